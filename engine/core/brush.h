@@ -1,0 +1,89 @@
+// Brush: a surface material. Colour with alpha, shininess, blend mode,
+// effect bits and up to eight texture layers with the GL name of the frame
+// drawn for each. A brush only stores settings; the mesh renderer turns them
+// into GL state.
+//
+// Brushes live in three places: free-standing brushes (CreateBrush, LoadBrush,
+// Copy) kept in Brush::brush_list; the brush every Entity holds inline; and
+// the brush every Surface holds by pointer.
+//
+// Ownership of a listed brush that a surface also holds: the list and the
+// surface each keep it alive. A surface takes its hold with AddUse() and lets
+// go with Brush::DropUse() (never with delete). FreeBrush takes the brush out
+// of the list and destroys it only when no surface holds it any more; a
+// brush whose surface lets go while it is still listed stays in the list
+// until FreeBrush (or ClearWorld) frees it. So neither side is ever left
+// pointing at a destroyed brush.
+#pragma once
+
+#include <list>
+#include <string>
+
+class Texture;
+
+class Brush {
+ public:
+  // Members in binding order (member numbers in the comments).
+  int no_texs = 0;                  // 1  one more than the highest slot ever filled
+  std::string name;                 // 2  free text
+  float red = 1.0f;                 // 3  colour, 0-1
+  float green = 1.0f;               // 4
+  float blue = 1.0f;                // 5
+  float alpha = 1.0f;               // 6  opacity, 0-1
+  float shine = 0.0f;               // 7  shininess, 0-1
+  int blend = 0;                    // 8  blend mode: 0/1 alpha, 2 multiply, 3 add, 6 custom factors
+  int fx = 0;                       // 9  effect bits: 1 full-bright, 2 vertex colours, 4 flat,
+                                    //    8 no fog, 16 no back-face culling, 32 forced alpha pass
+  int cache_frame[8] = {};          // 10 per slot: GL texture name bound when the layer is drawn
+  Texture* tex[8] = {};             // 11 per slot: the texture (not owned)
+  static std::list<Brush*> brush_list;  // 12 every free-standing brush
+  // Until the custom-factor operation sets them, blend 6 blends like alpha
+  // (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA).
+  int glblend_src = 0x0302;         // 13 GL source factor for blend 6
+  int glblend_dst = 0x0303;         // 14 GL destination factor for blend 6
+
+  // Not exposed: ownership bookkeeping (see the top of this file).
+  int surface_uses = 0;             // holds taken by surfaces
+  int listed = 0;                   // 1 while the brush stands in brush_list
+
+  static constexpr int kMaxTextures = 8;
+  static constexpr float kColorScale = 0.00392156862745098f;  // 1/255
+
+  Brush();
+  // Copying an object copies members 1-11 and the custom factors; the new
+  // object is unlisted and held by nobody.
+  Brush(const Brush& other);
+  // Assignment takes members 1-11 and the custom factors; the target keeps
+  // its own list and ownership state.
+  Brush& operator=(const Brush& other);
+  ~Brush();
+
+  static Brush* CreateBrush(float red, float green, float blue);
+  static Brush* LoadBrush(std::string file, int flags, float u_scale, float v_scale);
+  Brush* Copy();
+  void FreeBrush();
+  void BrushColor(float red, float green, float blue);
+  void BrushAlpha(float alpha);
+  void BrushShininess(float shine);
+  void BrushBlend(int blend);
+  void BrushFX(int fx);
+  void BrushTexture(Texture* texture, int frame, int index);
+  Texture* GetBrushTexture(int index);
+  static int CompareBrushes(Brush* a, Brush* b);
+
+  // Takes members 1-11 and the custom factors from another brush (painting an
+  // entity or a surface). The textures are shared, not copied.
+  void PaintFrom(const Brush& other);
+
+  // A surface takes (AddUse) and releases (DropUse) its hold on its brush.
+  // DropUse destroys the brush when nothing holds it and it is not listed.
+  void AddUse();
+  static void DropUse(Brush* brush);
+
+  // Called when a texture is destroyed: every live brush forgets it (its
+  // slots become empty), so no brush keeps a pointer to a freed texture.
+  static void ForgetTexture(Texture* texture);
+
+  // Number of live Brush objects (listed, inline and surface brushes alike).
+  static int LiveCount();
+};
