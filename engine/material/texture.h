@@ -1,0 +1,155 @@
+// Texture: the engine's handle on one OpenGL texture (or one per animation
+// frame, or a cube map): file name, texture flags, combine mode, the
+// texture-coordinate transform applied when drawn, size, cube-map state and
+// render targets. Also the two global texture lists and the file-name filters
+// that add flags to textures as they are made.
+//
+// Texture flags (bits of `flags`): 1 colour (no effect of its own), 2 alpha
+// from brightness, 4 masked, 8 mip-mapped, 16 clamp u, 32 clamp v, 64 sphere
+// map, 128 cube map, 1024 anisotropic filtering.
+// Combine modes (`blend`): 0 replace, 1 decal, 2 modulate (default; also every
+// value outside 0-9), 3 add, 4 dot3, 5 modulate twice, 6 blend, 7 subtract,
+// 8 interpolate by `multitex_factor`, 9 the texture's own environment table.
+//
+// No GL is touched when a texture is made, edited or copied: a texture made by
+// CreateTexture gets its GL name on demand (EnsureGLName), the first time it is
+// needed with a context current.
+#pragma once
+
+#include <list>
+#include <string>
+#include <vector>
+
+enum TextureFlag {
+  TEX_COLOR = 1,
+  TEX_ALPHA = 2,
+  TEX_MASKED = 4,
+  TEX_MIPMAP = 8,
+  TEX_CLAMP_U = 16,
+  TEX_CLAMP_V = 32,
+  TEX_SPHEREMAP = 64,
+  TEX_CUBEMAP = 128,
+  TEX_ANISOTROPIC = 1024,
+};
+
+enum TextureCombine {
+  TEX_COMBINE_REPLACE = 0,
+  TEX_COMBINE_DECAL = 1,
+  TEX_COMBINE_MODULATE = 2,
+  TEX_COMBINE_ADD = 3,
+  TEX_COMBINE_DOT3 = 4,
+  TEX_COMBINE_MODULATE2X = 5,
+  TEX_COMBINE_BLEND = 6,
+  TEX_COMBINE_SUBTRACT = 7,
+  TEX_COMBINE_INTERPOLATE = 8,
+  TEX_COMBINE_CUSTOM = 9,
+};
+
+// One file-name filter: textures whose file name contains Text gain flags.
+struct TextureFilterEntry {
+  std::string Text;
+  int flags = 0;
+};
+
+class Texture {
+ public:
+  // Members in binding order (member numbers in the comments).
+  unsigned int texture = 0;                    // 1  GL name (frame 0 of a strip)
+  static std::list<Texture*> tex_list_loaded;  // 2  cache of loaded textures
+  std::string file;                            // 3  file name as resolved by the loader
+  std::vector<unsigned int> frames;            // 4  GL name per frame of a strip (owned)
+  int flags = 0;                               // 5  texture flags
+  int blend = 2;                               // 6  combine mode
+  int coords = 0;                              // 7  texture-coordinate set, 0 or 1
+  float u_scale = 1.0f;                        // 8  1/u of ScaleTexture
+  float v_scale = 1.0f;                        // 9  1/v
+  float u_pos = 0.0f;                          // 10 -u of PositionTexture
+  float v_pos = 0.0f;                          // 11 -v
+  float angle = 0.0f;                          // 12 rotation in degrees
+  std::string file_abs;                        // 13 absolute file name (not read by the engine)
+  int width = 0;                               // 14 width in pixels
+  int height = 0;                              // 15 height in pixels
+  int no_frames = 1;                           // 16 number of frames
+  std::vector<unsigned int> framebuffer;       // 17 render-target objects (owned)
+  int cube_face = 0;                           // 18 cube face addressed by render to texture
+  int cube_mode = 1;                           // 19 1 reflection map, 2 normal map
+  static std::list<Texture*> tex_list;         // 20 every handle the loaders handed out
+
+  // Not exposed: the texture-environment table of combine mode 9 and the
+  // constant of combine mode 8.
+  static constexpr int kMaxTexEnv = 12;
+  int tex_env_target[kMaxTexEnv] = {};
+  int tex_env_pname[kMaxTexEnv] = {};
+  int tex_env_int[kMaxTexEnv] = {};
+  float tex_env_float[kMaxTexEnv] = {};
+  int tex_env_count = 0;
+  float multitex_factor = 0.5f;
+
+  int format = 0;                              // 21 GL format of the DDS source, else 0
+  static int anisotropy_supported;             // 22 1 when anisotropic filtering exists
+  static float anisotropy;                     // 23 engine-wide level; 0 = GL maximum
+
+  float aniso_level = 0.0f;  // this texture's own anisotropy cap; 0 = none
+
+  // Not exposed: 1 for a texture made by CreateTexture. Such a texture gets its
+  // GL name on demand and is destroyed by FreeTexture like a loaded one.
+  int created = 0;
+
+  // The file-name filters, in order of creation.
+  static std::list<TextureFilterEntry> tex_filter_list;
+
+  Texture() = default;
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+  // Destroying a texture deletes its GL names (texture, frames and render
+  // targets) when a GL context is current, takes it out of both lists and
+  // empties every brush slot that holds it.
+  ~Texture();
+
+  // Creation and release.
+  static Texture* NewTexture();
+  static Texture* CreateTexture(int width, int height, int flags, int frame_count);
+  void FreeTexture();
+
+  // Settings.
+  void TextureBlend(int mode);
+  void TextureCoords(int set);
+  void ScaleTexture(float u, float v);
+  void PositionTexture(float u, float v);
+  void RotateTexture(float angle);
+  void TextureMultitex(float factor);
+  void TextureAnIsotropic(float level);
+
+  // File-name filters.
+  static void TextureFilter(const std::string& text, int flags);
+  static void ClearTextureFilters();
+  void FilterFlags();
+
+  // The first texture of the list with this texture's key (file, flags,
+  // combine mode), else null.
+  Texture* TexInList(const std::list<Texture*>& list);
+
+  // Loading (file name updated in place with the resolved name).
+  static Texture* LoadTexture(std::string& file, int flags, Texture* texture = nullptr);
+  static Texture* LoadAnimTexture(std::string& file, int flags, int frame_width, int frame_height,
+                                  int first_frame, int frame_count, Texture* texture = nullptr);
+  static Texture* LoadCubeMapTexture(std::string file, int flags, int face_width, int face_height,
+                                     int unused_a, int unused_b, Texture* texture = nullptr);
+  Texture* Copy(int flags);
+
+  // Helpers.
+  // True when both have equal file (same bytes), flags and combine mode.
+  bool SameKey(const Texture& other) const;
+  // The GL name drawn for a layer that asks for this frame: a texture of three
+  // or more frames gives the name of the frame (clamped to the frames there
+  // are), any other texture its own name.
+  unsigned int FrameName(int frame);
+  // Makes the GL name of a CreateTexture texture when it has none yet and a
+  // context is current; returns `texture`.
+  unsigned int EnsureGLName();
+  // Frees every loaded texture and empties both lists (the texture step of
+  // clearing the world). Ends even when two cached textures share a key.
+  static void ClearTextures();
+  // True when a GL context is current on this thread.
+  static bool GLContextCurrent();
+};
