@@ -43,7 +43,8 @@ class File {
   // Reads 8 bytes and answers the int held in the first 4.
   int32_t ReadLong();
   // A 4-byte length n, then at most n characters, stopping after a line feed
-  // or at the end of the file; the text ends at its first zero byte.
+  // (which is kept) or at the end of the file; the text ends at its first
+  // zero byte. A length past the end of the file reads up to the end.
   std::string ReadString();
   // The next line, ended by CR, LF, CR LF, LF CR or two equal line ends;
   // zero bytes are dropped.
