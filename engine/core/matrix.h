@@ -45,10 +45,10 @@ class Matrix {
   }
 
   // this := other x this (other is applied first).
-  void Multiply(const Matrix& other) { Product(other, Matrix(*this), *this); }
+  void Multiply(const Matrix& other) { Product(Matrix(other), Matrix(*this), *this); }
 
   // this := this x other (this is applied first).
-  void Multiply2(const Matrix& other) { Product(Matrix(*this), other, *this); }
+  void Multiply2(const Matrix& other) { Product(Matrix(*this), Matrix(other), *this); }
 
   // A move along the matrix's own axes: row 3 += x row 0 + y row 1 + z row 2.
   void Translate(float x, float y, float z) {
