@@ -1,0 +1,60 @@
+// The collision and picking data that the engine core keeps: the per-type
+// entity lists, the collision pairs, the records of the last collision
+// update and the collision code's helper pivots. Entity::EntityType,
+// Entity::FreeEntity, the copy operations and Global::Collisions keep them;
+// the collision update reads them.
+#pragma once
+
+#include <list>
+
+#include "engine/core/entity_list.h"
+
+class Entity;
+class Surface;
+
+// One hit of an entity during the last collision update, owned by that
+// entity (Entity::collision). Fields in binding order.
+struct CollisionRecord {
+  float x = 0.0f, y = 0.0f, z = 0.0f;     // contact point
+  float nx = 0.0f, ny = 0.0f, nz = 0.0f;  // normal at the contact
+  float time = 0.0f;                      // time of the hit along the sweep
+  Entity* ent = nullptr;                  // entity hit
+  Surface* surf = nullptr;                // surface hit
+  int tri = 0;                            // triangle index
+};
+
+// What happens when an entity of one collision type meets one of another.
+class CollisionPair {
+ public:
+  int src_type = 0;
+  int des_type = 0;
+  int col_method = 0;
+  int response = 0;
+
+  // Every pair, in creation order; at most one per (source, destination).
+  static std::list<CollisionPair*> cp_list;
+
+  // Updates method and response of the pair with these two types, or
+  // appends a new pair.
+  static void SetPair(int src_type, int des_type, int col_method, int response);
+  // Deletes every pair and empties the list.
+  static void ClearPairs();
+};
+
+// One list of entities per collision type 0 to 99.
+class CollisionTypes {
+ public:
+  static constexpr int kCount = 100;
+  // The list of a type; null for a type outside 0..99.
+  static EntityList* List(int type);
+  // Empties every list (the entities keep living).
+  static void ClearAll();
+};
+
+// The collision code's six helper pivots and the flag that says they exist.
+// The collision update makes them; Global::FreeCollisionPivots frees them.
+class CollisionPivots {
+ public:
+  static int exist;             // 1 while the six pivots exist
+  static Entity* pivot[6];      // the pivots, in binding order
+};

@@ -1,0 +1,231 @@
+// Entity: the global lists, the hierarchy, its queries and the base part of
+// freeing. Transforms are in entity_transform.cpp, collision and pick
+// settings in entity_collision.cpp, appearance in entity_appearance.cpp.
+#include "engine/core/entity.h"
+
+#include <cstddef>
+#include <memory>
+
+#include "engine/collision/collision_data.h"
+#include "engine/collision/pick.h"
+#include "engine/core/global.h"
+
+EntityList Entity::entity_list{EntityListKind::kAll};
+EntityList Entity::animate_list{EntityListKind::kAnimate};
+float Entity::tformed_x = 0.0f;
+float Entity::tformed_y = 0.0f;
+float Entity::tformed_z = 0.0f;
+
+// ---- Walk scratch stacks --------------------------------------------------
+
+namespace {
+
+struct WalkPool {
+  std::vector<std::unique_ptr<std::vector<Entity*>>> stacks;
+  std::size_t depth = 0;
+};
+
+WalkPool& Pool() {
+  static WalkPool pool;
+  return pool;
+}
+
+}  // namespace
+
+EntityWalk::EntityWalk() {
+  WalkPool& pool = Pool();
+  if (pool.depth == pool.stacks.size())
+    pool.stacks.push_back(std::make_unique<std::vector<Entity*>>());
+  stack_ = pool.stacks[pool.depth++].get();
+  stack_->clear();
+}
+
+EntityWalk::~EntityWalk() {
+  stack_->clear();
+  --Pool().depth;
+}
+
+// ---- Construction and destruction ----------------------------------------
+
+Entity::~Entity() {
+  // FreeEntity has normally emptied all of this already; whatever is left
+  // (an entity destroyed without it) is taken out here, so that no list and
+  // no child is left pointing at this object.
+  for (Entity* child : child_list) child->parent = nullptr;
+  child_list.clear();
+  entity_list.Remove(this);
+  animate_list.Remove(this);
+  for (EntityListLink& link : list_links)
+    if (link.owner != nullptr) const_cast<EntityList*>(link.owner)->Remove(this);
+  ClearCollisionRecords();
+}
+
+void Entity::Update() {}
+void Entity::Render() {}
+
+// ---- Hierarchy -------------------------------------------------------------
+
+void Entity::AddParent(Entity* parent_ent) {
+  parent = parent_ent;
+  if (parent_ent != nullptr) {
+    mat = parent_ent->mat;
+    parent_ent->child_list.push_back(this);
+  } else if (Global::root_ent != nullptr) {
+    Global::root_ent->child_list.push_back(this);
+  }
+}
+
+void Entity::LeaveParent() {
+  // The link knows which child list the entity stands in: its parent's, or
+  // the root entity's when it has none.
+  EntityListLink& link = list_links[static_cast<int>(EntityListKind::kChildren)];
+  if (link.owner != nullptr) {
+    const_cast<EntityList*>(link.owner)->Remove(this);
+  } else if (link.stray > 0) {
+    if (parent != nullptr) parent->child_list.Remove(this);
+    if (Global::root_ent != nullptr) Global::root_ent->child_list.Remove(this);
+  }
+}
+
+Entity* Entity::GetParent() { return parent; }
+
+int Entity::CountChildren() { return static_cast<int>(child_list.size()); }
+
+Entity* Entity::GetChild(int n) {
+  if (n < 1 || static_cast<std::size_t>(n) > child_list.size()) return nullptr;
+  auto it = child_list.begin();
+  for (int i = 1; i < n; ++i) ++it;
+  return *it;
+}
+
+Entity* Entity::FindChild(const std::string& child_name) {
+  EntityWalk walk;
+  walk.PushChildren(this);
+  std::vector<Entity*>& st = walk.stack();
+  while (!st.empty()) {
+    Entity* e = st.back();
+    st.pop_back();
+    if (e->name == child_name) return e;
+    walk.PushChildren(e);
+  }
+  return nullptr;
+}
+
+int Entity::CountAllChildren(int count) {
+  EntityWalk walk;
+  walk.PushChildren(this);
+  std::vector<Entity*>& st = walk.stack();
+  while (!st.empty()) {
+    Entity* e = st.back();
+    st.pop_back();
+    ++count;
+    walk.PushChildren(e);
+  }
+  return count;
+}
+
+Entity* Entity::GetChildFromAll(int n, int* counter, Entity* start) {
+  Entity* s = start != nullptr ? start : this;
+  EntityWalk walk;
+  walk.PushChildren(s);
+  std::vector<Entity*>& st = walk.stack();
+  while (!st.empty()) {
+    Entity* e = st.back();
+    st.pop_back();
+    ++*counter;
+    if (*counter == n) return e;
+    walk.PushChildren(e);
+  }
+  return nullptr;
+}
+
+void Entity::VisitDescendants(VisitFn fn, Camera* camera) {
+  for (Entity* e = this; e != nullptr; e = e->parent)
+    if (e->hide == 1) return;
+  // Every entity reached below is known to have visible ancestors, so only
+  // its own flag decides whether the walk goes below it.
+  EntityWalk walk;
+  walk.PushChildren(this);
+  std::vector<Entity*>& st = walk.stack();
+  while (!st.empty()) {
+    Entity* c = st.back();
+    st.pop_back();
+    fn(c, camera);
+    if (c->hide != 1) walk.PushChildren(c);
+  }
+}
+
+bool Entity::IsSelfOrDescendantOf(const Entity* ancestor) const {
+  for (const Entity* e = this; e != nullptr; e = e->parent)
+    if (e == ancestor) return true;
+  return false;
+}
+
+void Entity::AddToEntityList() { entity_list.push_back(this); }
+
+void Entity::TakeCollisionListsFrom(const Entity* source) {
+  collision_type = source->collision_type;
+  if (collision_type != 0)
+    if (EntityList* list = CollisionTypes::List(collision_type)) list->push_back(this);
+  pick_mode = source->pick_mode;
+  if (pick_mode != 0) Pick::pick_list.push_back(this);
+}
+
+// ---- Freeing ---------------------------------------------------------------
+
+namespace {
+
+// Freeing goes down the tree through each child's own FreeEntity. Below this
+// depth the children of an entity are not freed at once but detached and
+// queued, and the outermost FreeEntity frees them afterwards, so a very deep
+// tree cannot exhaust the call stack.
+constexpr int kMaxFreeDepth = 256;
+int free_depth = 0;
+std::vector<Entity*>& DeferredFrees() {
+  static std::vector<Entity*> deferred;
+  return deferred;
+}
+
+}  // namespace
+
+void Entity::FreeEntity() {
+  // Take the entity out of every list that can name it: every occurrence,
+  // whatever its flags say (the flat layer can add to the lists and write
+  // the flags directly).
+  entity_list.Remove(this);
+  animate_list.Remove(this);
+  anim_list = 0;
+  anim_update = 0;
+  EntityListLink& type_link = list_links[static_cast<int>(EntityListKind::kCollisionType)];
+  if (type_link.owner != nullptr) const_cast<EntityList*>(type_link.owner)->Remove(this);
+  if (type_link.stray > 0)
+    for (int t = 0; t < CollisionTypes::kCount; ++t) CollisionTypes::List(t)->Remove(this);
+  Pick::pick_list.Remove(this);
+  if (Pick::picked_ent == this) Pick::picked_ent = nullptr;
+  for (Entity*& pivot : CollisionPivots::pivot)
+    if (pivot == this) pivot = nullptr;
+  LeaveParent();
+
+  // Children, in list order, each with its own subtree.
+  ++free_depth;
+  if (free_depth <= kMaxFreeDepth) {
+    while (!child_list.empty()) child_list.front()->FreeEntity();
+  } else {
+    while (!child_list.empty()) {
+      Entity* child = child_list.front();
+      child_list.Remove(child);
+      child->parent = nullptr;
+      DeferredFrees().push_back(child);
+    }
+  }
+  --free_depth;
+  if (free_depth == 0) {
+    std::vector<Entity*>& deferred = DeferredFrees();
+    for (std::size_t i = 0; i < deferred.size(); ++i) {
+      ++free_depth;
+      deferred[i]->FreeEntity();
+      --free_depth;
+    }
+    deferred.clear();
+  }
+}

@@ -1,0 +1,86 @@
+#include "engine/core/entity_list.h"
+
+#include <iterator>
+
+#include "engine/core/entity.h"
+
+namespace {
+
+EntityListLink& LinkOf(Entity* e, EntityListKind kind) {
+  return e->list_links[static_cast<int>(kind)];
+}
+
+}  // namespace
+
+void EntityList::push_back(Entity* e) {
+  items_.push_back(e);
+  EntityListLink& link = LinkOf(e, kind_);
+  if (link.owner == this) {
+    ++link.count;
+  } else if (link.owner == nullptr && link.stray == 0) {
+    link.owner = this;
+    link.pos = std::prev(items_.end());
+    link.count = 1;
+  } else {
+    // Listed elsewhere already (only duplicate additions get here): this
+    // occurrence is found by scanning when it is removed.
+    ++link.stray;
+  }
+}
+
+int EntityList::Remove(Entity* e) {
+  EntityListLink& link = LinkOf(e, kind_);
+  if (link.owner == this) {
+    int removed;
+    if (link.count == 1) {
+      items_.erase(link.pos);
+      removed = 1;
+    } else {
+      removed = RemoveByScan(e);
+    }
+    link.owner = nullptr;
+    link.pos = {};
+    link.count = 0;
+    return removed;
+  }
+  if (link.stray == 0) return 0;  // not in this list
+  const int removed = RemoveByScan(e);
+  link.stray -= removed;
+  return removed;
+}
+
+bool EntityList::Contains(const Entity* e) const {
+  const EntityListLink& link = e->list_links[static_cast<int>(kind_)];
+  if (link.owner == this) return true;
+  if (link.stray == 0) return false;
+  for (const Entity* item : items_)
+    if (item == e) return true;
+  return false;
+}
+
+void EntityList::clear() {
+  for (Entity* e : items_) {
+    EntityListLink& link = LinkOf(e, kind_);
+    if (link.owner == this) {
+      link.owner = nullptr;
+      link.pos = {};
+      link.count = 0;
+    } else if (link.stray > 0) {
+      --link.stray;
+    }
+  }
+  items_.clear();
+}
+
+int EntityList::RemoveByScan(Entity* e) {
+  int removed = 0;
+  for (auto it = items_.begin(); it != items_.end();) {
+    if (*it == e) {
+      it = items_.erase(it);
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
+}
