@@ -1,0 +1,202 @@
+// Light: creation, copy, release, the settings and the per-pass GL update.
+#include "engine/core/light.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/material/texture.h"
+
+int Light::light_no = 0;
+int Light::no_lights = 0;
+int Light::max_lights = 8;
+int Light::gl_light[8] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3,
+                          GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
+std::vector<Light*> Light::light_list;
+
+namespace {
+
+constexpr float kColorScale = 0.00392156862745098f;  // 1/255
+constexpr int kGLLights = 8;  // entries of gl_light
+
+// The most lights that may exist: max_lights, but never more than there are
+// GL lights in the table.
+int LightLimit() { return std::min(Light::max_lights, kGLLights); }
+
+// Switches on GL light `slot` and gives it the settings that do not change
+// from pass to pass: white specular, no constant attenuation for positioned
+// lights, the spot exponent for spots. Needs no context: without one the
+// next pass sends the same settings.
+void SetUpGLLight(int slot, int type) {
+  if (slot < 0 || slot >= kGLLights || !Texture::GLContextCurrent()) return;
+  const GLenum l = static_cast<GLenum>(Light::gl_light[slot]);
+  glEnable(l);
+  const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glLightfv(l, GL_SPECULAR, white);
+  if (type > 1) glLightf(l, GL_CONSTANT_ATTENUATION, 0.0f);
+  if (type == 3) glLightf(l, GL_SPOT_EXPONENT, 10.0f);
+}
+
+}  // namespace
+
+Light* Light::CreateLight(int type, Entity* parent) {
+  if (no_lights >= LightLimit()) return nullptr;
+  Light* light = new Light();
+  if (type > 0) {
+    light->light_type = static_cast<unsigned char>(type);
+  } else {
+    light->light_type = static_cast<unsigned char>(-type);
+    light->cast_shadow = 0;
+  }
+  light->class_name = "Light";
+
+  const int k = no_lights;
+  no_lights += 1;
+  SetUpGLLight(k, light->light_type);
+
+  light_list.push_back(light);
+  light->AddParent(parent);
+  light->AddToEntityList();
+  if (parent != nullptr) {
+    light->mat = parent->mat;
+    light->UpdateMat(false);
+  } else {
+    light->UpdateMat(true);
+  }
+  return light;
+}
+
+Entity* Light::CopyEntity(Entity* new_parent) {
+  // A copy is a light like any other: it counts against the limit.
+  if (no_lights >= LightLimit()) return nullptr;
+  Light* light = new Light();
+  const int k = no_lights;
+  no_lights += 1;
+
+  const std::vector<Entity*> children(child_list.begin(), child_list.end());
+  for (Entity* child : children) child->CopyEntity(light);
+
+  light->AddParent(new_parent);
+  light->AddToEntityList();
+  light->TakeCollisionListsFrom(this);
+
+  light->mat = mat;
+  if (new_parent != nullptr) light->mat.Multiply2(new_parent->mat);
+  light->px = px;
+  light->py = py;
+  light->pz = pz;
+  light->sx = sx;
+  light->sy = sy;
+  light->sz = sz;
+  light->rx = rx;
+  light->ry = ry;
+  light->rz = rz;
+  light->qw = qw;
+  light->qx = qx;
+  light->qy = qy;
+  light->qz = qz;
+  light->name = name;
+  light->class_name = class_name;
+  light->order = order;
+  light->cull_radius = cull_radius;
+  light->radius_x = radius_x;
+  light->radius_y = radius_y;
+  light->box_x = box_x;
+  light->box_y = box_y;
+  light->box_z = box_z;
+  light->box_w = box_w;
+  light->box_h = box_h;
+  light->box_d = box_d;
+  light->obscurer = obscurer;
+  light->hide = 0;
+
+  light_list.push_back(light);
+  light->cast_shadow = cast_shadow;
+  light->light_type = light_type;
+  light->Range = Range;
+  light->red = red;
+  light->green = green;
+  light->blue = blue;
+  light->inner_ang = inner_ang;
+  light->outer_ang = outer_ang;
+  SetUpGLLight(k, light->light_type);
+  return light;
+}
+
+void Light::FreeEntity() {
+  Entity::FreeEntity();
+
+  const int counted = std::min<int>(no_lights, static_cast<int>(light_list.size()));
+  if (Texture::GLContextCurrent())
+    for (int i = 0; i < counted && i < kGLLights; ++i) glDisable(static_cast<GLenum>(gl_light[i]));
+
+  const auto end = light_list.begin() + std::max(counted, 0);
+  auto it = std::find(light_list.begin(), end, this);
+  if (it != end) {
+    light_list.erase(it);
+    if (no_lights > 0) no_lights -= 1;
+  }
+  // Never leave the list naming a freed light.
+  light_list.erase(std::remove(light_list.begin(), light_list.end(), this), light_list.end());
+  delete this;
+}
+
+void Light::Update() {
+  int k = light_no;
+  light_no += 1;
+  if (light_no > no_lights) {
+    light_no = 1;
+    k = 0;
+  }
+  if (k < 0 || k >= kGLLights) k = 0;
+  pass_slot = k;
+  const GLenum l = static_cast<GLenum>(gl_light[k]);
+
+  if (hide == 1) {
+    glDisable(l);
+    return;
+  }
+  glEnable(l);
+  glPushMatrix();
+  glMultMatrixf(&mat.grid[0][0]);
+
+  const GLfloat direction[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  const GLfloat origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  glLightfv(l, GL_POSITION, light_type <= 1 ? direction : origin);
+
+  const GLfloat diffuse[4] = {red, green, blue, 1.0f};
+  glLightfv(l, GL_DIFFUSE, diffuse);
+  // The settings made at creation go with the light to whichever GL light
+  // this pass gave it.
+  const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glLightfv(l, GL_SPECULAR, white);
+
+  if (light_type > 1) {
+    glLightf(l, GL_CONSTANT_ATTENUATION, 0.0f);
+    glLightf(l, GL_LINEAR_ATTENUATION, Range);
+  }
+  if (light_type == 3) {
+    const GLfloat axis[3] = {0.0f, 0.0f, -1.0f};
+    glLightfv(l, GL_SPOT_DIRECTION, axis);
+    glLightf(l, GL_SPOT_CUTOFF, outer_ang);
+    glLightf(l, GL_SPOT_EXPONENT, 10.0f);
+  } else {
+    // No cone left over from a spot that used this GL light before.
+    glLightf(l, GL_SPOT_CUTOFF, 180.0f);
+  }
+  glPopMatrix();
+}
+
+void Light::LightRange(float range) { Range = 1.0f / range; }
+
+void Light::LightColor(float r, float g, float b) {
+  red = r * kColorScale;
+  green = g * kColorScale;
+  blue = b * kColorScale;
+}
+
+void Light::LightConeAngles(float inner, float outer) {
+  inner_ang = inner * 0.5f;
+  outer_ang = outer * 0.5f;
+}
