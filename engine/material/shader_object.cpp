@@ -20,19 +20,25 @@ void EraseAll(std::vector<T*>& list, const T* item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
-// Reads a whole file into a string; false when it does not open.
+// Reads a whole file into a string, in large blocks until the end; the
+// bytes actually read count, not a size the stream claims (a directory opens
+// but yields nothing). False when the file does not open.
 bool ReadWholeFile(const std::string& file, std::string& out) {
   File* f = File::ReadFile(file);
   if (f == nullptr) return false;
-  const int size = f->FileSize();
-  bool ok = size >= 0;
-  if (ok) {
-    out.assign(static_cast<size_t>(size), '\0');
-    const int got = size > 0 ? f->Read(out.data(), 1, size) : 0;
-    out.resize(static_cast<size_t>(std::max(got, 0)));
+  out.clear();
+  constexpr int kBlock = 1 << 16;
+  const int hint = f->FileSize();
+  if (hint > 0 && hint < (1 << 26)) out.reserve(static_cast<size_t>(hint) + 1);
+  char block[kBlock];
+  for (;;) {
+    const int got = f->Read(block, 1, kBlock);
+    if (got <= 0) break;
+    out.append(block, static_cast<size_t>(got));
+    if (got < kBlock) break;
   }
   f->CloseFile();
-  return ok;
+  return true;
 }
 
 }  // namespace
