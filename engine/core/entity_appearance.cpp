@@ -6,6 +6,8 @@
 
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
 
 namespace {
@@ -58,7 +60,11 @@ void Entity::EntityBlend(int blend, int recursive) {
   ApplyTo(this, recursive, [&](Entity* e) {
     e->brush.blend = blend;
     // A mesh (of any kind) also passes the blend to its surfaces' brushes.
-    // TODO(look): surfaces once the mesh header is in.
+    if (Mesh* mesh = dynamic_cast<Mesh*>(e)) {
+      for (Surface* surf : mesh->surf_list) {
+        if (surf != nullptr && surf->brush != nullptr) surf->brush->blend = blend;
+      }
+    }
   });
 }
 

@@ -1,0 +1,90 @@
+// Texture GL names with a context current: made on first use, handed to
+// brush layers, and deleted with the texture (frames and render targets too).
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/brush.h"
+#include "engine/material/texture.h"
+#include "tests/support/gl_harness.h"
+
+namespace {
+
+class TextureGLTest : public gltest::GLTest {
+ protected:
+  void TearDown() override {
+    Texture::ClearTextures();
+    while (!Brush::brush_list.empty()) Brush::brush_list.front()->FreeBrush();
+    gltest::GLTest::TearDown();
+  }
+};
+
+// A fresh texture object name, bound once so that GL counts it as a texture.
+GLuint MadeTextureName() {
+  GLuint n = 0;
+  glGenTextures(1, &n);
+  glBindTexture(GL_TEXTURE_2D, n);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return n;
+}
+
+TEST_F(TextureGLTest, CreatedTextureGetsItsNameOnFirstUse) {
+  ASSERT_TRUE(Texture::GLContextCurrent());
+  Texture* t = Texture::CreateTexture(32, 32, 9, 1);
+  EXPECT_EQ(t->texture, 0u);  // nothing made yet
+  Brush* b = Brush::CreateBrush(255, 255, 255);
+  b->BrushTexture(t, 0, 0);  // a layer needs the name: it is made now
+  const GLuint name = t->texture;
+  ASSERT_NE(name, 0u);
+  EXPECT_EQ(b->cache_frame[0], static_cast<int>(name));
+  EXPECT_EQ(t->EnsureGLName(), name);  // made once
+  glBindTexture(GL_TEXTURE_2D, name);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_TRUE(glIsTexture(name));
+
+  t->FreeTexture();
+  EXPECT_FALSE(glIsTexture(name));
+  EXPECT_EQ(b->tex[0], nullptr);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TextureGLTest, FreeingDeletesFramesAndRenderTargets) {
+  // A loaded strip of three frames with a render target, as the loaders and
+  // render to texture leave one.
+  Texture* t = Texture::NewTexture();
+  t->file = "strip.png";
+  t->flags = 9;
+  t->no_frames = 3;
+  for (int i = 0; i < 3; ++i) t->frames.push_back(MadeTextureName());
+  t->texture = t->frames[0];
+  GLuint fbo = 0, rbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGenRenderbuffers(1, &rbo);
+  glBindRenderbuffer(GL_RENDERBUFFER, rbo);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  t->framebuffer = {fbo, rbo};
+  Texture::tex_list_loaded.push_back(t);
+  Texture::tex_list.push_back(t);
+  const std::vector<unsigned int> frames = t->frames;
+
+  // A texture kept for another handle keeps its names.
+  Texture* keeper = Texture::NewTexture();
+  GLuint keeper_name = MadeTextureName();
+  keeper->texture = keeper_name;
+  keeper->file = "other.png";
+  Texture::tex_list_loaded.push_back(keeper);
+  Texture::tex_list.push_back(keeper);
+
+  t->FreeTexture();
+  for (unsigned int f : frames) EXPECT_FALSE(glIsTexture(f)) << f;
+  EXPECT_FALSE(glIsFramebuffer(fbo));
+  EXPECT_FALSE(glIsRenderbuffer(rbo));
+  EXPECT_TRUE(glIsTexture(keeper_name));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  Texture::ClearTextures();
+  EXPECT_FALSE(glIsTexture(keeper_name));
+}
+
+}  // namespace
