@@ -35,6 +35,8 @@ class Brush {
   int fx = 0;                       // 9  effect bits: 1 full-bright, 2 vertex colours, 4 flat,
                                     //    8 no fog, 16 no back-face culling, 32 forced alpha pass
   int cache_frame[8] = {};          // 10 per slot: GL texture name bound when the layer is drawn
+                                    //    (0 with a texture in the slot: its GL name was not made
+                                    //    yet; draw with tex[i]->EnsureGLName() instead)
   Texture* tex[8] = {};             // 11 per slot: the texture (not owned)
   static std::list<Brush*> brush_list;  // 12 every free-standing brush
   // Until the custom-factor operation sets them, blend 6 blends like alpha

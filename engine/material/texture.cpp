@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/core/brush.h"
+#include "engine/material/shader.h"
 
 std::list<Texture*> Texture::tex_list_loaded;
 std::list<Texture*> Texture::tex_list;
@@ -33,7 +34,9 @@ Texture::~Texture() {
   }
   tex_list_loaded.remove(this);
   tex_list.remove(this);
+  // Nothing that draws may keep pointing at it.
   Brush::ForgetTexture(this);
+  Shader::ForgetTexture(this);
 }
 
 Texture* Texture::NewTexture() { return new Texture(); }
