@@ -1,0 +1,8 @@
+#include "engine/geometry/mesh.h"
+
+void Mesh::FreeEntity() {
+  Entity::FreeEntity();
+  delete this;
+}
+
+void Mesh::Update() {}

@@ -1,0 +1,143 @@
+// Mesh: the entity kind that carries geometry. An ordered list of surfaces,
+// a parallel list of animated surface copies, a bone list, a bounding box
+// kept on demand and a collision tree built on demand.
+//
+// Vertex edits work on the stored form of Surface (z negated, corners
+// reversed) unless said otherwise; "the caller's frame" means z as given.
+//
+// Surface ownership. Meshes may share surfaces (instances made by
+// CopyEntity, repeats made by RepeatMesh). shared_surf / shared_anim_surf
+// say 0 own, 1 borrowed, 2 own and lent. Behind those flags every mesh list
+// that names a surface holds one use of it (Surface::Retain); freeing a mesh
+// releases its uses, and a surface is destroyed when its last holder lets go.
+// So owner and borrowers may be freed in any order. Code that puts a surface
+// into a mesh list should take a hold with AttachSurface/AttachAnimSurface
+// (or Surface::Retain); a surface added without one counts as owned by the
+// mesh that frees it, unless that mesh only borrows it.
+//
+// The collision tree is shared the same way: copies and repeats hold the
+// same tree, and it lives until the last mesh that refers to it drops it.
+//
+// Members are declared in binding order (numbers in the comments).
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/entity.h"
+#include "engine/core/matrix.h"
+#include "engine/geometry/surface.h"
+
+class Bone;
+class Brush;
+class ColTree;
+class Shader;
+
+class Mesh : public Entity {
+ public:
+  int no_surfs = 0;                          // 1  surfaces in surf_list; -1 on a repeat
+  std::list<Surface*> surf_list;             // 2  the surfaces, in drawing order
+  std::list<Surface*> anim_surf_list;        // 3  animated copies, one per surface
+  std::vector<Bone*> bones;                  // 4  bones that deform this mesh
+  Matrix mat_sp;                             // 5  draw matrix of sprites
+  std::shared_ptr<ColTree> col_tree;         // 6  collision tree (shared by copies)
+  int reset_col_tree = 0;                    // 7  1 = collision tree stale
+  int reset_bounds = 1;                      // 8  1 = bounding box stale
+  float min_x = 0.0f;                        // 9  bounding box, caller's frame
+  float min_y = 0.0f;                        // 10
+  float min_z = 0.0f;                        // 11
+  float max_x = 0.0f;                        // 12
+  float max_y = 0.0f;                        // 13
+  float max_z = 0.0f;                        // 14
+  int shared_surf = 0;                       // 15 0 own, 1 borrowed, 2 own and lent
+  int shared_anim_surf = 0;                  // 16 the same for anim_surf_list
+
+  // ---- Virtual operations, in slot order --------------------------------
+  Entity* CopyEntity(Entity* parent) override;  // 0: an instance sharing the surfaces
+  void FreeEntity() override;                   // 1
+  void Update() override;                       // 2: nothing
+  void Render() override;                       // 3: the fixed-function draw
+
+  // ---- Creation and primitives -------------------------------------------
+  static Mesh* NewMesh();
+  static Mesh* CreateMesh(Entity* parent = nullptr);
+  static Mesh* CreateQuad(Entity* parent = nullptr);
+  static Mesh* CreatePlane(int divisions = 1, Entity* parent = nullptr);
+  static Mesh* CreateCube(Entity* parent = nullptr);
+  static Mesh* CreateSphere(int segments = 8, Entity* parent = nullptr);
+  static Mesh* CreateCylinder(int segments = 8, int solid = 1, Entity* parent = nullptr);
+  static Mesh* CreateCone(int segments = 8, int solid = 1, Entity* parent = nullptr);
+
+  // ---- Surfaces ----------------------------------------------------------
+  static Surface* NewSurface();
+  Surface* CreateSurface(Brush* bru = nullptr);
+  int CountSurfaces();
+  // The n-th surface, from 1; null outside 1..no_surfs.
+  Surface* GetSurface(int n);
+  void ShadeMesh(Shader* shader);
+  // Appends a surface to surf_list / anim_surf_list and takes a hold on it
+  // (no_surfs is not changed).
+  void AttachSurface(Surface* surf);
+  void AttachAnimSurface(Surface* surf);
+
+  // ---- Bounds --------------------------------------------------------------
+  void UpdateBounds();
+  void GetBounds();
+  float MeshWidth();
+  float MeshHeight();
+  float MeshDepth();
+
+  // ---- Whole-mesh edits ----------------------------------------------------
+  void FlipMesh();
+  void PaintMesh(Brush* bru);
+  void MeshColor(float r, float g, float b, float a);
+  void MeshColor(float r, float g, float b);
+  void MeshRed(float r);
+  void MeshGreen(float g);
+  void MeshBlue(float b);
+  void MeshAlpha(float a);
+  void ScaleMesh(float sx, float sy, float sz);
+  void PositionMesh(float x, float y, float z);
+  void RotateMesh(float pitch, float yaw, float roll);
+  void TransformMesh(const Matrix& m);
+  void FitMesh(float x, float y, float z, float width, float height, float depth, int uniform = 0);
+  void UpdateNormals();
+  void SkinMesh(int surf_no, int vid, int bone1, float weight1, int bone2 = 0, float weight2 = 0.0f,
+                int bone3 = 0, float weight3 = 0.0f, int bone4 = 0, float weight4 = 0.0f);
+  void LightMesh(float red, float green, float blue, float range = 0.0f, float x = 0.0f,
+                 float y = 0.0f, float z = 0.0f);
+  // Appends this mesh's geometry to dest, merging surfaces by brush.
+  void AddMesh(Mesh* dest);
+  static Mesh* CollapseChildren(Entity* entity, Mesh* mesh);
+
+  // ---- Transparency, collision, shadows, loading ---------------------------
+  int Alpha();
+  void TreeCheck();
+  void UpdateShadow();
+  static Mesh* LoadAnimMesh(const std::string& file, Entity* parent = nullptr);
+
+  // ---- Copying, loading, bones ---------------------------------------------
+  static Mesh* LoadMesh(const std::string& file, Entity* parent = nullptr);
+  Mesh* CopyMesh(Entity* parent = nullptr);
+  Mesh* RepeatMesh(Entity* parent = nullptr);
+  Mesh* CollapseAnimMesh(Mesh* target = nullptr);
+  static Bone* NewBone();
+  Bone* CreateBone(Entity* parent = nullptr);
+  static void CopyBonesList(Entity* entity, std::vector<Bone*>& list);
+
+  // Number of surfaces the numbered operations walk: no_surfs, but never
+  // more than surf_list holds (and none for a repeat).
+  int WalkCount() const;
+
+ protected:
+  Mesh() = default;
+  ~Mesh() override = default;
+
+  // Releases this mesh's holds on the surfaces of one list (see the top of
+  // this file) and empties the list.
+  static void ReleaseSurfaces(std::list<Surface*>& list, int shared_flag);
+  // The mesh-kind part of freeing: surfaces, collision tree and bones.
+  void ReleaseGeometry();
+};
