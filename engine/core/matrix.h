@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/maths.h"
 
@@ -45,10 +46,10 @@ class Matrix {
   }
 
   // this := other x this (other is applied first).
-  void Multiply(const Matrix& other) { Product(Matrix(other), Matrix(*this), *this); }
+  void Multiply(const Matrix& other) { Product(other, *this, *this); }
 
   // this := this x other (this is applied first).
-  void Multiply2(const Matrix& other) { Product(Matrix(*this), Matrix(other), *this); }
+  void Multiply2(const Matrix& other) { Product(*this, other, *this); }
 
   // A move along the matrix's own axes: row 3 += x row 0 + y row 1 + z row 2.
   void Translate(float x, float y, float z) {
@@ -189,11 +190,18 @@ class Matrix {
   static void InterpolateMatrix(Matrix& out, const Matrix& m, float t);
 
  private:
-  // out := a x b; out must be neither a nor b.
+  // out := a x b. The result is gathered apart and stored last, so out may
+  // be a, b or both.
   static void Product(const Matrix& a, const Matrix& b, Matrix& out) {
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j)
-        out.grid[i][j] = a.grid[i][0] * b.grid[0][j] + a.grid[i][1] * b.grid[1][j] +
-                         a.grid[i][2] * b.grid[2][j] + a.grid[i][3] * b.grid[3][j];
+    float r[4][4];
+    for (int i = 0; i < 4; ++i) {
+      const float a0 = a.grid[i][0], a1 = a.grid[i][1], a2 = a.grid[i][2], a3 = a.grid[i][3];
+      // Written out per column so that the four sums become one vector sum.
+      r[i][0] = a0 * b.grid[0][0] + a1 * b.grid[1][0] + a2 * b.grid[2][0] + a3 * b.grid[3][0];
+      r[i][1] = a0 * b.grid[0][1] + a1 * b.grid[1][1] + a2 * b.grid[2][1] + a3 * b.grid[3][1];
+      r[i][2] = a0 * b.grid[0][2] + a1 * b.grid[1][2] + a2 * b.grid[2][2] + a3 * b.grid[3][2];
+      r[i][3] = a0 * b.grid[0][3] + a1 * b.grid[1][3] + a2 * b.grid[2][3] + a3 * b.grid[3][3];
+    }
+    std::memcpy(out.grid, r, sizeof r);
   }
 };
