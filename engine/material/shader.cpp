@@ -52,20 +52,24 @@ int Shader::LinkShader() {
   if (program == nullptr || program->program == 0) return 0;
   const GLuint p = program->program;
   glLinkProgram(p);
-  glValidateProgram(p);
   GLint status = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &status);
+  // The link log is read before validation replaces it.
+  std::string log;
+  if (status == 0) {
+    GLint length = 0;
+    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &length);
+    log.assign(static_cast<size_t>(std::max(length, 0)), '\0');
+    if (length > 0) glGetProgramInfoLog(p, length, nullptr, log.data());
+    const size_t end = log.find('\0');
+    if (end != std::string::npos) log.resize(end);
+  }
+  glValidateProgram(p);
   if (status != 0) {
     program->link_log.clear();
     CollectActiveVariables();
     return 1;
   }
-  GLint length = 0;
-  glGetProgramiv(p, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<size_t>(std::max(length, 0)), '\0');
-  if (length > 0) glGetProgramInfoLog(p, length, nullptr, log.data());
-  const size_t end = log.find('\0');
-  if (end != std::string::npos) log.resize(end);
   program->link_log = std::move(log);
 
   // The GL program goes; the record forgets its name so that neither a later

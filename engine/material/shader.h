@@ -104,6 +104,8 @@ class ShaderProgram {
   static void UseAmbient();
   int GetUniformLocation(const std::string& name) const;
   int GetAttribLocation(const std::string& name) const;
+  // Detaches an object listed under the stage; both sides forget the
+  // attachment, the object stays alive.
   void Detach(ShaderObject* object, int stage);
 
   // Value setters at a location. Kind 1 sends uniforms, kind 2 attributes,

@@ -4,6 +4,8 @@
 
 #include "engine/material/shader.h"
 
+#include <algorithm>
+
 std::vector<std::unique_ptr<ShaderProgram>> ShaderProgram::program_list;
 
 ShaderProgram* ShaderProgram::Create(const std::string& name) {
@@ -42,15 +44,14 @@ int ShaderProgram::GetAttribLocation(const std::string& name) const {
 }
 
 void ShaderProgram::Detach(ShaderObject* object, int stage) {
-  if (object == nullptr || program == 0) return;
+  if (object == nullptr) return;
   std::vector<ShaderObject*>* list = StageList(stage);
-  if (list == nullptr) return;
-  for (ShaderObject* o : *list) {
-    if (o == object) {
-      glDetachShader(program, object->shader);
-      break;
-    }
-  }
+  if (list == nullptr || std::find(list->begin(), list->end(), object) == list->end()) return;
+  if (program != 0) glDetachShader(program, object->shader);
+  // Both sides forget the attachment; the object itself stays alive.
+  list->erase(std::remove(list->begin(), list->end(), object), list->end());
+  auto& progs = object->programs;
+  progs.erase(std::remove(progs.begin(), progs.end(), this), progs.end());
 }
 
 void ShaderProgram::SetFloat(int kind, int location, float x) {
