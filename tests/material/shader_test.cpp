@@ -794,6 +794,94 @@ void main() {
   glActiveTexture(GL_TEXTURE0);
 }
 
+TEST_F(ShaderTest, SlotSettingsFollowTheTextureFlagsAndCombineMode) {
+  Shader* s = Make(kVertexPassThrough, kFragmentLevel);
+  const bool aniso = GLEW_EXT_texture_filter_anisotropic;
+  GLfloat max_aniso = 1.0f;
+  if (aniso) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_aniso);
+  const int saved_supported = Texture::anisotropy_supported;
+  const float saved_level = Texture::anisotropy;
+  Texture::anisotropy_supported = aniso ? 1 : 0;
+  Texture::anisotropy = 0.0f;
+
+  struct Case {
+    const char* what;
+    int flags, blend;
+    float aniso_level;
+    GLint min_filter, wrap_s, wrap_t, env_mode, combine_rgb, rgb_scale;
+    float anisotropy;  // expected when the extension exists; 0 = the maximum
+    bool alpha_test;
+  } cases[] = {
+      {"plain", 0, 2, 0, GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE, -1, -1, 1, false},
+      {"mipmapped, clamped u", 8 | 16, 0, 0, GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE, GL_REPEAT,
+       GL_REPLACE, -1, -1, 1, false},
+      {"masked, clamped v, add", 4 | 32, 3, 0, GL_NEAREST, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_ADD, -1,
+       -1, 1, true},
+      {"dot3", 0, 4, 0, GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_COMBINE, GL_DOT3_RGB_EXT, -1, 1,
+       false},
+      {"modulate twice", 0, 5, 0, GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_COMBINE, GL_MODULATE, 2, 1,
+       false},
+      {"custom mode acts as modulate", 0, 9, 0, GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE, -1,
+       -1, 1, false},
+      {"anisotropic, own cap 2", 1024, 2, 2, GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE, -1, -1,
+       2, false},
+      {"anisotropic, no cap", 1024, 2, 0, GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE, -1, -1, 0,
+       false},
+  };
+  auto surf = Quad();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Texture* t = SolidTexture(255, 255, 255, c.flags);
+    t->blend = c.blend;
+    t->aniso_level = c.aniso_level;
+    t->u_pos = 0.25f;
+    t->angle = 90.0f;
+    s->ShaderTexture("tex", 0, t, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
+    Matrix identity;
+    s->TurnOn(&identity, surf.get(), nullptr, nullptr);
+    GLint v = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &v);
+    EXPECT_EQ(v, c.min_filter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &v);
+    EXPECT_EQ(v, c.wrap_s);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &v);
+    EXPECT_EQ(v, c.wrap_t);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &v);
+    EXPECT_EQ(v, c.env_mode);
+    if (c.combine_rgb >= 0) {
+      glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB, &v);
+      EXPECT_EQ(v, c.combine_rgb);
+    }
+    if (c.rgb_scale >= 0) {
+      glGetTexEnviv(GL_TEXTURE_ENV, GL_RGB_SCALE, &v);
+      EXPECT_EQ(v, c.rgb_scale);
+    }
+    EXPECT_EQ(glIsEnabled(GL_ALPHA_TEST) == GL_TRUE, c.alpha_test);
+    if (aniso) {
+      GLfloat a = 0.0f;
+      glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &a);
+      EXPECT_FLOAT_EQ(a, c.anisotropy == 0 ? max_aniso : c.anisotropy);
+    }
+    // Texture matrix: translate by the position, then turn by the angle.
+    GLfloat m[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, m);
+    EXPECT_NEAR(m[12], 0.25f, 1e-6f);
+    EXPECT_NEAR(m[1], 1.0f, 1e-6f);  // x axis turned onto y
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_TEXTURE);
+    s->TurnOff();
+    glGetFloatv(GL_TEXTURE_MATRIX, m);
+    EXPECT_FLOAT_EQ(m[12], 0.0f);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  }
+  glDisable(GL_ALPHA_TEST);
+  Texture::anisotropy_supported = saved_supported;
+  Texture::anisotropy = saved_level;
+}
+
 TEST_F(ShaderTest, CubeMapSlotGetsItsSettingsOnTheCubeMapTarget) {
   const char* fs = R"(
 uniform samplerCube sky;
