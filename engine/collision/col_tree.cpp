@@ -4,7 +4,7 @@
 
 ColTreeInput* colCreateColTreeInput() { return new ColTreeInput(); }
 
-void colAddSurface(ColTreeInput* input, int no_tris, int no_verts, const unsigned short* tris,
+void colAddSurface(ColTreeInput* input, int no_tris, int no_verts, const int* tris,
                    const float* verts, int surface_no) {
   if (input == nullptr) return;
   if (no_tris > 0 && tris != nullptr) {
@@ -24,8 +24,12 @@ void colAddSurface(ColTreeInput* input, int no_tris, int no_verts, const unsigne
 ColTree* colCreateColTree(const ColTreeInput* input) {
   ColTree* tree = new ColTree();
   if (input != nullptr) {
-    tree->triangles = input->triangles;
     tree->vertices = input->vertices;
+    const int nv = tree->CountVertices();
+    tree->triangles.reserve(input->triangles.size());
+    for (const ColTriangle& t : input->triangles)
+      if (t.v[0] >= 0 && t.v[0] < nv && t.v[1] >= 0 && t.v[1] < nv && t.v[2] >= 0 && t.v[2] < nv)
+        tree->triangles.push_back(t);
   }
   return tree;
 }

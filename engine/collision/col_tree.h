@@ -36,12 +36,15 @@ class ColTree {
 ColTreeInput* colCreateColTreeInput();
 // Appends one record per triangle (surface number, the three indices as
 // given, the triangle's number within this call) and the vertices in order.
-// tris holds 3 indices per triangle, verts 3 floats per vertex; either may be
-// null only when its count is 0.
-void colAddSurface(ColTreeInput* input, int no_tris, int no_verts, const unsigned short* tris,
+// tris holds 3 indices per triangle, already offset by the vertices added
+// before (full-width, so a mesh of more than 65536 vertices numbers them
+// without wrapping); verts 3 floats per vertex. Either may be null only when
+// its count is 0.
+void colAddSurface(ColTreeInput* input, int no_tris, int no_verts, const int* tris,
                    const float* verts, int surface_no);
 // A new tree over a copy of the input's triangles and vertices; null input
-// gives an empty tree. The input stays the caller's.
+// gives an empty tree. Triangles naming a vertex the input does not hold are
+// left out. The input stays the caller's.
 ColTree* colCreateColTree(const ColTreeInput* input);
 // Destroy a tree / an input; null is ignored.
 void colDeleteColTree(ColTree* tree);

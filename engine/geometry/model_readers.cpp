@@ -1,0 +1,24 @@
+#include "engine/geometry/model_readers.h"
+
+ModelReaders::LoadFn ModelReaders::b3d = nullptr;
+ModelReaders::LoadFn ModelReaders::tds = nullptr;
+ModelReaders::LoadFn ModelReaders::md2 = nullptr;
+
+ModelReader ModelReaders::ReaderFor(const std::string& file) {
+  if (file.size() >= 4) {
+    const std::string ext = file.substr(file.size() - 4);
+    if (ext == ".3ds") return ModelReader::k3DS;
+    if (ext == ".md2") return ModelReader::kMD2;
+  }
+  return ModelReader::kB3D;
+}
+
+Mesh* ModelReaders::Load(ModelReader reader, const std::string& file, Entity* parent) {
+  LoadFn fn = nullptr;
+  switch (reader) {
+    case ModelReader::k3DS: fn = tds; break;
+    case ModelReader::kMD2: fn = md2; break;
+    case ModelReader::kB3D: fn = b3d; break;
+  }
+  return fn != nullptr ? fn(file, parent) : nullptr;
+}
