@@ -73,7 +73,21 @@ class ShaderTest : public gltest::GLTest {
     Global::ambient_shader = nullptr;
     Shader::ambient_program = 0;
     glUseProgram(0);
+    // A known GL state, whatever an earlier test (or a world render) left.
+    Global::alpha_enable = Global::blend_mode = Global::fx1 = Global::fx2 = -1;
     glViewport(0, 0, gltest::kWidth, gltest::kHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_FOG);
+    glDepthMask(GL_TRUE);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
@@ -491,6 +505,49 @@ TEST_F(ShaderTest, UniformByValueStaysWhileUniformByAddressFollowsTheVariable) {
   s->UseFloat("level", &later);
   Draw(s, surf.get());
   EXPECT_PIXEL_NEAR(Centre(), 128, 0, 0, 2);
+}
+
+TEST_F(ShaderTest, RenderWorldDrawsShadedMeshesWithBindingsReadEveryFrame) {
+  Global::width = gltest::kWidth;
+  Global::height = gltest::kHeight;
+  Global::GraphicsInit();
+  const char* vs = "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }";
+  Shader* s = Make(vs, R"(
+uniform float level;
+uniform int on;
+void main() { gl_FragColor = vec4(level, float(on), 0.0, 1.0); })");
+  Shader* ambient = Make(vs, "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }");
+  float level = 0.25f;
+  int on = 0;
+  s->UseFloat("level", &level);
+  s->UseInteger("on", &on);
+
+  Camera* cam = Camera::CreateCamera();
+  Mesh* centre = Mesh::CreateCube();
+  centre->PositionEntity(0, 0, 5);
+  centre->ShadeMesh(s);
+  // New surfaces receive the ambient shader.
+  Global::ambient_shader = ambient;
+  Mesh* left = Mesh::CreateCube();
+  left->PositionEntity(-3.5f, 0, 5);
+
+  const int left_x = gltest::kWidth / 8;
+  Global::RenderWorld();
+  EXPECT_PIXEL_NEAR(Centre(), 64, 0, 0, 2);
+  EXPECT_PIXEL_NEAR(gltest::ReadPixel(left_x, gltest::kHeight / 2), 0, 0, 255, 2);
+  // Between draws the ambient program is current.
+  EXPECT_EQ(CurrentProgram(), static_cast<GLint>(ambient->program->program));
+
+  // The application changes its own variables; the next frame shows them.
+  level = 1.0f;
+  on = 1;
+  Global::RenderWorld();
+  EXPECT_PIXEL_NEAR(Centre(), 255, 255, 0, 2);
+  EXPECT_EQ(CurrentProgram(), static_cast<GLint>(ambient->program->program));
+
+  centre->FreeEntity();
+  left->FreeEntity();
+  cam->FreeEntity();
 }
 
 TEST_F(ShaderTest, IntegerAndMatrixBindingsAreReadAtEveryDraw) {
