@@ -18,6 +18,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/light.h"
 #include "engine/core/pivot.h"
+#include "engine/geometry/mesh.h"
 #include "engine/material/texture.h"
 
 int Global::width = 640;
@@ -118,6 +119,99 @@ void RenderCameras() {
         // The stencil shadows join here when they land (ShadowObject::Update(cam)).
       }
     }
+  }
+}
+
+// The posing calls of the animation step. The animation code joins here when
+// it lands (Animation::AnimateMesh, Animation::AnimateMesh2 for a transition
+// and Animation::AnimateMesh3 for mode 4); until then a step only advances
+// the animation state.
+void PoseAtFrame(Mesh* mesh, float frame, int first, int last) {
+  (void)mesh;
+  (void)frame;
+  (void)first;
+  (void)last;
+}
+void PoseTransition(Mesh* mesh, float weight, int first, int last) {
+  (void)mesh;
+  (void)weight;
+  (void)first;
+  (void)last;
+}
+void PoseFromBones(Mesh* mesh) { (void)mesh; }
+
+// One animation step of a mesh that is animated and being updated.
+void AnimationStep(Mesh* m) {
+  if (m->anim == 0 || m->anim_update != 1) return;
+  // A sequence number outside the mesh's table names no frames: no step.
+  if (m->anim_seq < 0 || static_cast<std::size_t>(m->anim_seq) >= m->anim_seqs_first.size() ||
+      static_cast<std::size_t>(m->anim_seq) >= m->anim_seqs_last.size())
+    return;
+  const int first = m->anim_seqs_first[m->anim_seq];
+  const int last = m->anim_seqs_last[m->anim_seq];
+
+  if (m->anim_trans > 0) {
+    m->anim_trans -= 1;
+    if (m->anim_trans > 0) {
+      m->anim_time += (1.0f - m->anim_time) / static_cast<float>(m->anim_trans);
+      PoseTransition(m, m->anim_time, first, last);
+      if (m->anim_trans == 1) m->anim_time = static_cast<float>(first);
+      return;
+    }
+  }
+  if (m->anim_mode == 4) {
+    PoseFromBones(m);
+    return;
+  }
+  PoseAtFrame(m, m->anim_time, first, last);
+  const float s = m->anim_speed * Global::anim_speed;
+  const float ffirst = static_cast<float>(first);
+  const float flast = static_cast<float>(last);
+  switch (m->anim_mode) {
+    case 0:
+      m->anim_update = 0;
+      break;
+    case 1: {
+      float t = m->anim_time + s;
+      if (t > flast) t = t - flast + ffirst;
+      m->anim_time = t;
+      break;
+    }
+    case 2:
+      if (m->anim_dir == 1) {
+        float t = m->anim_time + s;
+        if (t > flast) {
+          m->anim_dir = -1;
+          t = m->anim_time - s;
+          if (t < ffirst) {
+            m->anim_dir = 1;
+          } else {
+            m->anim_time = t;
+          }
+        } else {
+          m->anim_time = t;
+        }
+      } else if (m->anim_dir == -1) {
+        const float t = m->anim_time - s;
+        if (t < ffirst) {
+          m->anim_dir = 1;
+        } else {
+          m->anim_time = t;
+        }
+      }
+      break;
+    case 3: {
+      const float t = m->anim_time + s;
+      if (t > flast) {
+        m->anim_time = flast;
+        m->anim_mode = 0;
+      } else {
+        m->anim_time = t;
+      }
+      break;
+    }
+    default:
+      break;
   }
 }
 
@@ -242,15 +336,14 @@ void Global::UpdateWorld(float speed) {
   // Particle emitters join here when they land (each emitter's Update, in
   // list order).
   // Scripted actions join here when they land (Action::UpdateActions).
-  for (Entity* e : Entity::animate_list) {
-    (void)e;  // Mesh animation joins here when meshes land.
-  }
+  for (Entity* e : Entity::animate_list)
+    if (Mesh* mesh = dynamic_cast<Mesh*>(e)) AnimationStep(mesh);
   // Distance constraints and rigid bodies join here when they land
   // (Constraint::UpdateConstraints, then RigidBody::UpdateRigidBodies).
   // The entity collision step joins here, last, when it lands (UpdateCollisions).
 }
 
-void Global::UpdateEntityAnim(Mesh* mesh) { (void)mesh; }
+void Global::UpdateEntityAnim(Mesh* mesh) { AnimationStep(mesh); }
 
 void Global::RenderWorld() {
   if (aa_enabled != 0) {

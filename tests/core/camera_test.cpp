@@ -12,6 +12,8 @@
 
 #include "engine/core/global.h"
 #include "engine/core/pivot.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
 #include "tests/core/world_fixtures.h"
 #include "tests/support/gl_harness.h"
 
@@ -302,6 +304,85 @@ TEST_F(WorldTest, SphereTestAgainstTheFrustum) {
     EXPECT_EQ(cam->EntityInView(p), cam->EntityInFrustum(p));
     p->FreeEntity();
   }
+}
+
+// A mesh whose single surface spans the box (x0..x1, y0..y1, z0..z1) in
+// its own space.
+Mesh* BoxMesh(float x0, float x1, float y0, float y1, float z0, float z1) {
+  Mesh* m = Mesh::CreateMesh();
+  Surface* s = m->CreateSurface();
+  s->AddVertex(x0, y0, z0);
+  s->AddVertex(x1, y1, z1);
+  s->AddVertex(x0, y1, z1);
+  s->AddTriangle(0, 1, 2);
+  return m;
+}
+
+TEST_F(WorldTest, MeshIsTestedAtTheMiddleOfItsBounds) {
+  Camera* cam = Camera::CreateCamera();
+  cam->ExtractFrustum();
+  // Bounds 4..6, -1..1, 9..11: middle (5, 0, 10), radius sqrt(3).
+  Mesh* m = BoxMesh(4, 6, -1, 1, 9, 11);
+  EXPECT_NEAR(cam->EntityInView(m), 9.0f + std::sqrt(3.0f), 1e-3f);
+  // Moved and scaled: the middle goes to world space and the radius grows.
+  m->PositionEntity(1, 0, 0);
+  m->ScaleEntity(2, 2, 2);
+  EXPECT_NEAR(cam->EntityInView(m), 19.0f + 2.0f * std::sqrt(3.0f), 1e-3f);
+}
+
+TEST_F(WorldTest, MirroredMeshIsCulledWithItsLargestScale) {
+  Camera* cam = Camera::CreateCamera();
+  cam->ExtractFrustum();
+  // Centred on its origin with a fixed radius of 1; it stands 2.5 behind
+  // the near plane, so only a radius of 3 reaches through.
+  struct Case {
+    float sx, sy, sz;
+    bool inside;
+  };
+  const Case cases[] = {
+      {3, 1, 1, true}, {-3, 1, 1, true}, {1, -3, 1, true}, {-3, -3, -3, true},
+      {1, 1, 1, false}, {-1, 1, 1, false}, {-2, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    Mesh* m = BoxMesh(-1, 1, -1, 1, -1, 1);
+    m->cull_radius = -1.0f;  // fixed by the application
+    m->GetBounds();
+    m->PositionEntity(0, 0, -1.5f);
+    m->ScaleEntity(c.sx, c.sy, c.sz);
+    const float got = cam->EntityInFrustum(m);
+    if (c.inside) {
+      EXPECT_NEAR(got, 0.5f, 1e-4f) << c.sx << " " << c.sy << " " << c.sz;
+    } else {
+      EXPECT_EQ(got, 0.0f) << c.sx << " " << c.sy << " " << c.sz;
+    }
+    m->FreeEntity();
+  }
+}
+
+TEST_F(WorldTest, CountsCoverSurfacesWithVerticesAndTriangles) {
+  Mesh* m = Mesh::CreateMesh();
+  Surface* full = m->CreateSurface();
+  for (int i = 0; i < 4; ++i) full->AddVertex(float(i), 0, 0);
+  full->AddTriangle(0, 1, 2);
+  full->AddTriangle(0, 2, 3);
+  m->CreateSurface();  // empty
+  Surface* no_tris = m->CreateSurface();
+  for (int i = 0; i < 3; ++i) no_tris->AddVertex(float(i), 1, 0);
+
+  Camera::render_list.clear();
+  Camera::render_list.push_back(m);
+  EXPECT_EQ(Camera::CountRenderedTriangles(), 2);
+  EXPECT_EQ(Camera::CountRenderedVertices(), 4);
+  EXPECT_EQ(Camera::CountRenderedSurfaces(), 1);
+  // Each entry counts.
+  Camera::render_list.push_back(m);
+  EXPECT_EQ(Camera::CountRenderedTriangles(), 4);
+  EXPECT_EQ(Camera::CountRenderedSurfaces(), 2);
+
+  // A freed mesh leaves the render list.
+  m->FreeEntity();
+  EXPECT_TRUE(Camera::render_list.empty());
+  EXPECT_EQ(Camera::CountRenderedTriangles(), 0);
 }
 
 // ---- Projecting points ------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/light.h"
 #include "engine/core/pivot.h"
+#include "engine/geometry/mesh.h"
 #include "engine/material/texture.h"
 #include "tests/core/world_fixtures.h"
 #include "tests/support/gl_harness.h"
@@ -280,6 +281,127 @@ TEST_F(WorldTest, UpdateWorldStoresTheSpeed) {
   EXPECT_FLOAT_EQ(Global::anim_speed, 0.25f);
   Global::UpdateWorld(1.0f);
   EXPECT_FLOAT_EQ(Global::anim_speed, 1.0f);
+}
+
+// ---- Animation step ------------------------------------------------------------------
+
+struct AnimCase {
+  const char* what;
+  int mode;
+  int dir;
+  float time;
+  float speed;  // the mesh's own speed; the world speed is 1
+  int trans;
+  float want_time;
+  int want_mode;
+  int want_dir;
+  int want_update;
+};
+
+TEST_F(WorldTest, AnimationStepAdvancesByMode) {
+  // Sequence 1 runs from frame 1 to frame 10.
+  const AnimCase cases[] = {
+      {"loop wraps past the last frame", 1, 1, 9.5f, 1, 0, 1.5f, 1, 1, 1},
+      {"loop takes the last frame itself", 1, 1, 9.0f, 1, 0, 10.0f, 1, 1, 1},
+      {"once stops at the last frame", 3, 1, 9.5f, 1, 0, 10.0f, 0, 1, 1},
+      {"once before the end", 3, 1, 5.0f, 2, 0, 7.0f, 3, 1, 1},
+      {"ping-pong turns at the end", 2, 1, 9.5f, 1, 0, 8.5f, 2, -1, 1},
+      {"ping-pong turns at the start", 2, -1, 1.5f, 1, 0, 1.5f, 2, 1, 1},
+      {"ping-pong backwards", 2, -1, 5.0f, 1, 0, 4.0f, 2, -1, 1},
+      {"ping-pong too fast for both ways", 2, 1, 5.0f, 20, 0, 5.0f, 2, 1, 1},
+      {"ping-pong other direction", 2, 0, 5.0f, 1, 0, 5.0f, 2, 0, 1},
+      {"stopped poses and stops updating", 0, 1, 4.0f, 1, 0, 4.0f, 0, 1, 0},
+      {"mode 4 poses from the bones only", 4, 1, 4.0f, 1, 0, 4.0f, 4, 1, 1},
+      {"unknown mode", 9, 1, 4.0f, 1, 0, 4.0f, 9, 1, 1},
+      {"transition half way", 1, 1, 0.0f, 1, 3, 0.5f, 1, 1, 1},
+  };
+  for (const AnimCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mesh* m = Mesh::CreateMesh();
+    m->anim = 1;
+    m->anim_update = 1;
+    m->anim_seq = 1;
+    m->anim_seqs_first = {0, 1};
+    m->anim_seqs_last = {20, 10};
+    m->anim_mode = c.mode;
+    m->anim_dir = c.dir;
+    m->anim_time = c.time;
+    m->anim_speed = c.speed;
+    m->anim_trans = c.trans;
+    Entity::animate_list.push_back(m);
+    m->anim_list = 1;
+    Global::UpdateWorld(1.0f);
+    EXPECT_FLOAT_EQ(m->anim_time, c.want_time);
+    EXPECT_EQ(m->anim_mode, c.want_mode);
+    EXPECT_EQ(m->anim_dir, c.want_dir);
+    EXPECT_EQ(m->anim_update, c.want_update);
+    m->FreeEntity();
+  }
+}
+
+TEST_F(WorldTest, TransitionEndsOnTheFirstFrameThenPlays) {
+  Mesh* m = Mesh::CreateMesh();
+  m->anim = 1;
+  m->anim_update = 1;
+  m->anim_mode = 1;
+  m->anim_speed = 1;
+  m->anim_seq = 1;
+  m->anim_seqs_first = {0, 3};
+  m->anim_seqs_last = {20, 10};
+  m->anim_trans = 3;
+  m->anim_time = 0;
+  Global::UpdateEntityAnim(m);
+  EXPECT_FLOAT_EQ(m->anim_time, 0.5f);
+  EXPECT_EQ(m->anim_trans, 2);
+  Global::UpdateEntityAnim(m);
+  EXPECT_FLOAT_EQ(m->anim_time, 3.0f);  // weight 1 reached: now the first frame
+  EXPECT_EQ(m->anim_trans, 1);
+  Global::UpdateEntityAnim(m);
+  EXPECT_EQ(m->anim_trans, 0);
+  EXPECT_FLOAT_EQ(m->anim_time, 4.0f);  // a normal step from the first frame
+}
+
+TEST_F(WorldTest, AnimationStepNeedsAnimationUpdateAndAKnownSequence) {
+  struct Case {
+    int anim, update, seq;
+  };
+  const Case cases[] = {{0, 1, 0}, {1, 0, 0}, {1, 1, 5}, {1, 1, -1}};
+  for (const Case& c : cases) {
+    Mesh* m = Mesh::CreateMesh();
+    m->anim = c.anim;
+    m->anim_update = c.update;
+    m->anim_seq = c.seq;
+    m->anim_mode = 1;
+    m->anim_speed = 1;
+    m->anim_time = 2;
+    Global::UpdateEntityAnim(m);
+    EXPECT_EQ(m->anim_time, 2.0f) << c.anim << " " << c.update << " " << c.seq;
+    m->FreeEntity();
+  }
+}
+
+TEST_F(WorldTest, WorldSpeedScalesEveryStepAndNonMeshesAreSkipped) {
+  Mesh* looping = Mesh::CreateMesh();
+  Mesh* stopped = Mesh::CreateMesh();
+  Pivot* pivot = Pivot::CreatePivot(nullptr);
+  for (Mesh* m : {looping, stopped}) {
+    m->anim = 1;
+    m->anim_update = 1;
+    m->anim_speed = 1;
+    m->anim_time = 3;
+    m->anim_seqs_last = {10};
+    Entity::animate_list.push_back(m);
+    m->anim_list = 1;
+  }
+  looping->anim_mode = 1;
+  stopped->anim_mode = 0;
+  Entity::animate_list.push_back(pivot);
+  pivot->anim_list = 1;
+  Global::UpdateWorld(0.0f);
+  EXPECT_FLOAT_EQ(looping->anim_time, 3.0f);
+  EXPECT_EQ(stopped->anim_update, 0);
+  Global::UpdateWorld(0.5f);
+  EXPECT_FLOAT_EQ(looping->anim_time, 3.5f);
 }
 
 // ---- Clearing the world ------------------------------------------------------------
