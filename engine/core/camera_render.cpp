@@ -1,11 +1,88 @@
 // The camera pass: the per-pass GL set-up of a camera (viewport, clearing,
 // fog, projection, view matrix, frustum), the render walk that fills the
-// render list, and the sprite helpers it uses.
+// render list, the draw of the listed meshes and of the shared sprite mesh,
+// and the sprite helpers the walk uses.
 #include <GL/glew.h>
+
+#include <vector>
 
 #include "engine/core/camera.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
+#include "engine/core/render_list.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/sprite.h"
+#include "engine/geometry/surface.h"
+
+namespace {
+
+// ---- Sprite batches of render mode 2 ------------------------------------------
+//
+// Every pass gathers the quads of its render-mode-2 sprites, transformed to
+// world space, into one surface per (first texture, blend, order). The
+// sprites themselves are drawn through the render list like those of mode 1;
+// the batch surfaces are what a batched draw would use and are released at
+// the end of the pass.
+struct SpriteBatch {
+  Texture* tex;
+  int blend;
+  int order;
+  Surface* surf;
+};
+
+std::vector<SpriteBatch>& PassBatches() {
+  static std::vector<SpriteBatch> batches;
+  return batches;
+}
+
+void AddToSpriteBatch(Camera* camera, Sprite* sprite) {
+  Texture* tex = sprite->brush.tex[0];
+  const int blend = sprite->brush.blend;
+  const int order = sprite->order;
+  std::vector<SpriteBatch>& batches = PassBatches();
+  Surface* surf = nullptr;
+  for (const SpriteBatch& b : batches) {
+    if (b.tex == tex && b.blend == blend && b.order == order) {
+      surf = b.surf;
+      break;
+    }
+  }
+  if (surf == nullptr) {
+    surf = new Surface();
+    surf->vbo_enabled = 0;
+    surf->ShaderMat = Global::ambient_shader;
+    batches.push_back(SpriteBatch{tex, blend, order, surf});
+  }
+  camera->AddTransformedSpriteToSurface(sprite, surf);
+}
+
+void FreeSpriteBatches() {
+  std::vector<SpriteBatch>& batches = PassBatches();
+  for (SpriteBatch& b : batches) delete b.surf;
+  batches.clear();
+}
+
+// ---- Entity kinds that join later ---------------------------------------------
+
+// Render-mode-3 sprites hand their position and colour to the particle batch
+// of their first texture, blend and order, which draws them as points. The
+// particle batches are not part of the engine yet: such a sprite is simply
+// not drawn.
+void AddToParticleBatch(Sprite* /*sprite*/) {}
+
+// Terrains draw themselves for the camera during the walk: a terrain that is
+// neither hidden nor fully transparent takes the camera as its eye point and
+// runs its per-camera pass. The terrain kinds are not part of the engine yet:
+// no entity is one, and nothing happens here.
+void RenderTerrain(Entity* /*entity*/, Camera* /*camera*/) {}
+
+// The quad of a sprite: vertex positions (x, y) and texture coordinates
+// (u, v), used for a sprite that has no quad surface of its own.
+constexpr float kQuadUV[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
+
+}  // namespace
+
+// ---- The pass -------------------------------------------------------------------
 
 void Camera::Update() {
   glViewport(vx, vy, vwidth, vheight);
@@ -62,20 +139,177 @@ void Camera::Update() {
 void Camera::Render() {
   Update();
   for (Light* light : Light::light_list) light->Update();
-  render_list.clear();
-  // The render walk and the draw of the listed meshes join here.
+  // The light update has just switched every GL light on or off by its
+  // light's hide flag: exactly the state the full-bright cache calls 0.
+  // A full-bright surface of the last pass may have left it at 1.
+  Global::fx1 = 0;
+
+  render_list::BuildRenderList(this);
+  for (Mesh* mesh : render_list) mesh->Render();
+
+  if (Global::sprite_mesh == nullptr) {
+    Mesh* m = Mesh::NewMesh();
+    m->class_name = "Mesh";
+    m->reset_bounds = 1;
+    m->CreateSurface(nullptr);
+    Global::sprite_mesh = m;
+  }
+  Global::sprite_mesh->Render();
+
+  FreeSpriteBatches();
 }
+
+// ---- The render walk ------------------------------------------------------------
 
 void Camera::UpdateEntityRender(Entity* entity, Camera* camera) {
-  (void)entity;
-  (void)camera;
+  if (entity == nullptr) return;
+  entity->old_x = entity->EntityX(1);
+  entity->old_y = entity->EntityY(1);
+  entity->old_z = entity->EntityZ(1);
+  entity->old_mat = entity->mat;
+
+  if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) {
+    if (mesh->Hidden() == 1 || mesh->brush.alpha == 0.0f || mesh->no_surfs == 0) return;
+    if (camera == nullptr) return;
+    mesh->GetBounds();
+    // Culled only when the bounding sphere lies wholly outside the frustum:
+    // any positive distance from the near plane, however small, is drawn.
+    if (!(camera->EntityInFrustum(mesh) > 0.0f)) return;
+
+    if (Sprite* sprite = dynamic_cast<Sprite*>(mesh)) {
+      switch (sprite->render_mode) {
+        case 1:
+          camera->UpdateSprite(sprite);
+          break;
+        case 2:
+          camera->UpdateSprite(sprite);
+          AddToSpriteBatch(camera, sprite);
+          break;
+        case 3:
+          AddToParticleBatch(sprite);
+          return;
+        default:
+          break;
+      }
+    }
+
+    if (mesh->Alpha() != 0) {
+      mesh->alpha_order = camera->EntityDistanceSquared(mesh);
+    } else {
+      mesh->alpha_order = 0.0f;
+    }
+    render_list::Add(mesh);
+    return;
+  }
+
+  RenderTerrain(entity, camera);
 }
 
-void Camera::RenderListAdd(Mesh* mesh) { (void)mesh; }
+void Camera::RenderListAdd(Mesh* mesh) {
+  if (mesh == nullptr) return;
+  render_list::Insert(render_list, mesh);
+}
 
-void Camera::UpdateSprite(Sprite* sprite) { (void)sprite; }
+// ---- Sprites --------------------------------------------------------------------
+
+void Camera::UpdateSprite(Sprite* sprite) {
+  if (sprite == nullptr) return;
+  float (&m)[4][4] = sprite->mat.grid;
+  const float pos[3] = {m[3][0], m[3][1], m[3][2]};
+
+  auto yaw_step = [&m](float yaw) {
+    const float c = static_cast<float>(cosdeg(yaw)), s = static_cast<float>(sindeg(yaw));
+    for (int k = 0; k < 4; ++k) {
+      const float r0 = m[0][k], r2 = m[2][k];
+      m[0][k] = c * r0 - s * r2;
+      m[2][k] = s * r0 + c * r2;
+    }
+  };
+
+  const int mode = sprite->view_mode;
+  if (mode == 1) {
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 4; ++k) m[r][k] = mat.grid[r][k];
+    m[3][3] = mat.grid[3][3];
+  } else if (mode == 3 || mode == 4) {
+    const float yaw = EntityYaw(1);
+    const float pitch = mode == 3 ? EntityPitch(1) : 0.0f;
+    sprite->mat.LoadIdentity();
+    yaw_step(yaw);
+    if (mode == 3) {
+      const float c = static_cast<float>(cosdeg(pitch)), s = static_cast<float>(sindeg(pitch));
+      for (int k = 0; k < 4; ++k) {
+        const float r1 = m[1][k], r2 = m[2][k];
+        m[1][k] = c * r1 + s * r2;
+        m[2][k] = c * r2 - s * r1;
+      }
+    }
+  }
+  if (mode == 1 || mode == 3 || mode == 4) {
+    m[3][0] = pos[0];
+    m[3][1] = pos[1];
+    m[3][2] = pos[2];
+  }
+
+  Matrix& sp = sprite->mat_sp;
+  sp = sprite->mat;
+  sp.grid[3][0] = pos[0];
+  sp.grid[3][1] = pos[1];
+  sp.grid[3][2] = pos[2];
+
+  float (&g)[4][4] = sp.grid;
+  if (sprite->angle != 0.0f) {
+    const float c = static_cast<float>(cosdeg(sprite->angle));
+    const float s = static_cast<float>(sindeg(sprite->angle));
+    for (int k = 0; k < 4; ++k) {
+      const float r0 = g[0][k], r1 = g[1][k];
+      g[0][k] = c * r0 + s * r1;
+      g[1][k] = c * r1 - s * r0;
+    }
+  }
+  if (sprite->scale_x != 1.0f || sprite->scale_y != 1.0f) {
+    for (int k = 0; k < 3; ++k) {
+      g[0][k] *= sprite->scale_x;
+      g[1][k] *= sprite->scale_y;
+    }
+  }
+  if (sprite->handle_x != 0.0f || sprite->handle_y != 0.0f) {
+    for (int k = 0; k < 3; ++k) g[3][k] -= sprite->handle_x * g[0][k] + sprite->handle_y * g[1][k];
+  }
+}
 
 void Camera::AddTransformedSpriteToSurface(Sprite* sprite, Surface* surface) {
-  (void)sprite;
-  (void)surface;
+  if (sprite == nullptr || surface == nullptr) return;
+  const float (&g)[4][4] = sprite->mat_sp.grid;
+  // Corners A, B, C, D of the quad: P - R0 - R1, P - R0 + R1, P + R0 + R1,
+  // P + R0 - R1, in the stored space.
+  const float corner[4][2] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}};
+  int v[4];
+  for (int i = 0; i < 4; ++i) {
+    float p[3];
+    for (int k = 0; k < 3; ++k) p[k] = g[3][k] + corner[i][0] * g[0][k] + corner[i][1] * g[1][k];
+    v[i] = surface->AddVertex(p[0], p[1], -p[2]);
+  }
+  surface->AddTriangle(v[0], v[1], v[2]);
+  surface->AddTriangle(v[0], v[2], v[3]);
+
+  // Texture coordinates and vertex colours come from the sprite's quad; a
+  // sprite without one gives the quad's standard coordinates and white.
+  Surface* quad = sprite->QuadSurface();
+  const bool has_quad = quad != nullptr && quad->no_verts >= 4;
+  const Brush& b = sprite->brush;
+  for (int i = 0; i < 4; ++i) {
+    const float u = has_quad ? quad->VertexU(i, 0) : kQuadUV[i][0];
+    const float w = has_quad ? quad->VertexV(i, 0) : kQuadUV[i][1];
+    surface->VertexTexCoords(v[i], u, w, 0.0f, 0);
+    if ((b.fx & 2) != 0) {
+      const float r = has_quad ? quad->VertexRed(i) : 255.0f;
+      const float gr = has_quad ? quad->VertexGreen(i) : 255.0f;
+      const float bl = has_quad ? quad->VertexBlue(i) : 255.0f;
+      const float al = (b.fx & 32) != 0 ? (has_quad ? quad->VertexAlpha(i) : 1.0f) : b.alpha;
+      surface->VertexColor(v[i], r, gr, bl, al);
+    } else {
+      surface->VertexColor(v[i], b.red * 255.0f, b.green * 255.0f, b.blue * 255.0f, b.alpha);
+    }
+  }
 }

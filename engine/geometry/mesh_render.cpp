@@ -1,5 +1,483 @@
 // Mesh::Render, the fixed-function draw of meshes and sprites.
-// Placeholder until the draw is written: draws nothing.
-#include "engine/geometry/mesh.h"
+//
+// Each surface is drawn once, in list order, with the material that combines
+// the entity's brush and the surface's brush: colour and alpha multiplied,
+// the entity's blend mode unless it is 0, the effect bits of both. The
+// surface either turns its shader on around the draw or gets up to eight
+// fixed-function texture layers from the two brushes. Surfaces with enough
+// triangles draw from buffer objects, the others from client arrays.
+//
+// Four GL states are cached across surfaces, meshes and frames in Global
+// (alpha_enable, blend_mode, fx1, fx2) and switched only when the wanted
+// value differs; every other renderer that changes those states updates the
+// caches too.
+//
+// It runs inside a camera pass: the camera's view matrix on the modelview
+// stack, the lights updated, and the engine start state in force (vertex and
+// normal arrays enabled, lighting on, alpha function GEQUAL 0.5).
+#include <GL/glew.h>
 
-void Mesh::Render() {}
+#include <algorithm>
+
+#include "engine/core/brush.h"
+#include "engine/core/global.h"
+#include "engine/core/light.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/sprite.h"
+#include "engine/geometry/surface.h"
+#include "engine/material/shader.h"
+#include "engine/material/texture.h"
+
+namespace {
+
+constexpr GLenum kDot3RGBExt = 0x8740;  // GL_DOT3_RGB_EXT
+
+// Largest anisotropy level GL offers; queried once.
+float MaxAnisotropy() {
+  static float max_level = -1.0f;
+  if (max_level < 0.0f) {
+    GLfloat v = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &v);
+    glGetError();  // without the extension the query fails and v stays 1
+    max_level = v;
+  }
+  return max_level;
+}
+
+// The constant colour of combine mode 8 and of custom environment-colour
+// entries: white, with the texture's interpolation factor as alpha.
+void SetEnvColor(GLenum target, const Texture& t) {
+  const GLfloat c[4] = {1.0f, 1.0f, 1.0f, t.multitex_factor};
+  glTexEnvfv(target, GL_TEXTURE_ENV_COLOR, c);
+}
+
+// The texture-environment settings of a texture's combine mode.
+void SetCombineMode(const Texture& t) {
+  switch (t.blend) {
+    case 0:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+      break;
+    case 1:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+      break;
+    case 3:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+      break;
+    case 4:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, kDot3RGBExt);
+      // The combine modes share the unit's scale: undo a doubling left by mode 5.
+      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
+      break;
+    case 5:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
+      break;
+    case 6:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+      break;
+    case 7:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_SUBTRACT);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
+      break;
+    case 8:
+      SetEnvColor(GL_TEXTURE_ENV, t);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
+      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
+      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
+      break;
+    case 9: {
+      const int count = std::clamp(t.tex_env_count, 0, Texture::kMaxTexEnv);
+      for (int k = 0; k < count; ++k) {
+        const GLenum target = static_cast<GLenum>(t.tex_env_target[k]);
+        const GLenum pname = static_cast<GLenum>(t.tex_env_pname[k]);
+        if (pname == 0) continue;
+        if (pname == GL_TEXTURE_ENV_COLOR) {
+          SetEnvColor(target, t);
+        } else if (pname == GL_RGB_SCALE || pname == GL_ALPHA_SCALE) {
+          glTexEnvf(target, pname, t.tex_env_float[k]);
+        } else {
+          glTexEnvf(target, pname, static_cast<GLfloat>(t.tex_env_int[k]));
+        }
+      }
+      break;
+    }
+    default:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      break;
+  }
+}
+
+void SetTexGenMode(GLenum mode, bool r_too) {
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, static_cast<GLint>(mode));
+  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, static_cast<GLint>(mode));
+  if (r_too) glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, static_cast<GLint>(mode));
+}
+
+void DisableTexGen() {
+  glDisable(GL_TEXTURE_CUBE_MAP);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glDisable(GL_TEXTURE_GEN_R);
+}
+
+// Where the draw of one surface takes its arrays from.
+struct DrawSource {
+  Surface* surf;      // normals, colours, texture coordinates, triangles
+  Surface* pos_surf;  // positions: the animated surface, or surf itself
+  bool buffers;       // from buffer objects (else client arrays)
+  bool pos_buffers;   // positions from pos_surf's buffer object
+};
+
+// Sets up layer i from texture t (GL name `name`); answers whether the layer
+// generates texture coordinates.
+bool SetTextureLayer(int i, Texture& t, GLuint name, const DrawSource& src,
+                     bool earlier_tex_gen) {
+  glActiveTexture(GL_TEXTURE0 + i);
+  glClientActiveTexture(GL_TEXTURE0 + i);
+  glEnable(GL_TEXTURE_2D);
+  const bool cube = (t.flags & TEX_CUBEMAP) != 0;
+  // A cube-map name cannot be bound to the 2D target; the cube-map target
+  // takes precedence on the unit anyway.
+  if (!cube) glBindTexture(GL_TEXTURE_2D, name);
+
+  if ((t.flags & TEX_MASKED) != 0) {
+    glEnable(GL_ALPHA_TEST);
+  } else {
+    glDisable(GL_ALPHA_TEST);
+  }
+
+  if (Texture::anisotropy_supported != 0) {
+    float level = MaxAnisotropy();
+    if (Texture::anisotropy > 0.0f && Texture::anisotropy < level) level = Texture::anisotropy;
+    if (t.aniso_level > 0.0f && t.aniso_level < level) level = t.aniso_level;
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                    (t.flags & TEX_ANISOTROPIC) != 0 ? level : 1.0f);
+  }
+
+  if ((t.flags & TEX_MIPMAP) != 0) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
+                  (t.flags & TEX_CLAMP_U) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
+                  (t.flags & TEX_CLAMP_V) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+
+  bool tex_gen = false;
+  if ((t.flags & TEX_SPHEREMAP) != 0) {
+    SetTexGenMode(GL_SPHERE_MAP, false);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    if (!cube) {
+      glDisable(GL_TEXTURE_CUBE_MAP);
+      glDisable(GL_TEXTURE_GEN_R);
+    }
+    tex_gen = true;
+  }
+  if (cube) {
+    glEnable(GL_TEXTURE_CUBE_MAP);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glEnable(GL_TEXTURE_GEN_R);
+    if (t.cube_mode == 1) SetTexGenMode(GL_REFLECTION_MAP, true);
+    if (t.cube_mode == 2) SetTexGenMode(GL_NORMAL_MAP, true);
+    tex_gen = true;
+  }
+  if (!tex_gen && earlier_tex_gen) DisableTexGen();
+
+  SetCombineMode(t);
+
+  // Texture coordinates of the layer's set.
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  const int set = t.coords != 0 ? 1 : 0;
+  Surface* s = src.surf;
+  if (src.buffers) {
+    const int comps = set == 1 ? s->vbo_tex1_size : 2;
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[1 + set]));
+    glTexCoordPointer(comps, GL_FLOAT, 0, nullptr);
+  } else {
+    const int comps = set == 1 ? s->tex_coords1_size : 2;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glTexCoordPointer(comps, GL_FLOAT, 0,
+                      set == 1 ? s->vert_tex_coords1.data() : s->vert_tex_coords0.data());
+  }
+
+  // Texture matrix.
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  if (t.u_pos != 0.0f || t.v_pos != 0.0f) glTranslatef(t.u_pos, t.v_pos, 0.0f);
+  if (t.angle != 0.0f) glRotatef(t.angle, 0.0f, 0.0f, 1.0f);
+  if (t.u_scale != 1.0f || t.v_scale != 1.0f) glScalef(t.u_scale, t.v_scale, 1.0f);
+  if ((t.flags & TEX_SPHEREMAP) != 0) glScalef(1.0f, -1.0f, -1.0f);
+  if (cube) {
+    glScalef(1.0f, -1.0f, -1.0f);
+    // The inverse camera rotation: the transpose of the view's 3x3.
+    GLfloat mv[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    GLfloat inv[16] = {mv[0], mv[4], mv[8], 0.0f, mv[1], mv[5], mv[9], 0.0f,
+                       mv[2], mv[6], mv[10], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    glMultMatrixf(inv);
+  }
+  glMatrixMode(GL_MODELVIEW);
+  return tex_gen;
+}
+
+// Brings a surface's buffer objects up to date; false when it has none
+// afterwards (no buffer-object support).
+bool ReadyBuffers(Surface* s) {
+  if (!s->VBOUpToDate()) s->UpdateVBO();
+  return s->vbo_id[0] != 0;
+}
+
+}  // namespace
+
+void Mesh::Render() {
+  glDisable(GL_ALPHA_TEST);
+  if (order != 0) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+  } else {
+    glEnable(GL_DEPTH_TEST);
+  }
+  if (surf_list.empty()) {
+    if (order != 0) glDepthMask(GL_TRUE);
+    return;
+  }
+
+  const bool sprite = dynamic_cast<Sprite*>(this) != nullptr;
+  Brush& ebrush = brush;
+  static Brush default_brush;  // stands in for a surface without a brush
+  auto anim_it = anim_surf_list.begin();
+
+  for (Surface* surf : surf_list) {
+    if (surf == nullptr) continue;
+    // The animated copy that goes with this surface; a missing one (or one
+    // with fewer vertices) gives way to the surface's own positions.
+    Surface* anim_surf = anim_it != anim_surf_list.end() ? *anim_it : nullptr;
+    if (anim != 0 && anim_it != anim_surf_list.end()) ++anim_it;
+    const bool use_anim = anim_render != 0 && anim_surf != nullptr &&
+                          anim_surf->no_verts >= surf->no_verts &&
+                          anim_surf->vert_coords.size() >= static_cast<size_t>(surf->no_verts) * 3;
+
+    // 1. Buffer objects or client arrays.
+    DrawSource src{surf, use_anim ? anim_surf : surf, false, false};
+    if (surf->vbo_enabled == 1 && surf->no_tris >= Global::vbo_min_tris) {
+      src.buffers = ReadyBuffers(surf);
+      if (src.buffers && use_anim) {
+        src.pos_buffers = ReadyBuffers(anim_surf);
+      } else {
+        src.pos_buffers = src.buffers;
+      }
+    } else if (surf->vbo_id[0] != 0) {
+      // Small surfaces draw from client arrays: their buffers go, names and all.
+      surf->FreeVBO();
+    }
+
+    // 2. Material.
+    Brush& sbrush = surf->brush != nullptr ? *surf->brush : default_brush;
+    const GLfloat color[4] = {ebrush.red * sbrush.red, ebrush.green * sbrush.green,
+                              ebrush.blue * sbrush.blue, ebrush.alpha * sbrush.alpha};
+    float shine = ebrush.shine;
+    if (shine == 0.0f) shine = sbrush.shine;
+    if (shine != 0.0f && sbrush.shine != 0.0f) shine *= sbrush.shine;
+
+    // 3. Blend mode and effects.
+    const int blend = ebrush.blend != 0 ? ebrush.blend : sbrush.blend;
+    const int fx = ebrush.fx | sbrush.fx;
+
+    // 4. Blending.
+    bool depth_off = false;
+    if (surf->alpha_enable == 1) {
+      if (Global::alpha_enable != 1) {
+        glEnable(GL_BLEND);
+        Global::alpha_enable = 1;
+      }
+      glDepthMask(GL_FALSE);
+      depth_off = true;
+    } else if (Global::alpha_enable != 0) {
+      glDisable(GL_BLEND);
+      Global::alpha_enable = 0;
+    }
+
+    // 5. Blend function.
+    if (blend != Global::blend_mode) {
+      Global::blend_mode = blend;
+      switch (blend) {
+        case 0:
+        case 1:
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+          break;
+        case 2:
+          glBlendFunc(GL_DST_COLOR, GL_ZERO);
+          break;
+        case 3:
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+          break;
+        case 6:
+          glBlendFunc(static_cast<GLenum>(sbrush.glblend_src),
+                      static_cast<GLenum>(sbrush.glblend_dst));
+          break;
+        default:
+          break;  // the function in force stays
+      }
+    }
+
+    // 6. Full-bright.
+    GLfloat ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if ((fx & 1) != 0) {
+      if (Global::fx1 != 1) {
+        Global::fx1 = 1;
+        for (int l = 0; l < 8; ++l) glDisable(GL_LIGHT0 + l);
+      }
+    } else {
+      if (Global::fx1 != 0) {
+        Global::fx1 = 0;
+        for (Light* light : Light::light_list) {
+          if (light == nullptr || light->pass_slot < 0 || light->pass_slot >= 8) continue;
+          const GLenum l = static_cast<GLenum>(Light::gl_light[light->pass_slot]);
+          if (light->hide == 1) {
+            glDisable(l);
+          } else {
+            glEnable(l);
+          }
+        }
+      }
+      ambient[0] = Global::ambient_red;
+      ambient[1] = Global::ambient_green;
+      ambient[2] = Global::ambient_blue;
+    }
+
+    // 7. Vertex colours.
+    if ((fx & 2) != 0) {
+      if (Global::fx2 != 1) {
+        Global::fx2 = 1;
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnable(GL_COLOR_MATERIAL);
+      }
+    } else if (Global::fx2 != 0) {
+      Global::fx2 = 0;
+      glDisableClientState(GL_COLOR_ARRAY);
+      glDisable(GL_COLOR_MATERIAL);
+    }
+
+    // 8-10. Shading, fog, culling.
+    glShadeModel((fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
+    bool fog_off = false;
+    if ((fx & 8) != 0 && Global::fog_enabled == 1) {
+      glDisable(GL_FOG);
+      fog_off = true;
+    }
+    if ((fx & 16) != 0) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+    }
+
+    // 11. Arrays: positions (perhaps animated), normals, colours, triangles.
+    const GLvoid* tri_ptr = nullptr;
+    if (src.buffers) {
+      if (src.pos_buffers) {
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(src.pos_surf->vbo_id[0]));
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+      } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glVertexPointer(3, GL_FLOAT, 0, src.pos_surf->vert_coords.data());
+      }
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(surf->vbo_id[5]));
+      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(surf->vbo_id[3]));
+      glNormalPointer(GL_FLOAT, 0, nullptr);
+      if ((fx & 2) != 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(surf->vbo_id[4]));
+        glColorPointer(4, GL_FLOAT, 0, nullptr);
+      }
+    } else {
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+      glVertexPointer(3, GL_FLOAT, 0, src.pos_surf->vert_coords.data());
+      glNormalPointer(GL_FLOAT, 0, surf->vert_norm.data());
+      if ((fx & 2) != 0) glColorPointer(4, GL_FLOAT, 0, surf->vert_col.data());
+      tri_ptr = surf->tris.data();
+    }
+
+    // 12. Lighting.
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, color);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
+    const GLfloat specular[4] = {shine, shine, shine, shine};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 100.0f);
+
+    // 13. Shader, or the texture layers.
+    Shader* shader = surf->ShaderMat;
+    int layers = 0;
+    bool tex_gen = false;
+    if (shader != nullptr) {
+      shader->TurnOn(&mat, surf, nullptr, &ebrush);
+    } else {
+      layers = std::clamp(std::max(ebrush.no_texs, sbrush.no_texs), 0, Brush::kMaxTextures);
+      for (int i = 0; i < layers; ++i) {
+        Texture* t = nullptr;
+        GLuint name = 0;
+        if (ebrush.tex[i] != nullptr) {
+          t = ebrush.tex[i];
+          name = static_cast<GLuint>(ebrush.cache_frame[i]);
+        } else if (sbrush.tex[i] != nullptr) {
+          t = sbrush.tex[i];
+          name = static_cast<GLuint>(sbrush.cache_frame[i]);
+        }
+        if (t == nullptr) continue;
+        // A layer whose GL name was not made yet when it was set.
+        if (name == 0) name = t->EnsureGLName();
+        if (SetTextureLayer(i, *t, name, src, tex_gen)) tex_gen = true;
+      }
+    }
+
+    // 14. Draw.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(sprite ? &mat_sp.grid[0][0] : &mat.grid[0][0]);
+    int tri_count = std::max(surf->no_tris, 0);
+    if (!src.buffers) tri_count = std::min<int>(tri_count, static_cast<int>(surf->tris.size() / 3));
+    glDrawElements(GL_TRIANGLES, tri_count * 3, GL_UNSIGNED_SHORT, tri_ptr);
+    glPopMatrix();
+
+    // 15. Reset the layer units, texture-coordinate arrays included.
+    for (int i = 0; i < layers; ++i) {
+      glActiveTexture(GL_TEXTURE0 + i);
+      glClientActiveTexture(GL_TEXTURE0 + i);
+      glMatrixMode(GL_TEXTURE);
+      glLoadIdentity();
+      glDisable(GL_TEXTURE_2D);
+      if (tex_gen) DisableTexGen();
+      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (layers > 0) glMatrixMode(GL_MODELVIEW);
+
+    // 16. Depth writes, fog, shader.
+    if (depth_off && order == 0) glDepthMask(GL_TRUE);
+    if (fog_off) glEnable(GL_FOG);
+    if (shader != nullptr) shader->TurnOff();
+  }
+
+  if (order != 0) glDepthMask(GL_TRUE);
+}

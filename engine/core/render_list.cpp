@@ -1,0 +1,102 @@
+// Ordering and building of the camera's render list (see render_list.h).
+#include "engine/core/render_list.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/core/camera.h"
+#include "engine/core/global.h"
+#include "engine/geometry/mesh.h"
+
+namespace render_list {
+namespace {
+
+// The four runs of the list, in drawing order.
+enum Group : int { kPositive = 0, kOpaque = 1, kTransparent = 2, kNegative = 3 };
+
+struct Key {
+  int group;
+  float rank;  // greater first within the group (order, or distance)
+};
+
+Key KeyOf(const Mesh* m) {
+  if (m->order > 0) return {kPositive, static_cast<float>(m->order)};
+  if (m->order < 0) return {kNegative, static_cast<float>(m->order)};
+  // A NaN distance fails the test and counts as opaque.
+  if (m->alpha_order > 0.0f) return {kTransparent, m->alpha_order};
+  return {kOpaque, 0.0f};
+}
+
+// Within a group and rank: does the newer entry go first?
+bool NewerFirst(int group) { return group == kPositive || group == kOpaque; }
+
+struct Entry {
+  Mesh* mesh;
+  Key key;
+  uint32_t seq;  // order of addition
+};
+
+// Strict order on entries: true when a is drawn before b.
+bool DrawnBefore(const Entry& a, const Entry& b) {
+  if (a.key.group != b.key.group) return a.key.group < b.key.group;
+  if (a.key.rank != b.key.rank) return a.key.rank > b.key.rank;
+  return NewerFirst(a.key.group) ? a.seq > b.seq : a.seq < b.seq;
+}
+
+// Set while BuildRenderList walks the scene.
+std::vector<Mesh*>* g_collecting = nullptr;
+
+}  // namespace
+
+void SortForDrawing(std::vector<Mesh*>& meshes) {
+  std::vector<Entry> entries;
+  entries.reserve(meshes.size());
+  uint32_t seq = 0;
+  for (Mesh* m : meshes) entries.push_back(Entry{m, KeyOf(m), seq++});
+  std::stable_sort(entries.begin(), entries.end(), DrawnBefore);
+  for (size_t i = 0; i < entries.size(); ++i) meshes[i] = entries[i].mesh;
+}
+
+void Insert(std::list<Mesh*>& list, Mesh* mesh) {
+  const Key k = KeyOf(mesh);
+  // The newcomer goes before the first entry it is drawn before; every entry
+  // is older than it.
+  auto it = list.begin();
+  for (; it != list.end(); ++it) {
+    const Key e = KeyOf(*it);
+    if (k.group != e.group) {
+      if (k.group < e.group) break;
+      continue;
+    }
+    if (k.rank != e.rank) {
+      if (k.rank > e.rank) break;
+      continue;
+    }
+    if (NewerFirst(k.group)) break;
+  }
+  list.insert(it, mesh);
+}
+
+void Add(Mesh* mesh) {
+  if (g_collecting != nullptr) {
+    g_collecting->push_back(mesh);
+  } else {
+    Insert(Camera::render_list, mesh);
+  }
+}
+
+void BuildRenderList(Camera* camera) {
+  Camera::render_list.clear();
+  // One buffer kept across passes: no allocation once it has grown.
+  static std::vector<Mesh*> collected;
+  collected.clear();
+  g_collecting = &collected;
+  if (Global::root_ent != nullptr)
+    Global::root_ent->VisitDescendants(&Camera::UpdateEntityRender, camera);
+  g_collecting = nullptr;
+  SortForDrawing(collected);
+  Camera::render_list.assign(collected.begin(), collected.end());
+  collected.clear();
+}
+
+}  // namespace render_list

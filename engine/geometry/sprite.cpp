@@ -1,0 +1,160 @@
+// Sprite: creation, copying, freeing and the sprite settings. The facing of a
+// sprite toward a camera (Camera::UpdateSprite) lives with the camera pass in
+// camera_render.cpp.
+#include "engine/geometry/sprite.h"
+
+#include <vector>
+
+#include "engine/core/camera.h"
+#include "engine/material/texture.h"
+
+namespace {
+
+// The quad: position (x, y, 0) and texture coordinates (u, v) of vertices
+// 0-3, and its two triangles.
+struct QuadVertex {
+  float x, y, u, v;
+};
+constexpr QuadVertex kQuad[4] = {
+    {-1.0f, -1.0f, 0.0f, 1.0f},
+    {-1.0f, 1.0f, 0.0f, 0.0f},
+    {1.0f, 1.0f, 1.0f, 0.0f},
+    {1.0f, -1.0f, 1.0f, 1.0f},
+};
+
+}  // namespace
+
+Sprite* Sprite::NewSprite() { return new Sprite(); }
+
+Sprite* Sprite::CreateSprite(Entity* parent) {
+  Sprite* s = new Sprite();
+  s->class_name = "Sprite";
+  s->AddParent(parent);
+  s->AddToEntityList();
+  if (parent != nullptr) {
+    s->mat = parent->mat;
+    s->UpdateMat(false);
+  } else {
+    s->UpdateMat(true);
+  }
+
+  Surface* surf = s->CreateSurface(nullptr);
+  for (const QuadVertex& q : kQuad) surf->AddVertex(q.x, q.y, 0.0f, q.u, q.v);
+  surf->AddTriangle(0, 1, 2);
+  surf->AddTriangle(0, 2, 3);
+
+  s->EntityFX(1, 0);
+  return s;
+}
+
+Sprite* Sprite::LoadSprite(std::string file, int flags, Entity* parent) {
+  Sprite* s = CreateSprite(parent);
+  if (Texture* tex = Texture::LoadTexture(file, flags)) s->EntityTexture(tex, 0, 0, 0);
+  if ((flags & (TEX_ALPHA | TEX_MASKED)) == 0) s->EntityBlend(3, 0);
+  return s;
+}
+
+Entity* Sprite::CopyEntity(Entity* new_parent) {
+  Sprite* s = new Sprite();
+
+  // The subtree first, while the copy still has its default matrices.
+  const std::vector<Entity*> children(child_list.begin(), child_list.end());
+  for (Entity* child : children) child->CopyEntity(s);
+
+  s->AddParent(new_parent);
+  s->AddToEntityList();
+  s->TakeCollisionListsFrom(this);
+
+  s->mat = mat;
+  if (new_parent != nullptr) s->mat.Multiply2(new_parent->mat);
+
+  s->px = px;
+  s->py = py;
+  s->pz = pz;
+  s->sx = sx;
+  s->sy = sy;
+  s->sz = sz;
+  s->rx = rx;
+  s->ry = ry;
+  s->rz = rz;
+  s->qw = qw;
+  s->qx = qx;
+  s->qy = qy;
+  s->qz = qz;
+  s->name = name;
+  s->class_name = class_name;
+  s->order = order;
+  s->brush = brush;
+  s->cull_radius = cull_radius;
+  s->radius_x = radius_x;
+  s->radius_y = radius_y;
+  s->box_x = box_x;
+  s->box_y = box_y;
+  s->box_z = box_z;
+  s->box_w = box_w;
+  s->box_h = box_h;
+  s->box_d = box_d;
+  s->obscurer = obscurer;
+
+  // The copy draws the same quad: it holds a use of each surface.
+  for (Surface* surf : surf_list) s->AttachSurface(surf);
+  s->no_surfs = no_surfs;
+  s->mat_sp = mat_sp;
+
+  s->angle = angle;
+  s->scale_x = scale_x;
+  s->scale_y = scale_y;
+  s->handle_x = handle_x;
+  s->handle_y = handle_y;
+  s->view_mode = view_mode;
+  s->render_mode = render_mode;
+  return s;
+}
+
+void Sprite::FreeEntity() {
+  Entity::FreeEntity();
+  Camera::RenderListRemove(this);
+  // Lets go of this sprite's use of the quad: copies still drawing it keep
+  // it alive, and the last one to go frees it.
+  ReleaseGeometry();
+  delete this;
+}
+
+void Sprite::RotateSprite(float ang) { angle = ang; }
+
+void Sprite::ScaleSprite(float x, float y) {
+  scale_x = x;
+  scale_y = y;
+}
+
+void Sprite::HandleSprite(float x, float y) {
+  handle_x = x;
+  handle_y = y;
+}
+
+void Sprite::SpriteViewMode(int mode) { view_mode = mode; }
+
+void Sprite::SpriteRenderMode(int mode) { render_mode = mode; }
+
+Surface* Sprite::QuadSurface() { return surf_list.empty() ? nullptr : surf_list.front(); }
+
+void Sprite::SpriteTexCoords(int x, int y, int width, int height, int tex_width, int tex_height,
+                             int coord_set) {
+  Surface* surf = QuadSurface();
+  if (surf == nullptr) return;
+  const float tw = static_cast<float>(tex_width), th = static_cast<float>(tex_height);
+  const float left = static_cast<float>(x) / tw;
+  const float right = static_cast<float>(x + width) / tw;
+  const float top = static_cast<float>(y) / th;
+  const float bottom = static_cast<float>(y + height) / th;
+  surf->VertexTexCoords(0, left, bottom, 0.0f, coord_set);
+  surf->VertexTexCoords(1, left, top, 0.0f, coord_set);
+  surf->VertexTexCoords(2, right, top, 0.0f, coord_set);
+  surf->VertexTexCoords(3, right, bottom, 0.0f, coord_set);
+}
+
+void Sprite::SpriteVertexColor(int vertex, float red, float green, float blue) {
+  Surface* surf = QuadSurface();
+  if (surf == nullptr || vertex < 0 || vertex > 3) return;
+  surf->VertexColor(vertex, red, green, blue, 1.0f);
+}
