@@ -102,6 +102,8 @@ class PendingLoad {
       if (!dds_) return false;
       width_ = dds_->width;
       height_ = dds_->height;
+      // Three-component images have no alpha byte to write: the flags leave
+      // them as they are. A cube map's flags act on every face's level 0.
       if (!dds_->IsCompressed() && dds_->components == 4) {
         if (dds_->target == DDS::kTargetCube) {
           for (DDS& face : dds_->mipmaps) ApplyLoadFlags(face.dxt, size_t(face.size) / 4, tex_->flags);
