@@ -310,6 +310,8 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
       e->ForSelfAndDescendants([&pending](Entity* d) { pending.erase(d); });
       e->FreeEntity();
     }
+    // The list of particle batches joins here when the special entities
+    // land: the batches were freed with the entities, so it is emptied too.
     root_ent->child_list.clear();
     Entity::entity_list.clear();
     Entity::animate_list.clear();

@@ -587,6 +587,31 @@ TEST_F(WorldGLTest, AntiAliasingBlendsTheEdgePixelBetweenBothColours) {
   Global::AntiAlias(0);
 }
 
+TEST_F(WorldGLTest, AntiAliasingSmoothsTheEdgeOfAMesh) {
+  // A full-bright white cube spanning eye x 0 to 2 at depth 9 to 11: its
+  // left edge lies on the boundary of the middle pixel column.
+  Camera::CreateCamera();
+  Mesh* cube = Mesh::CreateCube();
+  cube->PositionEntity(1, 0, 10);
+  cube->EntityFX(1);
+  const int mid = gltest::kWidth / 2;
+  const int y = gltest::kHeight / 2;
+
+  Global::AntiAlias(0);
+  Global::RenderWorld();
+  EXPECT_PIXEL_NEAR(gltest::ReadPixel(mid - 1, y), 0, 0, 0, 2);
+  EXPECT_PIXEL_NEAR(gltest::ReadPixel(mid, y), 255, 255, 255, 2);
+
+  Global::AntiAlias(8);
+  Global::RenderWorld();
+  const gltest::Rgba edge = gltest::ReadPixel(mid, y);
+  EXPECT_GT(edge.r, 20) << gltest::ToString(edge);
+  EXPECT_LT(edge.r, 235) << gltest::ToString(edge);
+  EXPECT_PIXEL_NEAR(gltest::ReadPixel(mid - 3, y), 0, 0, 0, 2);
+  EXPECT_PIXEL_NEAR(gltest::ReadPixel(mid + 3, y), 255, 255, 255, 2);
+  Global::AntiAlias(0);
+}
+
 TEST_F(WorldGLTest, AntiAliasingWeightsEachPassByOneOverTheCount) {
   RecordingCamera* cam = RecordingCamera::Create();
   cam->draw = DrawFullScreenQuad;
