@@ -87,4 +87,39 @@ TEST_F(TextureGLTest, FreeingDeletesFramesAndRenderTargets) {
   EXPECT_FALSE(glIsTexture(keeper_name));
 }
 
+TEST_F(TextureGLTest, LoadBrushTakesTheLoadedTextureAndItsScale) {
+  Texture::TextureFilter("", 9);
+  const size_t listed = Brush::brush_list.size();
+  Brush* b = Brush::LoadBrush(LB_TEST_DATA_DIR "/images/ramp16.png", 0, 2.0f, 0.5f);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Brush::brush_list.size(), listed + 1);
+  Texture* t = b->tex[0];
+  ASSERT_NE(t, nullptr);
+  EXPECT_NE(t->texture, 0u);
+  EXPECT_EQ(b->no_texs, 1);
+  EXPECT_EQ(b->cache_frame[0], static_cast<int>(t->texture));
+  EXPECT_EQ(t->flags, 9);
+  // Stored as given, not as reciprocals.
+  EXPECT_EQ(t->u_scale, 2.0f);
+  EXPECT_EQ(t->v_scale, 0.5f);
+
+  // A second brush of the same file shares the cached texture, and its scale
+  // reaches the first brush's texture too.
+  Brush* again = Brush::LoadBrush(LB_TEST_DATA_DIR "/images/ramp16.png", 0, 4.0f, 4.0f);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->tex[0], t);
+  EXPECT_EQ(t->u_scale, 4.0f);
+
+  // Freeing the brushes leaves the texture; one free of the texture, handed
+  // out twice, destroys it with its GL name.
+  b->FreeBrush();
+  again->FreeBrush();
+  const GLuint name = t->texture;
+  EXPECT_TRUE(glIsTexture(name));
+  t->FreeTexture();
+  EXPECT_TRUE(Texture::tex_list.empty());
+  EXPECT_FALSE(glIsTexture(name));
+  Texture::ClearTextureFilters();
+}
+
 }  // namespace
