@@ -12,12 +12,22 @@
 int Shader::shader_counter = 0;
 unsigned int Shader::ambient_program = 0;
 
+// Every shader not yet freed, for the operations that must find them all.
+// At exit the shaders still live are released as memory only: GL may be gone
+// by then, and its objects go with the context.
+class ShaderRegistry {
+ public:
+  std::vector<Shader*> live;
+  ~ShaderRegistry() {
+    for (Shader* s : live) delete s;
+  }
+};
+
 namespace {
 
-// Every shader not yet freed, for the operations that must find them all.
 std::vector<Shader*>& LiveShaders() {
-  static std::vector<Shader*> live;
-  return live;
+  static ShaderRegistry registry;
+  return registry.live;
 }
 
 }  // namespace

@@ -225,6 +225,7 @@ class Shader {
   static void ForgetTexture(Texture* texture);
 
  private:
+  friend class ShaderRegistry;  // releases the shaders still live at exit
   Shader() = default;
   ~Shader() = default;
 
