@@ -12,6 +12,7 @@
 #include "engine/core/global.h"
 #include "engine/core/pivot.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
 
@@ -273,6 +274,10 @@ TEST_F(AppearanceTest, HiddenLooksUpTheParentChain) {
 TEST_F(AppearanceTest, NamesAndClassNames) {
   EXPECT_EQ(a->EntityName(), "");
   EXPECT_EQ(a->EntityClass(), "Pivot");
+  Entity* sprite = Sprite::CreateSprite(c);  // freed with the tree
+  EXPECT_EQ(sprite->EntityClass(), "Sprite");
+  EXPECT_EQ(sprite->EntityName(), "");
+  EXPECT_EQ(Mesh::CreateMesh(c)->EntityClass(), "Mesh");
   a->NameEntity("door");
   b->NameEntity("hinge");
   EXPECT_EQ(a->EntityName(), "door");

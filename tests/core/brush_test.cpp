@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/global.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
 
 namespace {
@@ -291,6 +294,29 @@ TEST_F(BrushTest, ListedBrushHeldBySurfaceOutlivesEitherOwner) {
   Brush* own = new Brush();
   own->AddUse();
   Brush::DropUse(own);
+  EXPECT_EQ(Brush::LiveCount(), live);
+}
+
+TEST_F(BrushTest, ClearingTheWorldsBrushesSparesThoseOfLiveSurfaces) {
+  const int live = Brush::LiveCount();
+  Brush* paint = Brush::CreateBrush(255, 0, 0);
+  paint->BrushBlend(3);
+  Mesh* mesh = Mesh::CreateMesh();
+  Surface* surf = mesh->CreateSurface(paint);  // holds a listed copy of paint
+  Brush* held = surf->brush;
+  ASSERT_NE(held, paint);
+  ASSERT_TRUE(Listed(held));
+
+  Global::ClearWorld(0, 1, 0);
+  EXPECT_TRUE(Brush::brush_list.empty());
+  ASSERT_EQ(surf->brush, held);
+  EXPECT_EQ(held->blend, 3);  // still alive and intact
+  EXPECT_FLOAT_EQ(held->green, 0.0f);
+  held->BrushFX(4);
+  // Only the surface's brush (and the mesh's inline one) remain.
+  EXPECT_EQ(Brush::LiveCount(), live + 2);
+
+  mesh->FreeEntity();  // the surface lets go and the brush goes with it
   EXPECT_EQ(Brush::LiveCount(), live);
 }
 
