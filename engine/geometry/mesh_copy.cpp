@@ -1,21 +1,354 @@
-// Copying, loading of merged meshes, repeats and bones of meshes.
+// Copying, loading of merged meshes, repeats, collapsing and bones of meshes.
 //
-// UNFINISHED: these are placeholders so that the engine links. Each answers
-// the failure result or does nothing; the copying work replaces them.
+// Sharing: an instance (CopyEntity) and a repeat (RepeatMesh) name their
+// source's surfaces in their own lists and take a hold on each (see
+// mesh.h), so source and instances may be freed in any order; shared_surf
+// and shared_anim_surf still say who lent and who borrowed. The collision
+// tree is shared the same way through its shared pointer.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/core/brush.h"
+#include "engine/core/entity.h"
+#include "engine/formats/animation_entries.h"
+#include "engine/formats/animation_keys.h"
+#include "engine/formats/bone.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/model_readers.h"
+#include "engine/geometry/surface.h"
 
-Entity* Mesh::CopyEntity(Entity* /*parent*/) { return nullptr; }  // unfinished
+namespace {
 
-Mesh* Mesh::LoadMesh(const std::string& /*file*/, Entity* /*parent*/) { return nullptr; }  // unfinished
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
-Mesh* Mesh::CopyMesh(Entity* /*parent*/) { return nullptr; }  // unfinished
+// Moves the mesh's own surfaces (1..no_surfs) into world space in place:
+// positions as row vectors times its world matrix, translation included;
+// normals by the 3x3 part, not renormalised. No flag or dirty bit changes.
+void MoveIntoWorldSpace(Mesh& mesh) {
+  const float (*g)[4] = mesh.mat.grid;
+  int left = mesh.WalkCount();
+  for (auto it = mesh.surf_list.begin(); left > 0; ++it, --left) {
+    Surface* s = *it;
+    if (s == nullptr) continue;
+    const std::size_t nv = static_cast<std::size_t>(std::max(s->no_verts, 0));
+    const std::size_t np = std::min(nv, s->vert_coords.size() / 3);
+    for (std::size_t v = 0; v < np; ++v) {
+      float* p = &s->vert_coords[v * 3];
+      const float x = p[0], y = p[1], z = p[2];
+      p[0] = x * g[0][0] + y * g[1][0] + z * g[2][0] + g[3][0];
+      p[1] = x * g[0][1] + y * g[1][1] + z * g[2][1] + g[3][1];
+      p[2] = x * g[0][2] + y * g[1][2] + z * g[2][2] + g[3][2];
+    }
+    const std::size_t nn = std::min(nv, s->vert_norm.size() / 3);
+    for (std::size_t v = 0; v < nn; ++v) {
+      float* n = &s->vert_norm[v * 3];
+      const float x = n[0], y = n[1], z = n[2];
+      n[0] = x * g[0][0] + y * g[1][0] + z * g[2][0];
+      n[1] = x * g[0][1] + y * g[1][1] + z * g[2][1];
+      n[2] = x * g[0][2] + y * g[1][2] + z * g[2][2];
+    }
+  }
+}
 
-Mesh* Mesh::RepeatMesh(Entity* /*parent*/) { return nullptr; }  // unfinished
+// The state every copy takes from its source: names, order, the whole
+// inline brush, the animation state, the collision shape and the bounds.
+// Collision type and pick mode come with their lists (TakeCollisionListsFrom).
+void CopyState(Mesh& copy, const Mesh& src) {
+  copy.name = src.name;
+  copy.class_name = src.class_name;
+  copy.order = src.order;
+  copy.hide = 0;
+  copy.brush = src.brush;  // members 1-11 and the custom blend factors
+  copy.anim = src.anim;
+  copy.anim_render = src.anim_render;
+  copy.anim_mode = src.anim_mode;
+  copy.anim_time = src.anim_time;
+  copy.anim_speed = src.anim_speed;
+  copy.anim_seq = src.anim_seq;
+  copy.anim_trans = src.anim_trans;
+  copy.anim_dir = src.anim_dir;
+  copy.anim_seqs_first = src.anim_seqs_first;
+  copy.anim_seqs_last = src.anim_seqs_last;
+  copy.no_seqs = src.no_seqs;
+  copy.anim_update = src.anim_update;
+  copy.anim_list = src.anim_list;
+  copy.cull_radius = src.cull_radius;
+  copy.radius_x = src.radius_x;
+  copy.radius_y = src.radius_y;
+  copy.box_x = src.box_x;
+  copy.box_y = src.box_y;
+  copy.box_z = src.box_z;
+  copy.box_w = src.box_w;
+  copy.box_h = src.box_h;
+  copy.box_d = src.box_d;
+  copy.obscurer = src.obscurer;
+  copy.min_x = src.min_x;
+  copy.min_y = src.min_y;
+  copy.min_z = src.min_z;
+  copy.max_x = src.max_x;
+  copy.max_y = src.max_y;
+  copy.max_z = src.max_z;
+  copy.reset_bounds = src.reset_bounds;
+}
 
-Mesh* Mesh::CollapseAnimMesh(Mesh* target) { return target; }  // unfinished
+// The local transform: position, scale, angles, quaternion and rotmat.
+void CopyTransform(Mesh& copy, const Mesh& src) {
+  copy.px = src.px;
+  copy.py = src.py;
+  copy.pz = src.pz;
+  copy.sx = src.sx;
+  copy.sy = src.sy;
+  copy.sz = src.sz;
+  copy.rx = src.rx;
+  copy.ry = src.ry;
+  copy.rz = src.rz;
+  copy.qw = src.qw;
+  copy.qx = src.qx;
+  copy.qy = src.qy;
+  copy.qz = src.qz;
+  copy.rotmat = src.rotmat;
+}
 
-Bone* Mesh::NewBone() { return nullptr; }  // unfinished
+// A surface of its own with the source's geometry and a copy of its brush.
+Surface* DeepCopySurface(const Surface& s) {
+  Surface* c = new Surface();
+  c->no_verts = s.no_verts;
+  c->no_tris = s.no_tris;
+  c->vert_coords = s.vert_coords;
+  c->vert_norm = s.vert_norm;
+  c->vert_tex_coords0 = s.vert_tex_coords0;
+  c->vert_tex_coords1 = s.vert_tex_coords1;
+  c->tex_coords1_size = s.tex_coords1_size;
+  c->vert_col = s.vert_col;
+  c->tris = s.tris;
+  if (s.brush != nullptr) c->SetBrush(s.brush->Copy());
+  c->vert_array_size = s.vert_array_size;
+  c->tri_array_size = s.tri_array_size;
+  c->vmin = s.vmin;
+  c->vmax = s.vmax;
+  c->vbo_enabled = s.vbo_enabled;
+  c->reset_vbo = Surface::kDirtyAll;
+  return c;
+}
 
-Bone* Mesh::CreateBone(Entity* /*parent*/) { return nullptr; }  // unfinished
+// An animated surface of its own: positions, bone numbers and weights.
+Surface* DeepCopyAnimSurface(const Surface& s) {
+  Surface* c = new Surface();
+  c->no_verts = s.no_verts;
+  c->vert_coords = s.vert_coords;
+  c->vert_bone1_no = s.vert_bone1_no;
+  c->vert_bone2_no = s.vert_bone2_no;
+  c->vert_bone3_no = s.vert_bone3_no;
+  c->vert_bone4_no = s.vert_bone4_no;
+  c->vert_weight1 = s.vert_weight1;
+  c->vert_weight2 = s.vert_weight2;
+  c->vert_weight3 = s.vert_weight3;
+  c->vert_weight4 = s.vert_weight4;
+  c->vert_array_size = s.vert_array_size;
+  c->tri_array_size = s.tri_array_size;
+  c->vmin = s.vmin;
+  c->vmax = s.vmax;
+  c->vbo_enabled = s.vbo_enabled;
+  c->reset_vbo = Surface::kDirtyAll;
+  return c;
+}
 
-void Mesh::CopyBonesList(Entity* /*entity*/, std::vector<Bone*>& /*list*/) {}  // unfinished
+// One posed frame of an animated surface, as a repeat keeps it.
+Surface* FrameCopy(const Surface& s) {
+  Surface* c = new Surface();
+  c->no_verts = s.no_verts;
+  c->vert_coords = s.vert_coords;
+  c->vert_array_size = s.vert_array_size;
+  c->tri_array_size = s.tri_array_size;
+  c->vmin = s.vmin;
+  c->vmax = s.vmax;
+  c->vbo_enabled = s.vbo_enabled;
+  c->reset_vbo = Surface::kDirtyAll;
+  return c;
+}
+
+enum class CopyKind { kDeep, kInstance };
+
+// The shared part of CopyMesh and CopyEntity.
+Mesh* CopyMeshTree(Mesh& src, Entity* parent, CopyKind kind) {
+  Mesh* copy = Mesh::NewMesh();
+
+  // Children first, under the new mesh.
+  for (Entity* child : src.child_list) {
+    Mesh* child_mesh = kind == CopyKind::kDeep ? dynamic_cast<Mesh*>(child) : nullptr;
+    if (child_mesh != nullptr) {
+      child_mesh->CopyMesh(copy);
+    } else {
+      child->CopyEntity(copy);
+    }
+  }
+
+  copy->AddParent(parent);
+  copy->AddToEntityList();
+  if (src.anim_list != 0) Entity::animate_list.push_back(copy);
+  copy->TakeCollisionListsFrom(&src);
+
+  copy->mat = src.mat;
+  if (parent != nullptr) copy->mat.Multiply2(parent->mat);
+  CopyTransform(*copy, src);
+  CopyState(*copy, src);
+
+  copy->no_surfs = src.no_surfs;
+  if (kind == CopyKind::kDeep) {
+    for (const Surface* s : src.surf_list)
+      if (s != nullptr) copy->AttachSurface(DeepCopySurface(*s));
+    copy->shared_surf = 0;
+  } else {
+    for (Surface* s : src.surf_list) copy->AttachSurface(s);
+    copy->shared_surf = 1;
+    src.shared_surf = 2;
+  }
+  for (const Surface* s : src.anim_surf_list)
+    if (s != nullptr) copy->AttachAnimSurface(DeepCopyAnimSurface(*s));
+  copy->shared_anim_surf = 0;
+
+  copy->col_tree = src.col_tree;
+  copy->reset_bounds = src.reset_bounds;
+  Mesh::CopyBonesList(copy, copy->bones);
+  return copy;
+}
+
+}  // namespace
+
+Entity* Mesh::CopyEntity(Entity* parent) { return CopyMeshTree(*this, parent, CopyKind::kInstance); }
+
+Mesh* Mesh::CopyMesh(Entity* parent) { return CopyMeshTree(*this, parent, CopyKind::kDeep); }
+
+Mesh* Mesh::LoadMesh(const std::string& file, Entity* parent) {
+  if (EndsWith(file, ".3ds")) return ModelReaders::Load(ModelReader::k3DS, file, parent);
+  if (EndsWith(file, ".x")) return ModelReaders::Load(ModelReader::kX, file, parent);
+
+  Mesh* loaded = Mesh::LoadAnimMesh(file, nullptr);
+  if (loaded == nullptr) return nullptr;
+
+  Mesh* merged = Mesh::NewMesh();
+  MoveIntoWorldSpace(*loaded);
+  loaded->AddMesh(merged);
+  Mesh::CollapseChildren(loaded, merged);
+  loaded->FreeEntity();
+
+  merged->class_name = "Mesh";
+  merged->AddParent(parent);
+  merged->AddToEntityList();
+  if (merged->parent != nullptr) {
+    merged->mat = merged->parent->mat;
+    merged->UpdateMat(false);
+  } else {
+    merged->UpdateMat(true);
+  }
+  return merged;
+}
+
+Mesh* Mesh::RepeatMesh(Entity* parent) {
+  Mesh* repeat = Mesh::CreateMesh(parent);
+  repeat->TakeCollisionListsFrom(this);
+  CopyState(*repeat, *this);
+  repeat->anim_render = anim_mode != 0 ? 1 : 0;
+  // The repeat is never entered in the animated list, and its flag says so.
+  repeat->anim_list = 0;
+
+  repeat->no_surfs = -1;
+  for (Surface* s : surf_list) repeat->AttachSurface(s);
+  repeat->shared_surf = 1;
+  shared_surf = 2;
+
+  if (anim != 0 && anim != 64) {
+    // Bake the whole timeline: one copy of every animated surface per frame.
+    const int first = anim_seqs_first.empty() ? 0 : anim_seqs_first[0];
+    const int last = anim_seqs_last.empty() ? 0 : anim_seqs_last[0];
+    for (long long k = first; k <= last; ++k) {
+      AnimationEntries::AnimateMesh(this, static_cast<float>(k), first, last);
+      for (const Surface* a : anim_surf_list)
+        if (a != nullptr) repeat->AttachAnimSurface(FrameCopy(*a));
+    }
+    // The source draws the baked frames too; the copies it animated before
+    // are let go (and freed unless another mesh still holds them).
+    ReleaseSurfaces(anim_surf_list, shared_anim_surf);
+    for (Surface* a : repeat->anim_surf_list) AttachAnimSurface(a);
+    anim = 64;
+    repeat->anim = 64;
+    repeat->shared_anim_surf = 1;
+    shared_anim_surf = 2;
+  } else {
+    for (Surface* a : anim_surf_list) repeat->AttachAnimSurface(a);
+    repeat->shared_anim_surf = 1;
+    repeat->anim = anim;
+  }
+
+  TreeCheck();
+  repeat->col_tree = col_tree;
+  repeat->reset_bounds = reset_bounds;
+  return repeat;
+}
+
+Mesh* Mesh::CollapseAnimMesh(Mesh* target) {
+  if (target == nullptr) target = Mesh::NewMesh();
+  if (target == this) return target;  // a mesh cannot be added to itself
+  MoveIntoWorldSpace(*this);
+  AddMesh(target);
+  return Mesh::CollapseChildren(this, target);
+}
+
+Bone* Mesh::NewBone() { return new Bone(); }
+
+Bone* Mesh::CreateBone(Entity* parent) {
+  Bone* bone = NewBone();
+  bones.push_back(bone);
+  bone->class_name = "Bone";
+  bone->keys = new AnimationKeys();
+  bone->AddParent(parent);
+  bone->AddToEntityList();
+  if (parent != nullptr) {
+    bone->mat = parent->mat;
+  } else {
+    bone->mat.LoadIdentity();
+  }
+
+  if (anim == 0) {
+    // The mesh becomes bone-animated: one animated copy per surface, with
+    // room for four bone numbers and weights per vertex.
+    anim = 1;
+    anim_render = 1;
+    if (anim_seqs_first.empty()) anim_seqs_first.push_back(0);
+    if (anim_seqs_last.empty()) anim_seqs_last.push_back(0);
+    anim_seqs_first[0] = 0;
+    anim_seqs_last[0] = 0;
+    for (const Surface* s : surf_list) {
+      if (s == nullptr) continue;
+      Surface* a = new Surface();
+      a->no_verts = s->no_verts;
+      a->vert_coords = s->vert_coords;
+      a->vmin = s->vmin;
+      a->vmax = s->vmax;
+      const std::size_t n = static_cast<std::size_t>(std::max(s->no_verts, 0)) + 1;
+      for (std::vector<int>* b : {&a->vert_bone1_no, &a->vert_bone2_no, &a->vert_bone3_no, &a->vert_bone4_no})
+        b->assign(n, 0);
+      for (std::vector<float>* w : {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4})
+        w->assign(n, 0.0f);
+      AttachAnimSurface(a);
+    }
+  }
+  return bone;
+}
+
+void Mesh::CopyBonesList(Entity* entity, std::vector<Bone*>& list) {
+  if (entity == nullptr) return;
+  EntityWalk walk;
+  walk.PushChildren(entity);
+  std::vector<Entity*>& st = walk.stack();
+  while (!st.empty()) {
+    Entity* e = st.back();
+    st.pop_back();
+    if (Bone* bone = dynamic_cast<Bone*>(e)) list.push_back(bone);
+    walk.PushChildren(e);
+  }
+}

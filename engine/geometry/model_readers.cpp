@@ -3,6 +3,7 @@
 ModelReaders::LoadFn ModelReaders::b3d = nullptr;
 ModelReaders::LoadFn ModelReaders::tds = nullptr;
 ModelReaders::LoadFn ModelReaders::md2 = nullptr;
+ModelReaders::LoadFn ModelReaders::x = nullptr;
 
 ModelReader ModelReaders::ReaderFor(const std::string& file) {
   if (file.size() >= 4) {
@@ -19,6 +20,7 @@ Mesh* ModelReaders::Load(ModelReader reader, const std::string& file, Entity* pa
     case ModelReader::k3DS: fn = tds; break;
     case ModelReader::kMD2: fn = md2; break;
     case ModelReader::kB3D: fn = b3d; break;
+    case ModelReader::kX: fn = x; break;
   }
   return fn != nullptr ? fn(file, parent) : nullptr;
 }

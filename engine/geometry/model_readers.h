@@ -14,7 +14,7 @@
 class Entity;
 class Mesh;
 
-enum class ModelReader { kB3D, k3DS, kMD2 };
+enum class ModelReader { kB3D, k3DS, kMD2, kX };
 
 class ModelReaders {
  public:
@@ -23,6 +23,7 @@ class ModelReaders {
   static LoadFn b3d;   // B3D::LoadAnimB3D
   static LoadFn tds;   // Loader3DS::Load3DS
   static LoadFn md2;   // MD2::LoadMD2
+  static LoadFn x;     // LoaderX::LoadX (chosen by Mesh::LoadMesh for ".x")
 
   static ModelReader ReaderFor(const std::string& file);
   // Calls the chosen reader; null when it is missing or fails.
