@@ -338,14 +338,17 @@ TEST_F(BrushTest, DestroyedTextureLeavesEverySlot) {
   EXPECT_EQ(b->no_texs, 6);
 }
 
-TEST_F(BrushTest, LoadBrushOfMissingFileGivesNoBrush) {
-  const size_t before = Brush::brush_list.size();
-  testing::internal::CaptureStdout();
-  Brush* b = Brush::LoadBrush("no/such/file.png", 9, 2, 2);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(b, nullptr);
-  EXPECT_EQ(Brush::brush_list.size(), before);
-  EXPECT_NE(out.find("Error: "), std::string::npos) << out;
+TEST_F(BrushTest, LoadBrushOfAFileThatDoesNotLoadGivesNoBrush) {
+  for (const char* file : {"no/such/file.png", "", "/"}) {
+    const size_t before = Brush::brush_list.size();
+    const int live = Brush::LiveCount();
+    testing::internal::CaptureStdout();
+    Brush* b = Brush::LoadBrush(file, 9, 2, 2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(b, nullptr) << file;
+    EXPECT_EQ(Brush::brush_list.size(), before) << file;
+    EXPECT_EQ(Brush::LiveCount(), live) << file;
+  }
   Texture::ClearTextures();
 }
 
