@@ -1,8 +1,263 @@
+// Mesh: surfaces, freeing, bounds, transparency, collision tree, the
+// geometry-only draw of shadows and stencils, and the model-reader dispatch.
 #include "engine/geometry/mesh.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/collision/col_tree.h"
+#include "engine/core/brush.h"
+#include "engine/core/camera.h"
+#include "engine/geometry/model_readers.h"
+#include "engine/geometry/sprite.h"
+#include "engine/material/texture.h"
+
+// ---- Freeing ------------------------------------------------------------------
 
 void Mesh::FreeEntity() {
   Entity::FreeEntity();
+  ReleaseGeometry();
   delete this;
 }
 
+void Mesh::ReleaseSurfaces(std::list<Surface*>& list, int shared_flag) {
+  for (Surface* s : list) {
+    if (s == nullptr) continue;
+    const int left = s->Release();
+    // The last hold is gone: nobody else draws this surface. A surface put
+    // into the list without a hold belongs to this mesh unless the mesh only
+    // borrows it.
+    if (left == 0 || (left < 0 && shared_flag != 1)) delete s;
+  }
+  list.clear();
+}
+
+void Mesh::ReleaseGeometry() {
+  // The render list of the last pass must not name a freed mesh.
+  Camera::RenderListRemove(this);
+  // Every list lets go of its holds, a repeat's (no_surfs -1) included:
+  // surfaces shared with other meshes stay alive until the last of them is
+  // freed, whichever that is.
+  ReleaseSurfaces(surf_list, shared_surf);
+  ReleaseSurfaces(anim_surf_list, shared_anim_surf);
+  col_tree.reset();
+  bones.clear();
+}
+
 void Mesh::Update() {}
+
+// ---- Surfaces -----------------------------------------------------------------
+
+Surface* Mesh::NewSurface() { return new Surface(); }
+
+void Mesh::AttachSurface(Surface* surf) {
+  if (surf == nullptr) return;
+  surf->Retain();
+  surf_list.push_back(surf);
+}
+
+void Mesh::AttachAnimSurface(Surface* surf) {
+  if (surf == nullptr) return;
+  surf->Retain();
+  anim_surf_list.push_back(surf);
+}
+
+Surface* Mesh::CreateSurface(Brush* bru) {
+  Surface* surf = new Surface();
+  if (bru != nullptr) surf->SetBrush(bru->Copy());
+  AttachSurface(surf);
+  ++no_surfs;
+  reset_bounds = 1;
+  reset_col_tree = 1;
+  return surf;
+}
+
+int Mesh::CountSurfaces() { return no_surfs; }
+
+int Mesh::WalkCount() const {
+  if (no_surfs <= 0) return 0;
+  return static_cast<int>(std::min<size_t>(static_cast<size_t>(no_surfs), surf_list.size()));
+}
+
+Surface* Mesh::GetSurface(int n) {
+  if (n < 1 || n > WalkCount()) return nullptr;
+  auto it = surf_list.begin();
+  std::advance(it, n - 1);
+  return *it;
+}
+
+void Mesh::ShadeMesh(Shader* shader) {
+  int left = WalkCount();
+  for (auto it = surf_list.begin(); left > 0; ++it, --left) (*it)->ShaderMat = shader;
+}
+
+// ---- Bounds -------------------------------------------------------------------
+
+void Mesh::UpdateBounds() {
+  reset_bounds = 0;
+  min_x = min_y = min_z = 1e9f;
+  max_x = max_y = max_z = -1e9f;
+  int left = WalkCount();
+  for (auto it = surf_list.begin(); left > 0; ++it, --left) {
+    const Surface* s = *it;
+    const size_t n = std::min(static_cast<size_t>(std::max(s->no_verts, 0)), s->vert_coords.size() / 3);
+    for (size_t i = 0; i < n; ++i) {
+      const float x = s->vert_coords[i * 3], y = s->vert_coords[i * 3 + 1], z = -s->vert_coords[i * 3 + 2];
+      min_x = std::min(min_x, x);
+      min_y = std::min(min_y, y);
+      min_z = std::min(min_z, z);
+      max_x = std::max(max_x, x);
+      max_y = std::max(max_y, y);
+      max_z = std::max(max_z, z);
+    }
+  }
+  if (cull_radius >= 0.0f) {
+    const float wx = max_x - min_x, wy = max_y - min_y, wz = max_z - min_z;
+    float d = wx;
+    if (wy > d) d = wy;
+    if (wz > d) d = wz;
+    const float half = d / 2.0f;
+    cull_radius = std::sqrt(3.0f * (half * half));
+  }
+}
+
+void Mesh::GetBounds() {
+  if (reset_bounds == 1) UpdateBounds();
+}
+
+float Mesh::MeshWidth() {
+  GetBounds();
+  return max_x - min_x;
+}
+
+float Mesh::MeshHeight() {
+  GetBounds();
+  return max_y - min_y;
+}
+
+float Mesh::MeshDepth() {
+  GetBounds();
+  return max_z - min_z;
+}
+
+// ---- Transparency -------------------------------------------------------------
+
+namespace {
+
+// Whether a brush asks for blending: alpha below 1, multiply or add blend,
+// or the forced alpha pass.
+bool BrushTransparent(const Brush& b) {
+  return b.alpha < 1.0f || b.blend == 2 || b.blend == 3 || (b.fx & 32) != 0;
+}
+
+// A first layer that replaces the colour (combine mode 0) hides the
+// transparency of the brush.
+bool FirstLayerKeepsAlpha(const Brush& b) { return b.tex[0] == nullptr || b.tex[0]->blend != 0; }
+
+}  // namespace
+
+int Mesh::Alpha() {
+  int result = 0;
+  if (BrushTransparent(brush)) result = FirstLayerKeepsAlpha(brush) ? 1 : 0;
+  for (Surface* s : surf_list) {
+    if (s == nullptr) continue;
+    s->alpha_enable = 0;
+    const bool transparent =
+        s->brush != nullptr && BrushTransparent(*s->brush) && FirstLayerKeepsAlpha(*s->brush);
+    if (transparent || result == 1) {
+      s->alpha_enable = 1;
+      result = 1;
+    }
+  }
+  return result;
+}
+
+// ---- Collision tree -------------------------------------------------------------
+
+void Mesh::TreeCheck() {
+  if (reset_col_tree == 1) {
+    col_tree.reset();
+    reset_col_tree = 0;
+  } else if (col_tree) {
+    return;
+  }
+  ColTreeInput* input = colCreateColTreeInput();
+  // Vertices are numbered across the surfaces (no 16-bit wrap here: the
+  // tree holds full-width indices).
+  int offset = 0;
+  std::vector<int> tri_buf;
+  std::vector<float> vert_buf;
+  int number = 0;
+  int left = WalkCount();
+  for (auto it = surf_list.begin(); left > 0; ++it, --left) {
+    ++number;
+    const Surface* s = *it;
+    const int nt = static_cast<int>(std::min(static_cast<size_t>(std::max(s->no_tris, 0)), s->tris.size() / 3));
+    const int nv = std::max(s->no_verts, 0);
+    if (nt < 1 || nv < 1) continue;
+    tri_buf.resize(static_cast<size_t>(nt) * 3);
+    for (int t = 0; t < nt; ++t) {
+      // Back to the order of the AddTriangle call.
+      tri_buf[t * 3 + 0] = s->tris[t * 3 + 2] + offset;
+      tri_buf[t * 3 + 1] = s->tris[t * 3 + 1] + offset;
+      tri_buf[t * 3 + 2] = s->tris[t * 3 + 0] + offset;
+    }
+    vert_buf.assign(static_cast<size_t>(nv) * 3, 0.0f);
+    const size_t have = std::min(vert_buf.size(), s->vert_coords.size());
+    std::copy(s->vert_coords.begin(), s->vert_coords.begin() + static_cast<long>(have), vert_buf.begin());
+    for (size_t i = 2; i < vert_buf.size(); i += 3) vert_buf[i] = -vert_buf[i];  // caller's frame
+    colAddSurface(input, nt, nv, tri_buf.data(), vert_buf.data(), number);
+    offset += nv;
+  }
+  col_tree = std::shared_ptr<ColTree>(colCreateColTree(input), colDeleteColTree);
+  colDeleteColTreeInput(input);
+}
+
+// ---- Geometry-only draw --------------------------------------------------------
+
+namespace {
+
+// Whether every corner of the surface's triangles names a vertex that the
+// arrays drawn from hold (GL reads client arrays without bounds checks).
+bool CornersWithin(const Surface& s, const std::vector<float>& coords) {
+  const size_t verts = std::min({coords.size() / 3, s.vert_norm.size() / 3, s.vert_col.size() / 4});
+  if (verts > static_cast<size_t>(Surface::kMaxIndex)) return true;
+  const size_t n = static_cast<size_t>(std::max(s.no_tris, 0)) * 3;
+  if (n > s.tris.size()) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (s.tris[i] >= verts) return false;
+  return true;
+}
+
+}  // namespace
+
+void Mesh::UpdateShadow() {
+  Sprite* sprite = dynamic_cast<Sprite*>(this);
+  const Matrix& m = sprite != nullptr ? mat_sp : mat;
+  auto anim_it = anim_surf_list.begin();
+  for (Surface* s : surf_list) {
+    Surface* a = anim_it != anim_surf_list.end() ? *anim_it : nullptr;
+    const std::vector<float>& coords = (anim_render != 0 && a != nullptr) ? a->vert_coords : s->vert_coords;
+    if (CornersWithin(*s, coords)) {
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+      glVertexPointer(3, GL_FLOAT, 0, coords.data());
+      glNormalPointer(GL_FLOAT, 0, s->vert_norm.data());
+      glColorPointer(4, GL_FLOAT, 0, s->vert_col.data());
+      glMatrixMode(GL_MODELVIEW);
+      glPushMatrix();
+      glMultMatrixf(&m.grid[0][0]);
+      glDrawElements(GL_TRIANGLES, std::max(s->no_tris, 0) * 3, GL_UNSIGNED_SHORT, s->tris.data());
+      glPopMatrix();
+    }
+    if (anim != 0 && anim_it != anim_surf_list.end()) ++anim_it;
+  }
+}
+
+// ---- Model readers ------------------------------------------------------------------
+
+Mesh* Mesh::LoadAnimMesh(const std::string& file, Entity* parent) {
+  return ModelReaders::Load(ModelReaders::ReaderFor(file), file, parent);
+}
