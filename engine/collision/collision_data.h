@@ -21,6 +21,19 @@ struct CollisionRecord {
   Entity* ent = nullptr;                  // entity hit
   Surface* surf = nullptr;                // surface hit
   int tri = 0;                            // triangle index
+
+  // How many records exist. While there are any, freeing an entity clears
+  // the records of other entities that name it.
+  static inline int live = 0;
+
+  CollisionRecord() { ++live; }
+  CollisionRecord(const CollisionRecord& other)
+      : x(other.x), y(other.y), z(other.z), nx(other.nx), ny(other.ny), nz(other.nz),
+        time(other.time), ent(other.ent), surf(other.surf), tri(other.tri) {
+    ++live;
+  }
+  CollisionRecord& operator=(const CollisionRecord&) = default;
+  ~CollisionRecord() { --live; }
 };
 
 // What happens when an entity of one collision type meets one of another.

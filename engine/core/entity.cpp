@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_set>
 
 #include "engine/collision/collision_data.h"
 #include "engine/collision/pick.h"
@@ -186,6 +187,25 @@ std::vector<Entity*>& DeferredFrees() {
   return deferred;
 }
 
+// Entities freed while collision records exist; once the outermost
+// FreeEntity is done, the records that name them are cleared.
+std::vector<Entity*>& FreedWhileRecordsExist() {
+  static std::vector<Entity*> freed;
+  return freed;
+}
+
+// Clears every record of a live entity that names one of the freed ones.
+// Only addresses are compared: the freed entities are not read.
+void ForgetFreedInRecords() {
+  std::vector<Entity*>& freed = FreedWhileRecordsExist();
+  if (freed.empty()) return;
+  const std::unordered_set<Entity*> gone(freed.begin(), freed.end());
+  freed.clear();
+  for (Entity* e : Entity::entity_list)
+    for (CollisionRecord* record : e->collision)
+      if (gone.count(record->ent) != 0) record->ent = nullptr;
+}
+
 }  // namespace
 
 void Entity::FreeEntity() {
@@ -194,8 +214,10 @@ void Entity::FreeEntity() {
   // the flags directly).
   entity_list.Remove(this);
   animate_list.Remove(this);
-  anim_list = 0;
-  anim_update = 0;
+  if (anim_list != 0) {
+    anim_list = 0;
+    anim_update = 0;
+  }
   EntityListLink& type_link = list_links[static_cast<int>(EntityListKind::kCollisionType)];
   if (type_link.owner != nullptr) const_cast<EntityList*>(type_link.owner)->Remove(this);
   if (type_link.stray > 0)
@@ -205,6 +227,7 @@ void Entity::FreeEntity() {
   for (Entity*& pivot : CollisionPivots::pivot)
     if (pivot == this) pivot = nullptr;
   LeaveParent();
+  if (CollisionRecord::live > 0) FreedWhileRecordsExist().push_back(this);
 
   // Children, in list order, each with its own subtree.
   ++free_depth;
@@ -227,5 +250,6 @@ void Entity::FreeEntity() {
       --free_depth;
     }
     deferred.clear();
+    ForgetFreedInRecords();
   }
 }

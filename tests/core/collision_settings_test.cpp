@@ -209,3 +209,21 @@ TEST_F(SceneTest, CollisionRecordQueries) {
   EXPECT_FLOAT_EQ(e->old_x, 4.0f);
   EXPECT_FLOAT_EQ(e->old_z, 6.0f);
 }
+
+TEST_F(SceneTest, FreeingAnEntityClearsTheRecordsThatNameIt) {
+  Pivot* e = Pivot::CreatePivot(nullptr);
+  Pivot* wall = Pivot::CreatePivot(nullptr);
+  Pivot* wall_child = Pivot::CreatePivot(wall);
+  Pivot* floor = Pivot::CreatePivot(nullptr);
+  floor->EntityType(3);
+  e->collision.push_back(Record(1, wall_child, 0));
+  e->collision.push_back(Record(2, floor, 0));
+  e->no_collisions = 2;
+
+  wall->FreeEntity();  // takes wall_child with it
+
+  EXPECT_EQ(e->CollisionEntity(1), nullptr);
+  EXPECT_EQ(e->CollisionX(1), 1.0f);  // the rest of the record stays
+  EXPECT_EQ(e->CollisionEntity(2), floor);
+  EXPECT_EQ(e->EntityCollided(3), floor);
+}
