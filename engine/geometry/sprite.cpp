@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "engine/core/camera.h"
 #include "engine/material/texture.h"
 
 namespace {
@@ -113,9 +112,8 @@ Entity* Sprite::CopyEntity(Entity* new_parent) {
 
 void Sprite::FreeEntity() {
   Entity::FreeEntity();
-  Camera::RenderListRemove(this);
-  // Lets go of this sprite's use of the quad: copies still drawing it keep
-  // it alive, and the last one to go frees it.
+  // Leaves the render list and lets go of this sprite's use of the quad:
+  // copies still drawing it keep it alive, and the last one to go frees it.
   ReleaseGeometry();
   delete this;
 }

@@ -70,30 +70,37 @@ TEST_F(MeshRenderTest, LitCubeFacesGetTheLightingEquationShade) {
     EXPECT_PIXEL_NEAR(gltest::ReadPixelTop(centre.x, centre.y + dy), 0, 0, 64, 1);
 }
 
-// Full-bright draws the material colour whatever the lights do, and a full-
-// bright mesh drawn last in one frame does not leave the next frame's
-// full-bright meshes lit (the light update switches the GL lights on again).
+// Full-bright draws the material colour whatever the lights do. A frame that
+// ends with a full-bright mesh does not leave the next frame's first
+// full-bright mesh lit: the light update switches the GL lights on again.
 TEST_F(MeshRenderTest, FullBrightIgnoresLightsInEveryFrame) {
   Global::AmbientLight(0, 0, 0);
   Light::CreateLight(1);  // shines along +z, straight onto the quads
+  Mesh* first = FlatQuad(-3, 0, 5, 102, 102, 102);
+  first->EntityOrder(1);  // drawn first
   Mesh* lit = Mesh::CreateQuad();
-  lit->PositionEntity(-1.5f, 0, 5);
+  lit->PositionEntity(0, 0, 5);
   lit->EntityColor(102, 102, 102, 0);
-  Mesh* bright = FlatQuad(1.5f, 0, 5, 102, 102, 102);
-  bright->EntityOrder(-1);  // drawn last: the frame ends full-bright
+  Mesh* last = FlatQuad(3, 0, 5, 102, 102, 102);
+  last->EntityOrder(-1);  // drawn last: the frame ends full-bright
 
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(frame);
+    // Between frames a full-bright mesh is drawn on its own (as the flat
+    // layer's render command does), so the frame starts with the
+    // full-bright state in force.
+    if (frame > 0) last->Render();
     RenderFrame();
-    EXPECT_PIXEL_NEAR(PixelAt(ProjectLocal(bright, 0, 0, 0)), 102, 102, 102, 2);
-    // The lit quad faces the light: 0.4 x (1 + 0) with N.L 1 and no ambient.
+    EXPECT_PIXEL_NEAR(PixelAt(ProjectLocal(first, 0, 0, 0)), 102, 102, 102, 2);
+    EXPECT_PIXEL_NEAR(PixelAt(ProjectLocal(last, 0, 0, 0)), 102, 102, 102, 2);
+    // The lit quad faces the light: 0.4 x (0 ambient + 1 x N.L of 1).
     EXPECT_PIXEL_NEAR(PixelAt(ProjectLocal(lit, 0, 0, 0)), 102, 102, 102, 2);
   }
-  // With the light off the lit quad goes black, the full-bright one stays.
+  // With the light hidden the lit quad goes black, the full-bright ones stay.
   Light::light_list[0]->HideEntity();
   RenderFrame();
   EXPECT_PIXEL_NEAR(PixelAt(ProjectLocal(lit, 0, 0, 0)), 0, 0, 0, 2);
-  EXPECT_PIXEL_NEAR(PixelAt(ProjectLocal(bright, 0, 0, 0)), 102, 102, 102, 2);
+  EXPECT_PIXEL_NEAR(PixelAt(ProjectLocal(first, 0, 0, 0)), 102, 102, 102, 2);
 }
 
 // Vertex colours (effect 2) replace the material colour at each corner.
