@@ -157,8 +157,18 @@ void Entity::VisitDescendants(VisitFn fn, Camera* camera) {
 }
 
 bool Entity::IsSelfOrDescendantOf(const Entity* ancestor) const {
-  for (const Entity* e = this; e != nullptr; e = e->parent)
+  // Up the tree: through the parent links, and from an entity without a
+  // parent that stands in the root entity's child list to the root.
+  const Entity* root = Global::root_ent;
+  for (const Entity* e = this; e != nullptr;) {
     if (e == ancestor) return true;
+    if (e->parent != nullptr)
+      e = e->parent;
+    else if (root != nullptr && e != root && root->child_list.Contains(e))
+      e = root;
+    else
+      e = nullptr;
+  }
   return false;
 }
 

@@ -132,7 +132,8 @@ class Entity {
   // Takes the source's collision type and pick mode and enters the lists
   // they name, as every copy operation does.
   void TakeCollisionListsFrom(const Entity* source);
-  // Whether `ancestor` is this entity or stands above it.
+  // Whether `ancestor` is this entity or stands above it in the tree (an
+  // entity without a parent stands below the root entity).
   bool IsSelfOrDescendantOf(const Entity* ancestor) const;
   // Calls f(e) for this entity and then every descendant, in descendant
   // order. f must not change the tree.

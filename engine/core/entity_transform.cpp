@@ -58,16 +58,6 @@ void WorldPosition(const Entity* e, float* x, float* y, float* z) {
   *z = -e->mat.grid[3][2];
 }
 
-// The parent in the tree: the root entity for an entity that stands in its
-// child list without a parent.
-const Entity* TreeParent(const Entity* e) {
-  if (e->parent != nullptr) return e->parent;
-  if (Global::root_ent != nullptr && e != Global::root_ent &&
-      Global::root_ent->child_list.Contains(e))
-    return Global::root_ent;
-  return nullptr;
-}
-
 }  // namespace
 
 // ---- World matrix maintenance ----------------------------------------------
@@ -285,8 +275,7 @@ void Entity::EntityParent(Entity* parent_ent, int global) {
   // The root entity stays at the top, and an entity cannot go below itself:
   // either would cut a piece out of the tree or close a loop in it.
   if (this == Global::root_ent) return;
-  for (const Entity* a = parent_ent; a != nullptr; a = TreeParent(a))
-    if (a == this) return;
+  if (parent_ent != nullptr && parent_ent->IsSelfOrDescendantOf(this)) return;
 
   const bool keep_world = global != 0;
   float wx = 0.0f, wy = 0.0f, wz = 0.0f;
