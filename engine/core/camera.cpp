@@ -12,6 +12,7 @@
 #include "engine/core/global.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/post_fx.h"
 
 std::list<Camera*> Camera::cam_list;
 std::list<Mesh*> Camera::render_list;
@@ -134,6 +135,7 @@ void Camera::FreeEntity() {
   Entity::FreeEntity();
   cam_list.remove(this);
   if (Global::camera_in_use == this) Global::camera_in_use = nullptr;
+  PostFX::ForgetCamera(this);
   delete this;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/collision/collision_data.h"
 #include "engine/collision/pick.h"
 #include "engine/core/global.h"
+#include "engine/material/stencil.h"
 
 EntityList Entity::entity_list{EntityListKind::kAll};
 EntityList Entity::animate_list{EntityListKind::kAnimate};
@@ -237,6 +238,8 @@ void Entity::FreeEntity() {
   for (Entity*& pivot : CollisionPivots::pivot)
     if (pivot == this) pivot = nullptr;
   LeaveParent();
+  // Stencil masks hold meshes out of the tree (and those meshes their parents).
+  Stencil::ForgetEntity(this);
   if (CollisionRecord::live > 0) FreedWhileRecordsExist().push_back(this);
 
   // Children, in list order, each with its own subtree.

@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "engine/core/light.h"
 #include "engine/core/pivot.h"
 #include "engine/geometry/mesh.h"
+#include "engine/material/post_fx.h"
+#include "engine/material/shadow_object.h"
 #include "engine/material/texture.h"
 
 int Global::width = 640;
@@ -100,8 +103,12 @@ const JitterTable* FindJitterTable(int samples) {
 
 // Runs every post-processing chain once, in list order.
 void RunPostFX() {
-  // The post-processing chains join here when they land (PostFX::Render on
-  // each chain of PostFX::postfx_list, in list order).
+  // By copy: a chain's callback may add or free chains.
+  const std::vector<PostFX*> chains(PostFX::postfx_list.begin(), PostFX::postfx_list.end());
+  for (PostFX* fx : chains)
+    if (std::find(PostFX::postfx_list.begin(), PostFX::postfx_list.end(), fx) !=
+        PostFX::postfx_list.end())
+      fx->Render();
 }
 
 // The camera passes of one frame (or of one anti-aliasing pass): sort, every
@@ -115,9 +122,7 @@ void RenderCameras() {
   if (Global::Shadows_enabled == 1) {
     for (Camera* cam : Camera::cam_list) {
       Global::camera_in_use = cam;
-      if (cam->Hidden() != 1) {
-        // The stencil shadows join here when they land (ShadowObject::Update(cam)).
-      }
+      if (cam->Hidden() != 1) ShadowObject::Update(cam);
     }
   }
 }

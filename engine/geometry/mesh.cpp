@@ -12,6 +12,7 @@
 #include "engine/core/camera.h"
 #include "engine/geometry/model_readers.h"
 #include "engine/geometry/sprite.h"
+#include "engine/material/shadow_object.h"
 #include "engine/material/texture.h"
 
 // ---- Freeing ------------------------------------------------------------------
@@ -35,8 +36,10 @@ void Mesh::ReleaseSurfaces(std::list<Surface*>& list, int shared_flag) {
 }
 
 void Mesh::ReleaseGeometry() {
-  // The render list of the last pass must not name a freed mesh.
+  // The render list of the last pass must not name a freed mesh, nor may a
+  // shadow that it casts or holds.
   Camera::RenderListRemove(this);
+  ShadowObject::ForgetMesh(this);
   // Every list lets go of its holds, a repeat's (no_surfs -1) included:
   // surfaces shared with other meshes stay alive until the last of them is
   // freed, whichever that is.

@@ -9,6 +9,7 @@
 #include "engine/core/global.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/post_fx.h"
 
 namespace {
 
@@ -29,4 +30,5 @@ void ForgetShaderUsers(Shader* shader) {
   if (shader == nullptr) return;
   for (Entity* e : Entity::entity_list) ClearMesh(dynamic_cast<const Mesh*>(e), shader);
   ClearMesh(Global::sprite_mesh, shader);
+  PostFX::ForgetShader(shader);
 }

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+class Camera;
+
 enum TextureFlag {
   TEX_COLOR = 1,
   TEX_ALPHA = 2,
@@ -136,6 +138,21 @@ class Texture {
   static Texture* LoadCubeMapTexture(std::string file, int flags, int face_width, int face_height,
                                      int unused_a, int unused_b, Texture* texture = nullptr);
   Texture* Copy(int flags);
+  // A 3D texture whose slices are the frames of one image (material_3d.cpp);
+  // null when the file does not resolve or decode or the frames do not fit.
+  static Texture* LoadMaterial(const std::string& file, int flags, int frame_width,
+                               int frame_height, int first_frame, int frame_count);
+
+  // Render to texture and pixel copies (render_to_texture.cpp). `buffer`
+  // holds width x height RGBA bytes; the frame arguments are not used.
+  void BufferToTex(const unsigned char* buffer, int frame = 0);
+  void BackBufferToTex(int frame = 0);
+  void CameraToTex(Camera* camera, int frame = 0);
+  void TexToBuffer(unsigned char* buffer, int frame = 0);
+  void DepthBufferToTex(Camera* camera = nullptr);
+  static void CopyPixels(const unsigned char* src, int src_width, int src_height, int x, int y,
+                         unsigned char* dst, int width, int height, int bytes_per_pixel,
+                         int flip);
 
   // Helpers.
   // True when both have equal file (same bytes), flags and combine mode.

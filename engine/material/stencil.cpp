@@ -1,0 +1,191 @@
+// Stencil masks: building the mask from meshes, the stencil test left for
+// later draws, and the clear quad over the masked area.
+#include "engine/material/stencil.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/global.h"
+#include "engine/geometry/mesh.h"
+#include "engine/material/screen_quad.h"
+#include "engine/material/texture.h"
+
+int Stencil::stencil_clear = 0;
+
+namespace {
+
+constexpr float kColorScale = 0.00392156862745098f;  // 1/255
+
+// Every live stencil, so that a freed entity can be forgotten by all.
+std::vector<Stencil*>& LiveStencils() {
+  static std::vector<Stencil*> live;
+  return live;
+}
+
+}  // namespace
+
+Stencil::Stencil() { LiveStencils().push_back(this); }
+
+Stencil::~Stencil() {
+  auto& live = LiveStencils();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+Stencil* Stencil::CreateStencil() {
+  if (Texture::GLContextCurrent()) {
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    stencil_clear = (bits - 1) ^ 2;
+  }
+  return new Stencil();
+}
+
+void Stencil::FreeStencil() {
+  meshes.clear();
+  modes.clear();
+  delete this;
+}
+
+void Stencil::StencilMesh(Mesh* mesh, int mode) {
+  if (mesh == nullptr) return;
+  // Out of the child list it stands in; the parent pointer stays.
+  Entity* parent = mesh->GetParent();
+  if (parent != nullptr) {
+    parent->child_list.Remove(mesh);
+  } else if (Global::root_ent != nullptr) {
+    Global::root_ent->child_list.Remove(mesh);
+  }
+  meshes.push_back(mesh);
+  modes.push_back(mode);
+}
+
+void Stencil::StencilClsColor(float red, float green, float blue) {
+  cls_r = red * kColorScale;
+  cls_g = green * kColorScale;
+  cls_b = blue * kColorScale;
+}
+
+void Stencil::StencilClsMode(int color_flag, int depth_flag) {
+  cls_color = color_flag != 0 ? 1 : 0;
+  cls_zbuffer = depth_flag != 0 ? 1 : 0;
+}
+
+void Stencil::StencilAlpha(float alpha_value) { alpha = alpha_value; }
+
+void Stencil::StencilMode(int ref_offset, int comparison) {
+  ref = ref_offset;
+  compare = comparison;
+}
+
+void Stencil::UseStencil() {
+  // 1. The mask pass: stencil only.
+  glClearStencil(stencil_clear);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 1, 1);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+
+  // 2. Each mesh by its mode.
+  auto mode_it = modes.begin();
+  for (Mesh* mesh : meshes) {
+    const int mode = mode_it != modes.end() ? *mode_it : 0;
+    if (mode_it != modes.end()) ++mode_it;
+    if (mesh == nullptr) continue;
+    switch (mode) {
+      case 1:
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+        mesh->UpdateShadow();
+        break;
+      case -1:
+        glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+        mesh->UpdateShadow();
+        break;
+      case 2:
+      case -2:
+        glCullFace(GL_FRONT);
+        glStencilOp(GL_KEEP, GL_KEEP, mode == 2 ? GL_DECR : GL_INCR);
+        mesh->UpdateShadow();
+        glCullFace(GL_BACK);
+        glStencilOp(GL_KEEP, GL_KEEP, mode == 2 ? GL_INCR : GL_DECR);
+        mesh->UpdateShadow();
+        break;
+      default:
+        mesh->UpdateShadow();
+        break;
+    }
+  }
+
+  // 3-4. Colour writes by the clear mode; the test for what comes next.
+  const GLboolean c = cls_color != 0 ? GL_TRUE : GL_FALSE;
+  glColorMask(c, c, c, GL_TRUE);
+  const GLint reference = stencil_clear + ref;
+  switch (compare) {
+    case 0:
+      glStencilFunc(GL_NOTEQUAL, reference, ~0u);
+      break;
+    case 1:
+      glStencilFunc(GL_EQUAL, reference, ~0u);
+      break;
+    case 2:
+      glStencilFunc(GL_LEQUAL, reference, ~0u);
+      break;
+    case 3:
+      glStencilFunc(GL_GEQUAL, reference, ~0u);
+      break;
+    default:
+      break;
+  }
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+
+  // 5. The clear quad over the pixels that pass.
+  screen_quad::Begin();
+  const GLfloat ambient[4] = {cls_r, cls_g, cls_b, alpha};
+  const GLfloat diffuse[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+  const GLfloat specular[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+  glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+  glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT, GL_SHININESS, 0.0f);
+  if (alpha < 1.0f) screen_quad::AlphaBlend();
+  if (cls_zbuffer != 0) {
+    glDepthRange(1.0, 1.0);
+    glDepthFunc(GL_ALWAYS);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  screen_quad::FullBright();
+  screen_quad::PointArrays(false);
+  screen_quad::Draw();
+
+  // 6. Depth as it was; matrices back.
+  if (cls_zbuffer != 0) {
+    glDepthRange(0.0, 1.0);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    glEnable(GL_DEPTH_TEST);
+  }
+  screen_quad::End();
+  if (cls_color == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void Stencil::ForgetEntity(Entity* entity) {
+  if (entity == nullptr) return;
+  for (Stencil* s : LiveStencils()) {
+    auto mode_it = s->modes.begin();
+    for (auto it = s->meshes.begin(); it != s->meshes.end();) {
+      Mesh* m = *it;
+      if (m == entity) {
+        it = s->meshes.erase(it);
+        if (mode_it != s->modes.end()) mode_it = s->modes.erase(mode_it);
+        continue;
+      }
+      if (m != nullptr && m->parent == entity) m->parent = nullptr;
+      ++it;
+      if (mode_it != s->modes.end()) ++mode_it;
+    }
+  }
+}
