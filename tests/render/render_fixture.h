@@ -48,7 +48,7 @@ class RenderTest : public gltest::GLTest {
 
   void TearDown() override {
     gltest::GLTest::TearDown();
-    Global::ClearWorld(1, 0, 0);
+    Global::ClearWorld(1, 0, 1);  // entities and loaded textures
     for (Texture* t : textures) t->FreeTexture();
     textures.clear();
     Global::AmbientLight(127.5f, 127.5f, 127.5f);
