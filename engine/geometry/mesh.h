@@ -127,6 +127,12 @@ class Mesh : public Entity {
   Bone* CreateBone(Entity* parent = nullptr);
   static void CopyBonesList(Entity* entity, std::vector<Bone*>& list);
 
+  // ---- Boolean operations and overlap (csg.cpp, tri_intersect.cpp) -------
+  // A new mesh: 0 this minus other, 1 their union, 2 their intersection.
+  Mesh* MeshCSG(Mesh* other, int method = 0);
+  // 1 when some triangle of this mesh meets one of other's, in world space.
+  int MeshesIntersect(Mesh* other);
+
   // Number of surfaces the numbered operations walk: no_surfs, but never
   // more than surf_list holds (and none for a repeat).
   int WalkCount() const;
