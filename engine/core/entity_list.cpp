@@ -13,6 +13,7 @@ EntityListLink& LinkOf(Entity* e, EntityListKind kind) {
 }  // namespace
 
 void EntityList::push_back(Entity* e) {
+  Touch();
   items_.push_back(e);
   EntityListLink& link = LinkOf(e, kind_);
   if (link.owner == this) {
@@ -29,6 +30,7 @@ void EntityList::push_back(Entity* e) {
 }
 
 int EntityList::Remove(Entity* e) {
+  Touch();
   EntityListLink& link = LinkOf(e, kind_);
   if (link.owner == this) {
     int removed;
@@ -59,6 +61,7 @@ bool EntityList::Contains(const Entity* e) const {
 }
 
 void EntityList::clear() {
+  Touch();
   for (Entity* e : items_) {
     EntityListLink& link = LinkOf(e, kind_);
     if (link.owner == this) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 
 class Entity;
@@ -68,6 +69,11 @@ class EntityList {
   // Empties the list; the entities that stood in it keep living.
   void clear();
 
+  // Changes with every change of the list's contents or order and is never
+  // shared by two lists (nor by a list and a later one at the same address),
+  // so a reader that remembers a position in the list can tell when it is stale.
+  std::uint64_t stamp() const { return stamp_; }
+
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   Entity* front() const { return items_.front(); }
@@ -82,6 +88,10 @@ class EntityList {
  private:
   int RemoveByScan(Entity* e);
 
+  void Touch() { stamp_ = ++last_stamp_; }
+
   EntityListKind kind_;
   std::list<Entity*> items_;
+  static inline std::uint64_t last_stamp_ = 0;
+  std::uint64_t stamp_ = ++last_stamp_;
 };

@@ -1,0 +1,332 @@
+// The binding layer of the flat interface: the functions through which code
+// above the engine (the wrapper, its model readers) reaches engine memory
+// directly.
+//
+// - Statics and global collections by class number and member number
+//   (binding.cpp). Class numbers: 1 actions, 5 Brush, 6 Camera, 9 the
+//   collision statics, 12 Entity, 21 Global, 25 Light, 35 Pick,
+//   46 ShadowObject, 51 Terrain, 52 Texture, 59 BatchSprite. A member number
+//   is the member's position in its class's declaration, from 1, statics
+//   included; a derived class counts its own members from 1 again.
+// - Members of one object by number, per-object collections, growable arrays,
+//   strings and small value objects (accessors*.cpp).
+// - Engine operations that are not commands, and the inline matrix and
+//   vector maths (internals*.cpp).
+//
+// Every pointer accessor answers null for a (class, member) pair it does not
+// serve; size calls answer 0. Objects are passed as raw engine addresses and
+// are not checked for class or liveness.
+//
+// Collections are read with a cursor that the caller holds: an item call
+// answers the element at position *cursor (0-based), or the last element when
+// the cursor is negative or at or past the end, or null for an empty
+// collection, and then adds one to the cursor. A call for a collection the
+// function does not serve answers null and leaves the cursor alone. Walking a
+// collection from cursor 0 to its end costs time linear in its length.
+//
+// A growable array handed out by address moves when it grows: fetch its
+// address again after every add, resize or copy. A string result points at
+// the engine string's characters and stays valid until that string changes.
+#pragma once
+
+#include <cstdint>
+
+class AnimationKeys;
+class Bone;
+class Brush;
+class Camera;
+class Entity;
+class Light;
+class Matrix;
+class Mesh;
+class Quaternion;
+class Shader;
+class Sprite;
+class Surface;
+class Texture;
+class Vector;
+// Kinds whose data is not part of this build yet: their collections answer
+// null and 0, like pairs that are not served.
+class Action;
+class BatchSpriteMesh;
+class ShadowObject;
+class Terrain;
+
+extern "C" {
+
+// ---- Statics by (class, member) -------------------------------------------
+std::uint8_t* qvGlobalBytePtr(int class_no, int member_no);
+std::int32_t* qvGlobalIntPtr(int class_no, int member_no);
+float* qvGlobalFloatPtr(int class_no, int member_no);
+// Object statics answer the pointer the static holds now, not its address.
+Camera* qvGlobalCameraObj(int class_no, int member_no);
+Entity* qvGlobalPickedEntityObj(int class_no, int member_no);
+Entity* qvGlobalEntityObj(int class_no, int member_no);
+Shader* qvGlobalShaderObj(int class_no, int member_no);
+Surface* qvGlobalPickedSurfaceObj(int class_no, int member_no);
+
+// ---- Global collections -----------------------------------------------------
+std::int32_t qvGlobalListSize(int class_no, int list_no);
+Action* qvGlobalActionListItem(int class_no, int list_no, std::int32_t* cursor);
+Brush* qvGlobalBrushListItem(int class_no, int list_no, std::int32_t* cursor);
+Camera* qvGlobalCameraListItem(int class_no, int list_no, std::int32_t* cursor);
+Entity* qvGlobalEntityListItem(int class_no, int list_no, std::int32_t* cursor);
+ShadowObject* qvGlobalShadowListItem(int class_no, int list_no, std::int32_t* cursor);
+Terrain* qvGlobalTerrainListItem(int class_no, int list_no, std::int32_t* cursor);
+Texture* qvGlobalTextureListItem(int class_no, int list_no, std::int32_t* cursor);
+BatchSpriteMesh* qvGlobalBatchSpriteArrayItem(int class_no, int list_no, std::int32_t* cursor);
+Light* qvGlobalLightArrayItem(int class_no, int list_no, std::int32_t* cursor);
+// Add appends at the tail (duplicates allowed); remove takes out every
+// occurrence. Camera list 1; entity lists 1 and 26; texture lists 2 and 20.
+void qvGlobalCameraListAdd(int list_no, Camera* camera);
+void qvGlobalCameraListRemove(int list_no, Camera* camera);
+void qvGlobalEntityListAdd(int list_no, Entity* entity);
+void qvGlobalEntityListRemove(int list_no, Entity* entity);
+void qvGlobalTextureListAdd(int list_no, Texture* texture);
+void qvGlobalTextureListRemove(int list_no, Texture* texture);
+// The address of texture list 2 or 20 itself (for qvTexInList); the texture
+// argument is not read.
+void* qvGlobalTextureListPtr(Texture* unused, int list_no);
+
+// ---- Entity members (every entity kind) -------------------------------------
+std::int32_t* qvEntityIntPtr(Entity* entity, int member_no);
+float* qvEntityFloatPtr(Entity* entity, int member_no);
+Matrix* qvEntityMatrixObj(Entity* entity, int member_no);
+Brush* qvEntityBrushObj(Entity* entity, int member_no);
+Entity* qvEntityParentObj(Entity* entity, int member_no);
+const char* qvEntityString(Entity* entity, int member_no);
+void qvEntitySetString(Entity* entity, int member_no, const char* text);
+std::int32_t qvEntityListSize(Entity* entity, int list_no);
+Entity* qvEntityListItem(Entity* entity, int list_no, std::int32_t* cursor);
+void qvEntityListAdd(Entity* entity, int list_no, Entity* child);
+void qvEntityListRemove(Entity* entity, int list_no, Entity* child);
+
+// ---- Camera, Light, Brush members -------------------------------------------
+std::uint8_t* qvCameraBytePtr(Camera* camera, int member_no);
+std::int32_t* qvCameraIntPtr(Camera* camera, int member_no);
+float* qvCameraFloatPtr(Camera* camera, int member_no);
+std::uint8_t* qvLightBytePtr(Light* light, int member_no);
+float* qvLightFloatPtr(Light* light, int member_no);
+std::int32_t* qvBrushIntPtr(Brush* brush, int member_no);
+std::int32_t* qvBrushIntArrayPtr(Brush* brush, int member_no);
+float* qvBrushFloatPtr(Brush* brush, int member_no);
+// The texture in slot index (0-7) of member 11; null outside that range.
+Texture* qvBrushTextureObj(Brush* brush, int member_no, int index);
+const char* qvBrushString(Brush* brush, int member_no);
+void qvBrushSetString(Brush* brush, int member_no, const char* text);
+
+// ---- Mesh members, surface lists and the bones array ------------------------
+std::int32_t* qvMeshIntPtr(Mesh* mesh, int member_no);
+float* qvMeshFloatPtr(Mesh* mesh, int member_no);
+Matrix* qvMeshMatrixObj(Mesh* mesh, int member_no);
+std::int32_t qvMeshListSize(Mesh* mesh, int list_no);
+Surface* qvMeshListItem(Mesh* mesh, int list_no, std::int32_t* cursor);
+// Appending takes the list's hold on the surface; removing lets go of it
+// without destroying the surface (the caller may still use it).
+void qvMeshListAdd(Mesh* mesh, int list_no, Surface* surface);
+void qvMeshListRemove(Mesh* mesh, int list_no, Surface* surface);
+Bone* qvMeshArrayItem(Mesh* mesh, int array_no, std::int32_t* cursor);
+// The bones array object itself (for qvCopyBonesList).
+void* qvMeshArrayPtr(Mesh* mesh, int array_no);
+void qvMeshArrayAdd(Mesh* mesh, int array_no, Bone* bone);
+void qvMeshArrayRemove(Mesh* mesh, int array_no, Bone* bone);
+// Index outside the array: nothing changes.
+void qvMeshArraySet(Mesh* mesh, int array_no, std::int32_t index, Bone* bone);
+// New slots are null; a negative count changes nothing and answers null.
+void* qvMeshArrayResize(Mesh* mesh, int array_no, std::int32_t n);
+
+// ---- Surface members and arrays ----------------------------------------------
+std::uint16_t* qvSurfaceShortPtr(Surface* surface, int member_no);
+std::int32_t* qvSurfaceIntPtr(Surface* surface, int member_no);
+std::int32_t* qvSurfaceIntArrayPtr(Surface* surface, int member_no);
+float* qvSurfaceFloatPtr(Surface* surface, int member_no);
+Brush* qvSurfaceBrushObj(Surface* surface, int member_no);
+Shader* qvSurfaceShaderObj(Surface* surface, int member_no);
+// Float arrays 3-7 and 13-16; bone-number arrays 9-12. Counts (no_verts ...)
+// are the caller's to keep in step. Negative sizes change nothing and answer null.
+void qvSurfaceFloatArrayAdd(Surface* surface, int array_no, float value);
+float* qvSurfaceFloatArrayResize(Surface* surface, int array_no, std::int32_t n);
+std::int32_t* qvSurfaceIntArrayResize(Surface* surface, int array_no, std::int32_t n);
+// Appends the source's array (3-7) to the destination's; the source may be
+// the destination itself.
+float* qvSurfaceFloatArrayCopy(Surface* dest, int array_no, Surface* source);
+
+// ---- Sprite, Texture members ------------------------------------------------
+std::int32_t* qvSpriteIntPtr(Sprite* sprite, int member_no);
+float* qvSpriteFloatPtr(Sprite* sprite, int member_no);
+std::int32_t* qvTextureIntPtr(Texture* texture, int member_no);
+float* qvTextureFloatPtr(Texture* texture, int member_no);
+// 1: the address of the GL name; 4 or 17: the frames or render-target name
+// array (null while empty).
+std::uint32_t* qvTextureGLNamePtr(Texture* texture, int member_no);
+// Replaces array 4 or 17 by n names, all 0 until the caller fills them.
+std::uint32_t* qvTextureArrayResize(Texture* texture, int member_no, std::uint32_t n);
+const char* qvTextureString(Texture* texture, int member_no);
+void qvTextureSetString(Texture* texture, int member_no, const char* text);
+
+// ---- Bone and key-table members --------------------------------------------
+float* qvBoneFloatPtr(Bone* bone, int member_no);
+AnimationKeys* qvBoneKeysObj(Bone* bone, int member_no);
+Matrix* qvBoneMatrixObj(Bone* bone, int member_no);
+std::int32_t* qvAnimationKeysIntPtr(AnimationKeys* keys, int member_no);
+float* qvAnimationKeysFloatPtr(AnimationKeys* keys, int member_no);
+std::int32_t* qvAnimationKeysIntArrayResize(AnimationKeys* keys, int member_no, std::int32_t n);
+float* qvAnimationKeysFloatArrayResize(AnimationKeys* keys, int member_no, std::int32_t n);
+
+// ---- Value objects ------------------------------------------------------------
+float* qvMatrixFloatPtr(Matrix* matrix, int member_no);
+float* qvVectorFloatPtr(Vector* vector, int member_no);
+float* qvQuaternionFloatPtr(Quaternion* quaternion, int member_no);
+Matrix* qvNewMatrix();          // the identity
+Vector* qvNewVector();          // 0, 0, 0
+Quaternion* qvNewQuaternion();  // 0, 0, 0, 0
+// An empty key table; with a bone it also becomes the bone's table (a table
+// the bone held before stays allocated, since callers may still hold it).
+AnimationKeys* qvNewAnimationKeys(Bone* bone);
+
+// ---- Engine operations (forwarding) ----------------------------------------
+void qvAnimateMesh(Entity* entity, float frame, std::int32_t first, std::int32_t last);
+void qvAnimateMesh2(Entity* entity, float frame, std::int32_t first, std::int32_t last);
+void qvAnimateMesh3(Entity* entity);
+Brush* qvBrushCopy(Brush* brush);
+std::int32_t qvCompareBrushes(Brush* a, Brush* b);
+void qvCameraExtractFrustum(Camera* camera);
+float qvCameraEntityInFrustum(Camera* camera, Entity* entity);
+void qvCameraUpdateSprite(Camera* camera, Sprite* sprite);
+void qvCameraAddTransformedSpriteToSurface(Camera* camera, Sprite* sprite, Surface* surface);
+void qvCameraRenderListAdd(Camera* camera, Mesh* mesh);
+void qvCameraAccPerspective(Camera* camera, float fovy, float aspect, float near_range,
+                            float far_range, float pdx, float pdy, float edx, float edy,
+                            float focus);
+void qvCameraAccFrustum(Camera* camera, float left, float right, float bottom, float top,
+                        float near_range, float far_range, float pdx, float pdy, float edx,
+                        float edy, float focus);
+void qvCameraUpdateProjMatrix(Camera* camera);
+void qvCameraUpdateEntityRender(Entity* entity, Camera* camera);
+void qvFreeCollisionPivots();
+std::int32_t qvCountAllChildren(Entity* entity, std::int32_t count);
+// The n-th descendant (from 1) of start, or of entity when start is null.
+Entity* qvGetChildFromAll(Entity* entity, std::int32_t n, std::int32_t* counter, Entity* start);
+std::int32_t qvEntityHidden(Entity* entity);
+void qvAlignToVector(Entity* entity, float x, float y, float z, std::int32_t axis, float rate);
+// Only the low byte of flag is read.
+void qvEntityUpdateMat(Entity* entity, std::int32_t flag);
+void qvEntityAddParent(Entity* entity, Entity* parent);
+void qvEntityUpdateChildren(Entity* entity);
+float qvEntityDistanceSquared(Entity* a, Entity* b);
+void qvEntityMQ_Update(Entity* entity);
+void qvEntityMQ_GetInvMatrix(Entity* entity, Matrix* out);
+void qvEntityMQ_GetMatrix(Entity* entity, Matrix* out);
+void qvEntityMQ_GetScaleXYZ(Entity* entity, float* x, float* y, float* z);
+void qvEntityMQ_Turn(Entity* entity, float angle, float x, float y, float z, std::int32_t global);
+void qvEntityMQ_Overwrite(Entity* entity, Matrix* matrix);
+void qvUpdateEntityAnim(Mesh* mesh);
+void qvQuaternion_FromAngleAxis(float angle, float ax, float ay, float az, float* x, float* y,
+                                float* z, float* w);
+void qvQuaternion_MultiplyQuat(float x1, float y1, float z1, float w1, float x2, float y2,
+                               float z2, float w2, float* x, float* y, float* z, float* w);
+void qvInterpolateMatrix(Matrix* out, Matrix* m, float t);
+// The quaternion as the engine function takes it: w first.
+void qvQuatToMat(float w, float x, float y, float z, Matrix* matrix);
+void qvQuatToEuler(float w, float x, float y, float z, float* pitch, float* yaw, float* roll);
+void qvQuaternionSlerp(float a1, float a2, float a3, float a4, float b1, float b2, float b3,
+                       float b4, float* c1, float* c2, float* c3, float* c4, float t);
+void qvMeshColor(Mesh* mesh, float r, float g, float b, float a);
+void qvMeshRed(Mesh* mesh, float r);
+void qvMeshGreen(Mesh* mesh, float g);
+void qvMeshBlue(Mesh* mesh, float b);
+void qvMeshAlpha(Mesh* mesh, float a);
+void qvCopyBonesList(Entity* entity, void* bones_array);
+Mesh* qvCollapseAnimMesh(Mesh* mesh, Mesh* target);
+Mesh* qvCollapseChildren(Mesh* unused, Entity* entity, Mesh* mesh);
+void qvTransformMesh(Mesh* mesh, Matrix* matrix);
+void qvMeshGetBounds(Mesh* mesh);
+std::int32_t qvMeshCheckAlpha(Mesh* mesh);
+void qvMeshTreeCheck(Mesh* mesh);
+void qvMeshUpdateShadow(Mesh* mesh);
+void qvSpriteTexCoords(Sprite* sprite, std::int32_t x, std::int32_t y, std::int32_t width,
+                       std::int32_t height, std::int32_t tex_width, std::int32_t tex_height,
+                       std::int32_t coord_set);
+void qvSpriteVertexColor(Sprite* sprite, std::int32_t vertex, float r, float g, float b);
+Surface* qvSurfaceCopy(Surface* surface);
+void qvSurfaceColor(Surface* surface, float r, float g, float b, float a);
+void qvSurfaceRed(Surface* surface, float r);
+void qvSurfaceGreen(Surface* surface, float g);
+void qvSurfaceBlue(Surface* surface, float b);
+void qvSurfaceAlpha(Surface* surface, float a);
+void qvSurfaceUpdateNormals(Surface* surface);
+float qvTriangleNX(Surface* surface, std::int32_t tri);
+float qvTriangleNY(Surface* surface, std::int32_t tri);
+float qvTriangleNZ(Surface* surface, std::int32_t tri);
+void qvSurfaceUpdateVBO(Surface* surface);
+void qvSurfaceFreeVBO(Surface* surface);
+void qvSurfaceRemoveTri(Surface* surface, std::int32_t tri);
+Texture* qvTextureCopy(Texture* texture, std::int32_t flags);
+// texture_list: an address from qvGlobalTextureListPtr.
+Texture* qvTexInList(Texture* texture, void* texture_list);
+void qvTextureFilterFlags(Texture* texture);
+// Mip levels of a full chain for the texture's larger side; 0 for a null
+// texture or one whose sides are both 0 or less.
+std::int32_t qvCountMipmaps(Texture* texture);
+
+// ---- Virtual operations (the entity kind's own override runs) ---------------
+void qvCameraUpdate(Camera* camera);
+void qvLightUpdate(Light* light);
+void qvCameraRender(Entity* entity);
+void qvMeshRender(Mesh* mesh);
+
+// ---- Inline matrix maths (grid[4][4], row vectors, degrees) -----------------
+void qvMatrixLoadIdentity(Matrix* m);
+Matrix* qvMatrixCopy(Matrix* m);
+void qvMatrixOverwrite(Matrix* dst, Matrix* src);
+void qvMatrixGetInverse(Matrix* m, Matrix* out);
+void qvMatrixMultiply(Matrix* m, Matrix* other);   // m := other x m
+void qvMatrixMultiply2(Matrix* m, Matrix* other);  // m := m x other
+void qvMatrixTranslate(Matrix* m, float x, float y, float z);
+void qvMatrixScale(Matrix* m, float x, float y, float z);
+void qvMatrixRotate(Matrix* m, float pitch, float yaw, float roll);
+void qvMatrixRotatePitch(Matrix* m, float angle);
+void qvMatrixRotateYaw(Matrix* m, float angle);
+void qvMatrixRotateRoll(Matrix* m, float angle);
+void qvMatrixFromQuaternion(Matrix* m, float x, float y, float z, float w);
+// Transforms the public point (x, y, z), with the translation when bit 0 of
+// flag is set, and divides by the transformed point's w unless that is 0.
+void qvMatrixTransformVec(Matrix* m, float* x, float* y, float* z, std::int32_t flag);
+void qvMatrixTranspose(Matrix* m);
+void qvMatrixSetTranslate(Matrix* m, float x, float y, float z);
+void qvMatrixGetInverse2(Matrix* m, Matrix* out);
+float qvMatrixGetPitch(Matrix* m);
+float qvMatrixGetYaw(Matrix* m);
+float qvMatrixGetRoll(Matrix* m);
+void qvMatrixFromToRotation(Matrix* m, float ax, float ay, float az, float bx, float by,
+                            float bz);
+void qvMatrixToQuat(Matrix* m, float* x, float* y, float* z, float* w);
+
+// ---- Inline vector maths (results that are vectors are new objects) ---------
+Vector* qvVectorCopy(Vector* v);
+Vector* qvVectorNegate(Vector* v);
+Vector* qvVectorAdd(Vector* a, Vector* b);
+Vector* qvVectorSubtract(Vector* a, Vector* b);
+Vector* qvVectorMultiply(Vector* v, float s);
+Vector* qvVectorMultiply2(Vector* a, Vector* b);
+Vector* qvVectorDivide(Vector* v, float s);
+Vector* qvVectorDivide2(Vector* a, Vector* b);
+float qvVectorDot(Vector* a, Vector* b);
+Vector* qvVectorCross(Vector* a, Vector* b);
+float qvVectorLength(Vector* v);
+float qvVectorDistance(Vector* a, Vector* b);
+Vector* qvVectorNormalized(Vector* v);
+void qvVectorNormalize(Vector* v);
+void qvVectorClear(Vector* v);
+
+// ---- Inline copies -------------------------------------------------------------
+// Copies a width x height rectangle of pixels whose top-left source pixel is
+// (x, y) from a source of src_width x src_height pixels into packed rows of
+// dest (bottom row first when flip is not 0). Source pixels outside the
+// source's size are not read and their destination bytes are left as they were.
+void qvCopyPixelRect(const std::uint8_t* source, std::int32_t src_width, std::int32_t src_height,
+                     std::int32_t x, std::int32_t y, std::uint8_t* dest, std::int32_t width,
+                     std::int32_t height, std::int32_t bytes_per_pixel, std::int32_t flip);
+AnimationKeys* qvAnimationKeysCopy(AnimationKeys* keys);
+
+}  // extern "C"
