@@ -65,9 +65,12 @@ void FreeSpriteBatches() {
 // ---- Entity kinds that join later ---------------------------------------------
 
 // Render-mode-3 sprites hand their position and colour to the particle batch
-// of their first texture, blend and order, which draws them as points. The
-// particle batches are not part of the engine yet: such a sprite is simply
-// not drawn.
+// of their first texture, blend and order, which draws them as points: the
+// list of particle batches is searched for the key, a missing batch is made
+// (under the root, listed) and the sprite's stored position and colour are
+// appended to its first surface. A batch leaves that list when it is freed,
+// so the search never meets a freed batch. The particle batches are not part
+// of the engine yet: such a sprite is simply not drawn.
 void AddToParticleBatch(Sprite* /*sprite*/) {}
 
 // Terrains draw themselves for the camera during the walk: a terrain that is
