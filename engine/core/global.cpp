@@ -19,6 +19,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/light.h"
 #include "engine/core/pivot.h"
+#include "engine/formats/animation_entries.h"
 #include "engine/geometry/mesh.h"
 #include "engine/material/post_fx.h"
 #include "engine/material/shadow_object.h"
@@ -127,23 +128,16 @@ void RenderCameras() {
   }
 }
 
-// The posing calls of the animation step. The animation code joins here when
-// it lands (Animation::AnimateMesh, Animation::AnimateMesh2 for a transition
-// and Animation::AnimateMesh3 for mode 4); until then a step only advances
-// the animation state.
+// The posing calls of the animation step, through the entries of the
+// animation code (a pose at a frame, the transition blend, and the pose from
+// the bones' matrices for mode 4).
 void PoseAtFrame(Mesh* mesh, float frame, int first, int last) {
-  (void)mesh;
-  (void)frame;
-  (void)first;
-  (void)last;
+  AnimationEntries::AnimateMesh(mesh, frame, first, last);
 }
 void PoseTransition(Mesh* mesh, float weight, int first, int last) {
-  (void)mesh;
-  (void)weight;
-  (void)first;
-  (void)last;
+  AnimationEntries::AnimateMesh2(mesh, weight, first, last);
 }
-void PoseFromBones(Mesh* mesh) { (void)mesh; }
+void PoseFromBones(Mesh* mesh) { AnimationEntries::AnimateMesh3(mesh); }
 
 // One animation step of a mesh that is animated and being updated.
 void AnimationStep(Mesh* m) {

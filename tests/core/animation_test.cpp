@@ -173,6 +173,66 @@ TEST_F(AnimationTest, AnimTimeIsRelativeToTheSequenceAndZeroWhenNotPlaying) {
   EXPECT_FLOAT_EQ(m->AnimTime(), 0.0f);
 }
 
+// ---- Playing through the world update ------------------------------------------------
+
+std::vector<PoseCall>& BlendPoses() {
+  static std::vector<PoseCall> calls;
+  return calls;
+}
+void RecordBlend(Entity* e, float weight, int first, int last) { BlendPoses().push_back({e, weight, first, last}); }
+
+TEST_F(AnimationTest, WorldStepsPoseEachModeAcrossTheSequenceEnds) {
+  struct Case {
+    int mode;
+    std::vector<float> frames;  // the frame posed by each of nine world steps
+    int mode_after;
+    int update_after;
+  };
+  const Case cases[] = {
+      {1, {10, 11, 12, 13, 11, 12, 13, 11, 12}, 1, 1},   // loop: carried back past the end
+      {2, {10, 11, 12, 13, 12, 11, 10, 10, 11}, 2, 1},   // ping-pong: turns at both ends
+      {3, {10, 11, 12, 13, 13}, 0, 0},                   // once: holds the last frame, then stops
+  };
+  for (const Case& c : cases) {
+    Mesh* m = StaticMesh({3});
+    m->AddAnimSeq(20);
+    ASSERT_EQ(m->ExtractAnimSeq(10, 13, 0), 1);
+    m->Animate(c.mode, 1.0f, 1, 0);
+    Poses().clear();
+    for (int step = 0; step < 9; ++step) Global::UpdateWorld(1.0f);
+    std::vector<float> posed;
+    for (const PoseCall& p : Poses()) {
+      EXPECT_EQ(p.entity, m);
+      EXPECT_EQ(p.first, 10);
+      EXPECT_EQ(p.last, 13);
+      posed.push_back(p.frame);
+    }
+    EXPECT_EQ(posed, c.frames) << "mode " << c.mode;
+    EXPECT_EQ(m->anim_mode, c.mode_after) << "mode " << c.mode;
+    EXPECT_EQ(m->anim_update, c.update_after) << "mode " << c.mode;
+    m->FreeEntity();
+  }
+}
+
+TEST_F(AnimationTest, TransitionBlendsIntoTheSequenceBeforePlayingIt) {
+  AnimationEntries::animate_mesh2 = RecordBlend;
+  BlendPoses().clear();
+  Mesh* m = StaticMesh({3});
+  m->AddAnimSeq(20);
+  m->ExtractAnimSeq(10, 13, 0);
+  m->Animate(1, 1.0f, 1, 3);
+  Poses().clear();
+  for (int step = 0; step < 4; ++step) Global::UpdateWorld(1.0f);
+  AnimationEntries::animate_mesh2 = nullptr;
+  ASSERT_EQ(BlendPoses().size(), 2u);
+  EXPECT_FLOAT_EQ(BlendPoses()[0].frame, 0.5f);
+  EXPECT_FLOAT_EQ(BlendPoses()[1].frame, 1.0f);
+  EXPECT_EQ(BlendPoses()[1].first, 10);
+  ASSERT_EQ(Poses().size(), 2u);
+  EXPECT_FLOAT_EQ(Poses()[0].frame, 10.0f);
+  EXPECT_FLOAT_EQ(Poses()[1].frame, 11.0f);
+}
+
 // ---- The sequence table ----------------------------------------------------------
 
 TEST_F(AnimationTest, ExtractAnimSeqOffsetsBySourceSequence) {
