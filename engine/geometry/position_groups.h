@@ -21,8 +21,8 @@ class PositionGroups {
   static constexpr float kTolerance = 1e-6f;
 
   // Forgets every group and sizes the table for about `expected` positions
-  // spread over a box whose largest side is `extent`.
-  void Reset(size_t expected, float extent) {
+  // in the box from `lo` with largest side `extent`.
+  void Reset(size_t expected, const float lo[3], float extent) {
     keys_.clear();
     next_.clear();
     keys_.reserve(expected * 3);
@@ -33,44 +33,46 @@ class PositionGroups {
     double cell = expected > 0 ? static_cast<double>(extent) / std::sqrt(static_cast<double>(expected)) : 1.0;
     if (!(cell >= 8e-6)) cell = 8e-6;
     // A power of two, so the scaling is exact.
-    inv_cell_ = std::exp2(-std::ceil(std::log2(cell)));
+    cell = std::exp2(std::ceil(std::log2(cell)));
+    inv_cell_ = 1.0 / cell;
+    // Cells count from two cells below the box, so the ones a lookup visits
+    // are never negative.
+    for (int k = 0; k < 3; ++k) origin_[k] = (std::isfinite(lo[k]) ? static_cast<double>(lo[k]) : 0.0) - 2.0 * cell;
     size_t cap = 16;
-    while (cap < expected * 2) cap <<= 1;
-    table_.assign(cap, Slot{});
+    while (cap * 7 < expected * 10) cap <<= 1;  // load at most 0.7
+    slots_.assign(cap, Slot{});
     used_ = 0;
   }
 
   // The group number of position p (3 floats), made when new.
   int Find(const float* p) {
-    int64_t lo[3], hi[3];
+    uint32_t lo[3], hi[3];
     bool finite = true;
     for (int k = 0; k < 3; ++k) {
       if (!std::isfinite(p[k])) finite = false;
-      lo[k] = CellOf(static_cast<double>(p[k]) - kMargin);
-      hi[k] = CellOf(static_cast<double>(p[k]) + kMargin);
+      lo[k] = CellOf(static_cast<double>(p[k]) - kMargin, k);
+      hi[k] = CellOf(static_cast<double>(p[k]) + kMargin, k);
     }
     int best = -1;
+    auto visit = [&](uint64_t key) {
+      const int head = Lookup(key);
+      for (int g = head; g >= 0; g = next_[static_cast<size_t>(g)])
+        if ((best < 0 || g < best) && Same(p, &keys_[static_cast<size_t>(g) * 3])) best = g;
+    };
     if (!finite) {
-      // Infinite or not-a-number coordinates: one cell of their own.
-      lo[0] = hi[0] = lo[1] = hi[1] = lo[2] = hi[2] = kOddCell;
+      visit(kOddCell);  // infinite or not-a-number coordinates: one cell of their own
+    } else {
+      for (uint32_t x = lo[0]; x <= hi[0]; ++x)
+        for (uint32_t y = lo[1]; y <= hi[1]; ++y)
+          for (uint32_t z = lo[2]; z <= hi[2]; ++z) visit(Pack(x, y, z));
     }
-    for (int64_t x = lo[0]; x <= hi[0]; ++x)
-      for (int64_t y = lo[1]; y <= hi[1]; ++y)
-        for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-          const Slot* slot = Lookup(x, y, z);
-          if (slot == nullptr) continue;
-          for (int g = slot->head; g >= 0; g = next_[static_cast<size_t>(g)])
-            if ((best < 0 || g < best) && Same(p, &keys_[static_cast<size_t>(g) * 3])) best = g;
-        }
     if (best >= 0) return best;
     const int id = static_cast<int>(next_.size());
     keys_.insert(keys_.end(), p, p + 3);
-    const int64_t cx = finite ? CellOf(p[0]) : kOddCell;
-    const int64_t cy = finite ? CellOf(p[1]) : kOddCell;
-    const int64_t cz = finite ? CellOf(p[2]) : kOddCell;
-    Slot& slot = Insert(cx, cy, cz);
-    next_.push_back(slot.head);
-    slot.head = id;
+    const uint64_t key = finite ? Pack(CellOf(p[0], 0), CellOf(p[1], 1), CellOf(p[2], 2)) : kOddCell;
+    int& head = Insert(key);
+    next_.push_back(head);
+    head = id;
     return id;
   }
 
@@ -84,73 +86,79 @@ class PositionGroups {
   }
 
  private:
-  struct Slot {
-    int64_t x = 0, y = 0, z = 0;
-    int head = -1;  // -1: the slot is free
-  };
-
   // A little more than the tolerance, to cover rounding in the comparison.
   static constexpr double kMargin = 1.5e-6;
-  static constexpr int64_t kOddCell = INT64_MIN;
-  static constexpr double kCellLimit = 4.0e18;
+  // Cell numbers take 21 bits per axis; the odd cell uses the free top bit.
+  static constexpr uint32_t kCellMax = (1u << 21) - 1;
+  static constexpr uint64_t kOddCell = uint64_t{1} << 63;
 
   // Cell boundaries are shifted off the round numbers (where vertices tend
   // to lie) so that a lookup usually stays within one cell.
-  int64_t CellOf(double v) const {
-    const double c = std::floor(v * inv_cell_ + 0.3183098861837907);
-    if (!(c > -kCellLimit)) return -static_cast<int64_t>(kCellLimit);
-    if (!(c < kCellLimit)) return static_cast<int64_t>(kCellLimit);
-    return static_cast<int64_t>(c);
+  uint32_t CellOf(double v, int axis) const {
+    const double c = std::floor((v - origin_[axis]) * inv_cell_ + 0.3183098861837907);
+    if (!(c > 0.0)) return 0;
+    if (!(c < static_cast<double>(kCellMax))) return kCellMax;
+    return static_cast<uint32_t>(c);
   }
 
-  static uint64_t Hash(int64_t x, int64_t y, int64_t z) {
-    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-    h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-    return h ^ (h >> 29);
+  static uint64_t Pack(uint32_t x, uint32_t y, uint32_t z) {
+    return (uint64_t{x} << 42) | (uint64_t{y} << 21) | uint64_t{z};
   }
 
-  const Slot* Lookup(int64_t x, int64_t y, int64_t z) const {
-    const size_t mask = table_.size() - 1;
-    for (size_t i = Hash(x, y, z) & mask;; i = (i + 1) & mask) {
-      const Slot& s = table_[i];
-      if (s.head < 0) return nullptr;
-      if (s.x == x && s.y == y && s.z == z) return &s;
+  static uint64_t Hash(uint64_t key) {
+    key ^= key >> 31;
+    key *= 0x9E3779B97F4A7C15ull;
+    return key ^ (key >> 29);
+  }
+
+  // One cell of the table: its key and its first group (-1: a free slot).
+  struct Slot {
+    uint64_t key = 0;
+    int head = -1;
+  };
+
+  // The head group of a cell, or -1 when the cell holds none.
+  int Lookup(uint64_t key) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.head < 0) return -1;
+      if (s.key == key) return s.head;
     }
   }
 
-  Slot& Insert(int64_t x, int64_t y, int64_t z) {
-    if ((used_ + 1) * 2 > table_.size()) Grow();
-    const size_t mask = table_.size() - 1;
-    for (size_t i = Hash(x, y, z) & mask;; i = (i + 1) & mask) {
-      Slot& s = table_[i];
+  // The head of a cell, made (empty: -1) when new. Valid until the next Insert.
+  int& Insert(uint64_t key) {
+    if ((used_ + 1) * 10 > slots_.size() * 7) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
       if (s.head < 0) {
-        s.x = x;
-        s.y = y;
-        s.z = z;
+        s.key = key;
         ++used_;
-        return s;
+        return s.head;
       }
-      if (s.x == x && s.y == y && s.z == z) return s;
+      if (s.key == key) return s.head;
     }
   }
 
   void Grow() {
     std::vector<Slot> old;
-    old.swap(table_);
-    table_.assign(old.size() * 2, Slot{});
-    const size_t mask = table_.size() - 1;
+    old.swap(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    const size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
       if (s.head < 0) continue;
-      size_t i = Hash(s.x, s.y, s.z) & mask;
-      while (table_[i].head >= 0) i = (i + 1) & mask;
-      table_[i] = s;
+      size_t i = Hash(s.key) & mask;
+      while (slots_[i].head >= 0) i = (i + 1) & mask;
+      slots_[i] = s;
     }
   }
 
-  std::vector<float> keys_;   // 3 floats per group: its first position
-  std::vector<int> next_;     // next group in the same cell, -1 at the end
-  std::vector<Slot> table_;   // open addressing, power-of-two size
+  std::vector<float> keys_;          // 3 floats per group: its first position
+  std::vector<int> next_;            // next group in the same cell, -1 at the end
+  std::vector<Slot> slots_;          // open addressing, power-of-two size
   size_t used_ = 0;
   double inv_cell_ = 1.0;
+  double origin_[3] = {0.0, 0.0, 0.0};
 };

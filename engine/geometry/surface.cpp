@@ -430,9 +430,13 @@ void Surface::SmoothNormals(Surface* const* surfaces, int count) {
       }
     }
     float extent = 0.0f;
-    for (int k = 0; k < 3; ++k)
-      if (hi[k] >= lo[k]) extent = std::max(extent, hi[k] - lo[k]);
-    groups.Reset(total, std::isfinite(extent) ? extent : 0.0f);
+    for (int k = 0; k < 3; ++k) {
+      if (hi[k] >= lo[k])
+        extent = std::max(extent, hi[k] - lo[k]);
+      else
+        lo[k] = 0.0f;  // no finite coordinate on this axis
+    }
+    groups.Reset(total, lo, std::isfinite(extent) ? extent : 0.0f);
   }
 
   // Group of every vertex, by position.
