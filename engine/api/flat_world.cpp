@@ -1,0 +1,137 @@
+// Flat commands of the world, cameras and lights.
+#include <GL/glew.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/api/quarvel.h"
+#include "engine/core/camera.h"
+#include "engine/core/global.h"
+#include "engine/core/light.h"
+#include "engine/core/maths.h"
+
+namespace {
+// A flag parameter counts by its low byte only.
+int Flag(int value) { return value & 0xFF; }
+}  // namespace
+
+extern "C" {
+
+// ---- World ----------------------------------------------------------------------
+
+void qvStartEngineGraphics(int width, int height, int /*depth*/, int /*mode*/, int /*rate*/) {
+  // The start state is set before the size is stored, so it never sees it.
+  Global::GraphicsInit();
+  Global::width = width;
+  Global::height = height;
+}
+
+void qvUpdateWorld(float speed) { Global::UpdateWorld(speed); }
+
+void qvRenderWorld() { Global::RenderWorld(); }
+
+void qvClearWorld(int entities, int brushes, int textures) {
+  Global::ClearWorld(Flag(entities), Flag(brushes), Flag(textures));
+}
+
+void qvAmbientLight(float red, float green, float blue) { Global::AmbientLight(red, green, blue); }
+
+void qvAntiAlias(int samples) { Global::AntiAlias(samples); }
+
+void qvMSAntiAlias(int enable) {
+  if (enable != 0) {
+    glEnable(GL_MULTISAMPLE);
+  } else {
+    glDisable(GL_MULTISAMPLE);
+  }
+}
+
+void qvWireframe(int enable) { glPolygonMode(GL_FRONT, enable != 0 ? GL_LINE : GL_FILL); }
+
+void qvCollisions(int source_type, int destination_type, int method, int response) {
+  Global::Collisions(source_type, destination_type, method, response);
+}
+
+void qvClearCollisions() { Global::ClearCollisions(); }
+
+void qvTextureLoader(const char* keyword, int a, int b, int c, int d, int e, int f) {
+  Global::CubeMapLayout(std::string(keyword), a, b, c, d, e, f);
+}
+
+int qvCountRenderedTriangles() { return Camera::CountRenderedTriangles(); }
+int qvCountRenderedVertices() { return Camera::CountRenderedVertices(); }
+int qvCountRenderedSurfaces() { return Camera::CountRenderedSurfaces(); }
+
+float qvVectorYaw(float x, float /*y*/, float z) { return static_cast<float>(atan2deg(-x, z)); }
+
+float qvVectorPitch(float x, float y, float z) {
+  const float p = static_cast<float>(atan2deg(std::sqrt(x * x + z * z), y)) - 90.0f;
+  if (p >= -0.0001f && p <= 0.0001f) return 0.0f;
+  return -p;
+}
+
+Surface* qvFindSurface(Mesh* /*mesh*/, Brush* /*brush*/) { return nullptr; }
+
+float qvGetMatElement(Matrix* /*matrix*/, int /*row*/, int /*column*/) { return 0.0f; }
+
+// ---- Cameras ----------------------------------------------------------------------
+
+Camera* qvCreateCamera(Entity* parent) { return Camera::CreateCamera(parent); }
+
+void qvCameraViewport(Camera* camera, int x, int y, int width, int height) {
+  camera->CameraViewport(x, y, width, height);
+}
+
+void qvCameraClsColor(Camera* camera, float red, float green, float blue) {
+  camera->CameraClsColor(red, green, blue);
+}
+
+void qvCameraClsMode(Camera* camera, int clear_color, int clear_depth) {
+  camera->CameraClsMode(clear_color, clear_depth);
+}
+
+void qvCameraRange(Camera* camera, float near_range, float far_range) {
+  camera->CameraRange(near_range, far_range);
+}
+
+void qvCameraZoom(Camera* camera, float zoom) { camera->CameraZoom(zoom); }
+
+void qvCameraProjMode(Camera* camera, int mode) { camera->CameraProjMode(mode); }
+
+void qvCameraFogMode(Camera* camera, int mode) { camera->CameraFogMode(mode); }
+
+void qvCameraFogColor(Camera* camera, float red, float green, float blue) {
+  camera->CameraFogColor(red, green, blue);
+}
+
+void qvCameraFogRange(Camera* camera, float near_range, float far_range) {
+  camera->CameraFogRange(near_range, far_range);
+}
+
+void qvCameraProject(Camera* camera, float x, float y, float z) { camera->CameraProject(x, y, z); }
+
+float qvProjectedX() { return Camera::projected_x; }
+float qvProjectedY() { return Camera::projected_y; }
+float qvProjectedZ() { return Camera::projected_z; }
+
+int qvEntityInView(Entity* entity, Camera* camera) {
+  return static_cast<int>(camera->EntityInView(entity));
+}
+
+float* qvCameraProjMatrixPtr(Camera* camera) { return camera->CameraProjMatrixPtr(); }
+
+// ---- Lights -----------------------------------------------------------------------
+
+Light* qvCreateLight(int type, Entity* parent) { return Light::CreateLight(type, parent); }
+
+void qvLightColor(Light* light, float red, float green, float blue) {
+  light->LightColor(red, green, blue);
+}
+
+void qvLightRange(Light* light, float range) { light->LightRange(range); }
+
+void qvLightConeAngles(Light* light, float inner, float outer) {
+  light->LightConeAngles(inner, outer);
+}
+
+}  // extern "C"
