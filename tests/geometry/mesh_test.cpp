@@ -12,6 +12,7 @@
 #include "engine/core/global.h"
 #include "engine/core/pivot.h"
 #include "engine/geometry/model_readers.h"
+#include "engine/material/texture.h"
 #include "tests/geometry/geometry_fixtures.h"
 
 namespace {
@@ -227,6 +228,20 @@ TEST_F(MeshTest, AlphaMarksTransparentSurfacesAndThoseAfter) {
   EXPECT_EQ(m->Alpha(), 1);
   EXPECT_EQ(m->GetSurface(2)->alpha_enable, 0);
   EXPECT_EQ(m->GetSurface(3)->alpha_enable, 1);
+
+  // A first layer that replaces the colour (combine mode 0) hides the
+  // transparency; any other combine mode keeps it.
+  Texture* tex = new Texture();
+  Brush* third = m->GetSurface(3)->brush;
+  third->tex[0] = tex;
+  third->no_texs = 1;
+  tex->blend = 0;
+  EXPECT_EQ(m->Alpha(), 0);
+  tex->blend = 2;
+  EXPECT_EQ(m->Alpha(), 1);
+  third->tex[0] = nullptr;
+  third->no_texs = 0;
+  delete tex;
 
   m->GetSurface(3)->brush->fx = 0;
   EXPECT_EQ(m->Alpha(), 0);
