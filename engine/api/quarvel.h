@@ -26,20 +26,22 @@
 #pragma once
 
 #include "engine/api/binding.h"
+// The entity kinds are complete here so that a Mesh*, Camera* ... passes
+// where an Entity* is asked for.
+#include "engine/core/camera.h"
+#include "engine/core/entity.h"
+#include "engine/core/light.h"
+#include "engine/core/pivot.h"
+#include "engine/formats/bone.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/sprite.h"
 
-class Bone;
 class Brush;
-class Camera;
-class Entity;
-class Light;
 class Matrix;
-class Mesh;
-class Pivot;
 class PostFX;
 class Shader;
 class ShaderObject;
 class ShadowObject;
-class Sprite;
 class Stencil;
 class Surface;
 class Texture;
