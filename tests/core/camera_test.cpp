@@ -509,6 +509,23 @@ TEST_F(WorldGLTest, PassLoadsProjectionViewportAndScissor) {
   }
 }
 
+TEST_F(WorldGLTest, PerspectiveFromAFieldOfViewWithAnEyeShift) {
+  Camera* cam = Camera::CreateCamera();
+  // 90 degrees vertically, aspect 2, near 1: top 1, right 2. An eye shift
+  // of 0.5 with focus 2 moves the window by 0.25 and the eye by 0.5.
+  cam->accPerspective(3.14159265f / 2.0f, 2.0f, 1.0f, 100.0f, 0.0f, 0.0f, 0.5f, 0.0f, 2.0f);
+  std::vector<float> want(16, 0.0f);
+  want[0] = 2.0f / 4.0f;                   // 2n / (r - l)
+  want[5] = 1.0f;                          // 2n / (t - b)
+  want[8] = (1.75f - 2.25f) / 4.0f;        // (r + l) / (r - l) with l = -2.25, r = 1.75
+  want[10] = -101.0f / 99.0f;
+  want[11] = -1.0f;
+  want[14] = -200.0f / 99.0f;
+  ExpectMatrixNear(GetMatrix(GL_PROJECTION_MATRIX), want, 1e-5f);
+  ExpectMatrixNear(GetMatrix(GL_MODELVIEW_MATRIX),
+                   {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5f, 0, 0, 1}, 1e-6f);
+}
+
 TEST_F(WorldGLTest, NoProjectionModeLeavesTheIdentity) {
   Camera* cam = Camera::CreateCamera();
   cam->CameraProjMode(0);
