@@ -17,6 +17,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/shadow_object.h"
 #include "engine/material/texture.h"
 
 namespace {
@@ -337,6 +338,33 @@ void qvTextureSetString(Texture* t, int member_no, const char* text) {
     case 13: t->file_abs = std::move(value); break;
     default: break;
   }
+}
+
+// ---- ShadowObject ------------------------------------------------------------
+
+std::uint8_t* qvShadowObjectBytePtr(ShadowObject* s, int member_no) {
+  switch (member_no) {
+    case 6: return &s->Render;
+    case 7: return &s->Static;
+    case 8: return &s->VCreated;
+    default: return nullptr;
+  }
+}
+
+std::int32_t* qvShadowObjectIntPtr(ShadowObject* s, int member_no) {
+  return member_no == 3 ? &s->cnt_tris : nullptr;
+}
+
+Mesh* qvShadowObjectMeshObj(ShadowObject* s, int member_no) {
+  switch (member_no) {
+    case 2: return s->Parent;
+    case 4: return s->ShadowMesh;
+    default: return nullptr;
+  }
+}
+
+Surface* qvShadowObjectSurfaceObj(ShadowObject* s, int member_no) {
+  return member_no == 5 ? s->ShadowVolume : nullptr;
 }
 
 // ---- Bone --------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
+#include "engine/material/shadow_object.h"
 #include "engine/material/texture.h"
 
 namespace binding {
@@ -107,8 +108,8 @@ EntityList* EditableEntityList(int list_no) {
 
 extern "C" {
 
-std::uint8_t* qvGlobalBytePtr(int, int) {
-  // (46, 10) names a static of the stencil shadows, which this build does not hold.
+std::uint8_t* qvGlobalBytePtr(int class_no, int member_no) {
+  if (class_no == 46 && member_no == 10) return &ShadowObject::top_caps;
   return nullptr;
 }
 
@@ -144,6 +145,10 @@ std::int32_t* qvGlobalIntPtr(int class_no, int member_no) {
       }
     case 35:
       if (member_no == 11) return &Pick::picked_triangle;
+      return nullptr;
+    case 46:
+      if (member_no == 11) return &ShadowObject::parallel;
+      if (member_no == 15) return &ShadowObject::midStencilVal;
       return nullptr;
     case 52:
       if (member_no == 22) return &Texture::anisotropy_supported;
@@ -188,6 +193,18 @@ float* qvGlobalFloatPtr(int class_no, int member_no) {
         case 8: return &Pick::picked_time;
         default: return nullptr;
       }
+    case 46:
+      switch (member_no) {
+        case 9: return &ShadowObject::VolumeLength;
+        case 12: return &ShadowObject::light_x;
+        case 13: return &ShadowObject::light_y;
+        case 14: return &ShadowObject::light_z;
+        case 16: return &ShadowObject::ShadowRed;
+        case 17: return &ShadowObject::ShadowGreen;
+        case 18: return &ShadowObject::ShadowBlue;
+        case 19: return &ShadowObject::ShadowAlpha;
+        default: return nullptr;
+      }
     case 52:
       if (member_no == 23) return &Texture::anisotropy;
       return nullptr;
@@ -228,10 +245,12 @@ std::int32_t qvGlobalListSize(int class_no, int list_no) {
   if (class_no == 5 && list_no == 12) return static_cast<std::int32_t>(Brush::brush_list.size());
   if (class_no == 6 && list_no == 1) return static_cast<std::int32_t>(Camera::cam_list.size());
   if (class_no == 25 && list_no == 5) return static_cast<std::int32_t>(Light::light_list.size());
+  if (class_no == 46 && list_no == 1)
+    return static_cast<std::int32_t>(ShadowObject::shadow_list.size());
   if (class_no == 52)
     if (const std::list<Texture*>* l = TextureList(list_no))
       return static_cast<std::int32_t>(l->size());
-  // Actions (1, 1), shadows (46, 1), terrains (51, 1) and batch meshes
+  // Actions (1, 1), terrains (51, 1) and batch meshes
   // (59, 9) are not held by this build: nothing to count.
   return 0;
 }
@@ -254,7 +273,10 @@ Entity* qvGlobalEntityListItem(int class_no, int list_no, std::int32_t* cursor) 
   return ItemOf(*l, cursor);
 }
 
-ShadowObject* qvGlobalShadowListItem(int, int, std::int32_t*) { return nullptr; }
+ShadowObject* qvGlobalShadowListItem(int class_no, int list_no, std::int32_t* cursor) {
+  if (class_no != 46 || list_no != 1) return nullptr;
+  return ItemOf(ShadowObject::shadow_list, cursor);
+}
 
 Terrain* qvGlobalTerrainListItem(int, int, std::int32_t*) { return nullptr; }
 

@@ -45,11 +45,11 @@ class Sprite;
 class Surface;
 class Texture;
 class Vector;
+class ShadowObject;
 // Kinds whose data is not part of this build yet: their collections answer
 // null and 0, like pairs that are not served.
 class Action;
 class BatchSpriteMesh;
-class ShadowObject;
 class Terrain;
 
 extern "C" {
@@ -164,6 +164,12 @@ std::uint32_t* qvTextureArrayResize(Texture* texture, int member_no, std::uint32
 const char* qvTextureString(Texture* texture, int member_no);
 void qvTextureSetString(Texture* texture, int member_no, const char* text);
 
+// ---- ShadowObject members ----------------------------------------------------
+std::uint8_t* qvShadowObjectBytePtr(ShadowObject* shadow, int member_no);
+std::int32_t* qvShadowObjectIntPtr(ShadowObject* shadow, int member_no);
+Mesh* qvShadowObjectMeshObj(ShadowObject* shadow, int member_no);
+Surface* qvShadowObjectSurfaceObj(ShadowObject* shadow, int member_no);
+
 // ---- Bone and key-table members --------------------------------------------
 float* qvBoneFloatPtr(Bone* bone, int member_no);
 AnimationKeys* qvBoneKeysObj(Bone* bone, int member_no);
@@ -268,6 +274,19 @@ void qvTextureFilterFlags(Texture* texture);
 // Mip levels of a full chain for the texture's larger side; 0 for a null
 // texture or one whose sides are both 0 or less.
 std::int32_t qvCountMipmaps(Texture* texture);
+
+// Stencil shadows. Colour components 0-255; qvRemoveShadowfromMesh takes
+// every shadow of the mesh out of the shadow list (the first argument is not read).
+void qvShadowColor(std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t a);
+void qvShadowInit();
+void qvRemoveShadowfromMesh(ShadowObject* unused, Mesh* mesh);
+void qvShadowObjectUpdate(Camera* camera);
+void qvShadowObjectRenderVolume();
+void qvShadowObjectUpdateAnim(ShadowObject* shadow);
+void qvShadowObjectInit(ShadowObject* shadow);
+void qvInitShadow(ShadowObject* shadow);
+void qvShadowObjectUpdateCaster(ShadowObject* shadow);
+void qvShadowRenderWorldZFail();
 
 // ---- Virtual operations (the entity kind's own override runs) ---------------
 void qvCameraUpdate(Camera* camera);

@@ -16,6 +16,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/shadow_object.h"
 #include "engine/material/texture.h"
 
 extern "C" {
@@ -161,6 +162,21 @@ std::int32_t qvMeshCheckAlpha(Mesh* m) { return m->Alpha(); }
 void qvMeshTreeCheck(Mesh* m) { m->TreeCheck(); }
 
 void qvMeshUpdateShadow(Mesh* m) { m->UpdateShadow(); }
+
+// ---- Stencil shadows -----------------------------------------------------------
+
+void qvShadowColor(std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t a) {
+  ShadowObject::ShadowColor(r, g, b, a);
+}
+void qvShadowInit() { ShadowObject::ShadowInit(); }
+void qvRemoveShadowfromMesh(ShadowObject*, Mesh* mesh) { ShadowObject::RemoveShadowfromMesh(mesh); }
+void qvShadowObjectUpdate(Camera* camera) { ShadowObject::Update(camera); }
+void qvShadowObjectRenderVolume() { ShadowObject::RenderVolume(); }
+void qvShadowObjectUpdateAnim(ShadowObject* s) { s->UpdateAnim(); }
+void qvShadowObjectInit(ShadowObject* s) { s->Init(); }
+void qvInitShadow(ShadowObject* s) { s->InitShadow(); }
+void qvShadowObjectUpdateCaster(ShadowObject* s) { s->UpdateCaster(); }
+void qvShadowRenderWorldZFail() { ShadowObject::ShadowRenderWorldZFail(); }
 
 // ---- Sprite ------------------------------------------------------------------
 

@@ -25,6 +25,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/shadow_object.h"
 #include "engine/material/texture.h"
 
 namespace {
@@ -247,6 +248,23 @@ TEST_F(AccessorsTest, TextureBoneKeyAndValueMembersByNumber) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(g[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(*qvVectorFloatPtr(vec.get(), i), 0.0f);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(*qvQuaternionFloatPtr(quat.get(), i), 0.0f);
+}
+
+TEST_F(AccessorsTest, ShadowMembersByNumber) {
+  Mesh* caster = Mesh::CreateCube();
+  ShadowObject* s = ShadowObject::CreateShadow(caster, 1);
+  ExpectFamily<ShadowObject, std::uint8_t>(
+      "shadow byte", s, qvShadowObjectBytePtr,
+      {{6, &s->Render}, {7, &s->Static}, {8, &s->VCreated}});
+  ExpectFamily<ShadowObject, std::int32_t>("shadow int", s, qvShadowObjectIntPtr,
+                                           {{3, &s->cnt_tris}});
+  ExpectFamily<ShadowObject, Mesh>("shadow mesh", s, qvShadowObjectMeshObj,
+                                   {{2, caster}, {4, s->ShadowMesh}});
+  ExpectFamily<ShadowObject, Surface>("shadow surface", s, qvShadowObjectSurfaceObj,
+                                      {{5, s->ShadowVolume}});
+  EXPECT_EQ(*qvShadowObjectBytePtr(s, 7), 1);
+  EXPECT_EQ(*qvShadowObjectIntPtr(s, 3), 11);  // a cube's twelve triangles, the last numbered 11
+  s->FreeShadow();
 }
 
 TEST_F(AccessorsTest, StringsInAndOut) {

@@ -18,6 +18,7 @@
 #include "engine/core/light.h"
 #include "engine/core/pivot.h"
 #include "engine/geometry/mesh.h"
+#include "engine/material/shadow_object.h"
 #include "engine/material/texture.h"
 
 namespace {
@@ -51,6 +52,7 @@ const std::vector<IntStatic>& IntStatics() {
       {25, 1, &Light::light_no},            {25, 2, &Light::no_lights},
       {25, 3, &Light::max_lights},          {25, 4, &Light::gl_light[0]},
       {35, 11, &Pick::picked_triangle},     {52, 22, &Texture::anisotropy_supported},
+      {46, 11, &ShadowObject::parallel},    {46, 15, &ShadowObject::midStencilVal},
   };
   return table;
 }
@@ -66,6 +68,10 @@ const std::vector<FloatStatic>& FloatStatics() {
       {35, 4, &Pick::picked_z},         {35, 5, &Pick::picked_nx},
       {35, 6, &Pick::picked_ny},        {35, 7, &Pick::picked_nz},
       {35, 8, &Pick::picked_time},      {52, 23, &Texture::anisotropy},
+      {46, 9, &ShadowObject::VolumeLength}, {46, 12, &ShadowObject::light_x},
+      {46, 13, &ShadowObject::light_y},     {46, 14, &ShadowObject::light_z},
+      {46, 16, &ShadowObject::ShadowRed},   {46, 17, &ShadowObject::ShadowGreen},
+      {46, 18, &ShadowObject::ShadowBlue},  {46, 19, &ShadowObject::ShadowAlpha},
   };
   return table;
 }
@@ -81,8 +87,9 @@ TEST_F(BindingTest, NumericStaticsReachExactlyTheirStatics) {
         if (s.class_no == c && s.member_no == m) want_float = s.target;
       EXPECT_EQ(qvGlobalIntPtr(c, m), want_int) << c << "/" << m;
       EXPECT_EQ(qvGlobalFloatPtr(c, m), want_float) << c << "/" << m;
-      // Shadow statics are not held by this build: no byte static is served.
-      EXPECT_EQ(qvGlobalBytePtr(c, m), nullptr) << c << "/" << m;
+      // The one byte static: whether shadow volumes get their near cap.
+      EXPECT_EQ(qvGlobalBytePtr(c, m), c == 46 && m == 10 ? &ShadowObject::top_caps : nullptr)
+          << c << "/" << m;
     }
   }
 }
@@ -111,6 +118,11 @@ TEST_F(BindingTest, WritesThroughStaticAddressesReachTheEngine) {
   // The eight GL light names are a fixed array behind (25, 4).
   const int* gl_light = qvGlobalIntPtr(25, 4);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(gl_light[i], Light::gl_light[i]);
+
+  // The shadow colour set through the engine is read through class 46.
+  ShadowObject::ShadowColor(0, 51, 255, 255);
+  EXPECT_FLOAT_EQ(*qvGlobalFloatPtr(46, 17), 0.2f);
+  EXPECT_FLOAT_EQ(*qvGlobalFloatPtr(46, 19), 1.0f);
 
   // Transform results land in the statics handed out under class 12.
   Entity::TFormPoint(1.0f, 2.0f, 3.0f, nullptr, nullptr);
@@ -176,7 +188,7 @@ TEST_F(BindingTest, ListSizesFollowTheEngineCollections) {
   EXPECT_EQ(qvGlobalListSize(52, 2), static_cast<int>(Texture::tex_list_loaded.size()));
   // Pairs that name no collection, and the collections this build does not hold.
   for (auto [c, l] : std::vector<std::pair<int, int>>{
-           {5, 1}, {12, 2}, {6, 2}, {25, 4}, {52, 3}, {1, 1}, {46, 1}, {51, 1}, {59, 9}})
+           {5, 1}, {12, 2}, {6, 2}, {25, 4}, {52, 3}, {46, 2}, {1, 1}, {51, 1}, {59, 9}})
     EXPECT_EQ(qvGlobalListSize(c, l), 0) << c << "/" << l;
   t->FreeTexture();
 }
@@ -209,6 +221,15 @@ TEST_F(BindingTest, MirroringEveryCollectionGivesItsElementsInOrder) {
   EXPECT_EQ(Mirror<Camera>(qvGlobalCameraListItem, 6, 1), (std::vector<Camera*>{c1, c2}));
   EXPECT_EQ(Mirror<Light>(qvGlobalLightArrayItem, 25, 5), (std::vector<Light*>{l1, l2}));
   EXPECT_EQ(Mirror<Brush>(qvGlobalBrushListItem, 5, 12), (std::vector<Brush*>{b1, b2}));
+
+  Mesh* caster = Mesh::CreateCube();
+  ShadowObject* s1 = ShadowObject::CreateShadow(caster, 0);
+  ShadowObject* s2 = ShadowObject::CreateShadow(caster, 1);
+  EXPECT_EQ(Mirror<ShadowObject>(qvGlobalShadowListItem, 46, 1),
+            (std::vector<ShadowObject*>{s1, s2}));
+  s1->FreeShadow();
+  s2->FreeShadow();
+  EXPECT_EQ(qvGlobalListSize(46, 1), 0);
 
   Texture* t1 = Texture::NewTexture();
   Texture* t2 = Texture::NewTexture();
@@ -286,8 +307,8 @@ TEST_F(BindingTest, CursorRulesHoldForEveryKindOfCollection) {
 TEST_F(BindingTest, CollectionsThisBuildDoesNotHoldLeaveTheCursorAlone) {
   std::int32_t cursor = 3;
   EXPECT_EQ(qvGlobalActionListItem(1, 1, &cursor), nullptr);
-  EXPECT_EQ(qvGlobalShadowListItem(46, 1, &cursor), nullptr);
   EXPECT_EQ(qvGlobalTerrainListItem(51, 1, &cursor), nullptr);
+  EXPECT_EQ(qvGlobalShadowListItem(46, 2, &cursor), nullptr);
   EXPECT_EQ(qvGlobalBatchSpriteArrayItem(59, 9, &cursor), nullptr);
   EXPECT_EQ(cursor, 3);
 }
