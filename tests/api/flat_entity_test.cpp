@@ -202,6 +202,9 @@ TEST_F(FlatEntity, AnimationState) {
   qvAnimate(m, 1, 1.0f, 1, 0);
   EXPECT_EQ(qvAnimating(m), 1);
   EXPECT_EQ(qvAnimSeq(m), 1);
+  const float before = qvAnimTime(m);
+  qvUpdateWorld(1.0f);  // the world update advances what plays
+  EXPECT_NEAR(qvAnimTime(m), before + 1.0f, 1e-4);
   qvAnimate(m, 0, 1.0f, 1, 0);
   EXPECT_EQ(qvAnimating(m), 0);
   m->anim_trans = 3;  // a transition running with mode 0
