@@ -16,7 +16,7 @@ const char* kFragmentSource =
     "uniform vec3 tint;\n"
     "void main() { gl_FragColor = vec4(tint, 1.0); }\n";
 
-// Where a world point lands in the window (pixels from the top left).
+// The window pixel at an entity's position, found by projecting it.
 gltest::Rgba PixelOf(Camera* camera, Entity* entity) {
   qvCameraProject(camera, qvEntityX(entity, 1), qvEntityY(entity, 1), qvEntityZ(entity, 1));
   return gltest::ReadPixelTop(static_cast<int>(qvProjectedX()),
