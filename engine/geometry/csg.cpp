@@ -32,10 +32,14 @@ void CSGTriangleList::Remove(size_t slot) {
 
 void CSGTriangleList::Clear() {
   records_.clear();
-  records_.shrink_to_fit();
   live_.clear();
-  live_.shrink_to_fit();
   count = 0;
+}
+
+void CSGTriangleList::Release() {
+  Clear();
+  std::vector<CSGTriangle>().swap(records_);
+  std::vector<unsigned char>().swap(live_);
 }
 
 std::vector<CSGTriangle> CSGTriangleList::Records() const {
@@ -125,6 +129,13 @@ inline Box RecordBox(const CSGTriangle& t) {
     b.hi[i] = mn + size;
   }
   return b;
+}
+
+// Touching boxes meet.
+inline bool BoxesMeet(const Box& a, const Box& b) {
+  for (int i = 0; i < 3; ++i)
+    if (!(a.lo[i] <= b.hi[i] && b.lo[i] <= a.hi[i])) return false;
+  return true;
 }
 
 // Where the plane (n, d) crosses edge a->b: the parameter t and the point.
@@ -250,11 +261,17 @@ class SplitGrid {
       cell_[a] = ext[a] / n_[a];
     }
     cells_.resize(static_cast<size_t>(n_[0]) * n_[1] * n_[2]);
+    boxes_.resize(list.Slots());
     for (size_t i = 0; i < list.Slots(); ++i)
       if (list.Live(i) && list[i].mesh == side) Insert(i, RecordBox(list[i]));
   }
 
+  // The box of a record the grid holds (as RecordBox gave it).
+  const Box& BoxOf(size_t slot) const { return boxes_[slot]; }
+
   void Insert(size_t slot, const Box& b) {
+    if (slot >= boxes_.size()) boxes_.resize(slot + 1 + boxes_.size() / 2);
+    boxes_[slot] = b;
     int r0[3], r1[3];
     Range(b, r0, r1);
     const long long span = static_cast<long long>(r1[0] - r0[0] + 1) * (r1[1] - r0[1] + 1) * (r1[2] - r0[2] + 1);
@@ -315,6 +332,7 @@ class SplitGrid {
   int n_[3] = {1, 1, 1};
   std::vector<std::vector<uint32_t>> cells_;
   std::vector<uint32_t> big_;
+  std::vector<Box> boxes_;
   std::vector<uint32_t> seen_;
   uint32_t stamp_ = 0;
 };
@@ -340,11 +358,7 @@ bool CSG::PlaneCutsEdges(const CSGTriangle& tri, const CSGTriangle& other) {
 }
 
 bool CSG::BoxesOverlap(const CSGTriangle& a, const CSGTriangle& b) {
-  const Box ba = RecordBox(a);
-  const Box bb = RecordBox(b);
-  for (int i = 0; i < 3; ++i)
-    if (!(ba.lo[i] <= bb.hi[i] && bb.lo[i] <= ba.hi[i])) return false;
-  return true;
+  return BoxesMeet(RecordBox(a), RecordBox(b));
 }
 
 // ---- Building and cutting ---------------------------------------------------
@@ -458,13 +472,16 @@ void CSG::SplitPass(Mesh* mesh) {
   for (size_t r : cutters) {
     ++k;
     const CSGTriangle cutter = list[r];
-    grid.Query(RecordBox(cutter), &candidates);
+    const Box cutter_box = RecordBox(cutter);
+    grid.Query(cutter_box, &candidates);
     for (uint32_t slot : candidates) {
       if (!list.Live(slot)) continue;
       const CSGTriangle& t = list[slot];
       // Pieces made by this cutter carry generation k and are not cut again.
       if (t.mesh != mesh || t.generation >= k) continue;
-      if (!BoxesOverlap(t, cutter) || !PlaneCutsEdges(t, cutter) || !PlaneCutsEdges(cutter, t)) continue;
+      // BoxesOverlap on the boxes the grid keeps.
+      if (!BoxesMeet(grid.BoxOf(slot), cutter_box) || !PlaneCutsEdges(t, cutter) || !PlaneCutsEdges(cutter, t))
+        continue;
       if (list.count >= kMaxRecords) continue;
       const size_t first_new = list.Slots();
       SplitTriangle(t, cutter, k);
@@ -595,16 +612,20 @@ float CSGRayIndex::Distance(const float origin[3], const float dir[3], bool faci
     return best;
   }
   // Depth is at most about log2 of the triangle count (halving splits).
-  int stack[128];
-  int top = 0;
-  stack[top++] = 0;
-  while (top > 0) {
-    const Node& node = nodes_[static_cast<size_t>(stack[--top])];
+  struct Pending {
+    int node;
     double entry;
-    if (!SlabEntry(node.lo, node.hi, origin, dir, &entry)) continue;
+  };
+  Pending stack[128];
+  int top = 0;
+  double entry0;
+  if (SlabEntry(nodes_[0].lo, nodes_[0].hi, origin, dir, &entry0)) stack[top++] = {0, entry0};
+  while (top > 0) {
+    const Pending p = stack[--top];
     // Skip boxes that begin clearly beyond the nearest hit so far; the
     // margin keeps rounding from skipping a hit at the same distance.
-    if (entry * dir_len > static_cast<double>(best) * (1.0 + 1e-4) + 1e-4) continue;
+    if (p.entry * dir_len > static_cast<double>(best) * (1.0 + 1e-4) + 1e-4) continue;
+    const Node& node = nodes_[static_cast<size_t>(p.node)];
     if (node.left < 0) {
       for (int i = node.first; i < node.first + node.count; ++i) {
         float dist;
@@ -614,23 +635,23 @@ float CSGRayIndex::Distance(const float origin[3], const float dir[3], bool faci
       continue;
     }
     // The nearer child is searched first.
-    double el = INFINITY, er = INFINITY;
+    double el = 0.0, er = 0.0;
     const Node& l = nodes_[static_cast<size_t>(node.left)];
     const Node& r = nodes_[static_cast<size_t>(node.right)];
     const bool hl = SlabEntry(l.lo, l.hi, origin, dir, &el);
     const bool hr = SlabEntry(r.lo, r.hi, origin, dir, &er);
     if (hl && hr) {
       if (el <= er) {
-        stack[top++] = node.right;
-        stack[top++] = node.left;
+        stack[top++] = {node.right, er};
+        stack[top++] = {node.left, el};
       } else {
-        stack[top++] = node.left;
-        stack[top++] = node.right;
+        stack[top++] = {node.left, el};
+        stack[top++] = {node.right, er};
       }
     } else if (hl) {
-      stack[top++] = node.left;
+      stack[top++] = {node.left, el};
     } else if (hr) {
-      stack[top++] = node.right;
+      stack[top++] = {node.right, er};
     }
   }
   return best;
@@ -744,7 +765,7 @@ Mesh* CSG::MeshCSG(Mesh* mesh1, Mesh* mesh2, int method) {
   // there.
   Rebuild(b, mesh1, method != 1, method == 1 || method == 2);
   c->FreeEntity();
-  triangle_list.Clear();
+  triangle_list.Release();
 
   // What is kept of mesh 2 bounds the cavity: turn it to face into it.
   if (method == 0) b->FlipMesh();

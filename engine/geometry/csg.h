@@ -58,8 +58,10 @@ class CSGTriangleList {
 
   void Append(const CSGTriangle& tri);
   void Remove(size_t slot);
-  // Destroys every record.
+  // Destroys every record (the storage is kept for the next filling).
   void Clear();
+  // Destroys every record and frees the storage.
+  void Release();
   // The live records, in list order.
   std::vector<CSGTriangle> Records() const;
 

@@ -247,9 +247,13 @@ TEST_F(CSGTest, CubeMinusSphere) {
       // low side the subtraction keeps the cube's extent, the intersection
       // ends where the sphere ends, and the union takes the lower of both.
       EXPECT_NEAR(b.hi[a], method == 1 ? 0.8 - 0.2 * a + 1.2 : 1.0, 0.02) << a;
-      if (method == 0) EXPECT_NEAR(b.lo[a], -1.0, 1e-5) << a;
+      if (method == 0) {
+        EXPECT_NEAR(b.lo[a], -1.0, 1e-5) << a;
+      }
     }
-    if (method == 2) EXPECT_GT(b.lo[0], 0.8 - 1.2 - 1e-4);
+    if (method == 2) {
+      EXPECT_GT(b.lo[0], 0.8 - 1.2 - 1e-4);
+    }
     r->FreeEntity();
   }
   // The pieces add up: (cube - sphere) + (cube & sphere) = cube, and
