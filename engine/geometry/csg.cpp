@@ -15,6 +15,8 @@
 #include "engine/geometry/surface.h"
 
 CSGTriangleList CSG::triangle_list;
+int CSG::max_split_rounds = 256;
+int CSG::max_records = 1 << 20;
 
 // ---- The list ---------------------------------------------------------------
 
@@ -482,7 +484,7 @@ void CSG::SplitPass(Mesh* mesh) {
       // BoxesOverlap on the boxes the grid keeps.
       if (!BoxesMeet(grid.BoxOf(slot), cutter_box) || !PlaneCutsEdges(t, cutter) || !PlaneCutsEdges(cutter, t))
         continue;
-      if (list.count >= kMaxRecords) continue;
+      if (list.count >= max_records) continue;
       const size_t first_new = list.Slots();
       SplitTriangle(t, cutter, k);
       list.Remove(slot);
@@ -493,7 +495,7 @@ void CSG::SplitPass(Mesh* mesh) {
 
 void CSG::SplitLoop(Mesh* mesh) {
   if (triangle_list.count == 0) return;
-  for (int round = 0; round < kMaxSplitRounds; ++round) {
+  for (int round = 0; round < max_split_rounds; ++round) {
     const int before = triangle_list.count;
     SplitPass(mesh);
     SplitPass(mesh);
@@ -748,6 +750,14 @@ Mesh* CSG::MeshCSG(Mesh* mesh1, Mesh* mesh2, int method) {
   // Mesh 1's triangles, cut by mesh 2's planes, classified against mesh 2.
   Mesh* a = WorldCopy(mesh1);
   Mesh* b = WorldCopy(mesh2);
+  if (a->no_surfs < 0) {
+    // Mesh 1 is a repeat: it has no triangles of its own. Its copy becomes
+    // an ordinary mesh with empty surfaces, so what is added to it below
+    // is counted and drawn.
+    for (Surface* s : a->surf_list)
+      if (s != nullptr) s->ClearSurface(1, 1);
+    a->no_surfs = static_cast<int>(a->surf_list.size());
+  }
   BuildTriangles(a);
   BuildTriangles(b);
   SplitLoop(a);

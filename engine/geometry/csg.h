@@ -77,9 +77,10 @@ class CSG {
 
   // Limits that keep hostile input from running away: the split loop stops
   // after this many rounds of two passes, and no piece is cut once the list
-  // holds this many records (it then stays as it is).
-  static constexpr int kMaxSplitRounds = 256;
-  static constexpr int kMaxRecords = 1 << 20;
+  // holds this many records (it then stays as it is). Far above what sound
+  // input needs (two or three rounds; a few times the input's triangles).
+  static int max_split_rounds;  // 256
+  static int max_records;       // 1 << 20
 
   // Degeneracy limits: when triangles enter the list, and when written back.
   static constexpr float kEnterLimit = 0.01f;

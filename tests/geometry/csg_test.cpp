@@ -650,4 +650,75 @@ TEST_F(CSGTest, ResultOverOneSurfaceLimitContinuesInANewSurface) {
   EXPECT_NEAR(last->VertexZ(lv), (side - 1) * 0.1f, 1e-5);
 }
 
+// A plate of two triangles and a comb of blades crossing it on both axes:
+// every blade cuts every piece under it, so the pieces multiply with the
+// number of blades.
+void BuildPlateAndComb(Mesh* plate, Mesh* comb, int blades) {
+  geotest::AddTris(plate->CreateSurface(), {{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}},
+                   {{0, 1, 2}, {0, 2, 3}});
+  Surface* s = comb->CreateSurface();
+  for (int i = 0; i < blades; ++i) {
+    const float c = -9.5f + 19.0f * (static_cast<float>(i) + 0.37f) / static_cast<float>(blades);
+    const int v = s->AddVertex(c, -1, -30);
+    s->AddVertex(c, -1, 30);
+    s->AddVertex(c, 2, 0);
+    s->AddTriangle(v, v + 1, v + 2);
+    const int w = s->AddVertex(-30, -1, c);
+    s->AddVertex(30, -1, c);
+    s->AddVertex(0, 2, c);
+    s->AddTriangle(w, w + 1, w + 2);
+  }
+}
+
+int CountTriangles(Mesh* m) {
+  int n = 0;
+  for (int i = 1; i <= m->CountSurfaces(); ++i) n += m->GetSurface(i)->CountTriangles();
+  return n;
+}
+
+TEST_F(CSGTest, CuttingStopsAtTheRecordLimit) {
+  Mesh* plate = Mesh::CreateMesh();
+  Mesh* comb = Mesh::CreateMesh();
+  BuildPlateAndComb(plate, comb, 30);
+  // Unlimited, the plate ends in pieces of every cell of the 30 x 30 grid.
+  Mesh* full = CSG::MeshCSG(plate, comb, 1);
+  const int full_count = CountTriangles(full);
+  EXPECT_GT(full_count, 1800);
+
+  const int saved = CSG::max_records;
+  CSG::max_records = 400;
+  Mesh* capped = CSG::MeshCSG(plate, comb, 1);
+  CSG::max_records = saved;
+  // Each half of the work (the plate cut by the comb, then the comb by the
+  // plate) held at most the limit plus the pieces of one cut, and what was
+  // made is written back.
+  const int capped_count = CountTriangles(capped);
+  EXPECT_LE(capped_count, 2 * (400 + 2));
+  EXPECT_LT(capped_count, full_count / 2);
+  EXPECT_GT(capped_count, 60);
+  EXPECT_EQ(CSG::triangle_list.count, 0);
+}
+
+TEST_F(CSGTest, RepeatsCountAsMeshesWithoutTriangles) {
+  Mesh* cube = Mesh::CreateCube();
+  Mesh* source = Mesh::CreateCube();
+  Mesh* repeat = source->RepeatMesh();
+  ASSERT_EQ(repeat->no_surfs, -1);
+  struct Row {
+    Mesh* first;
+    Mesh* second;
+    int method;
+    int triangles;
+  };
+  const Row rows[] = {{repeat, cube, 1, 12}, {repeat, cube, 0, 0}, {cube, repeat, 0, 12},
+                      {cube, repeat, 1, 12}, {cube, repeat, 2, 0}, {repeat, repeat, 1, 0}};
+  for (const Row& row : rows) {
+    Mesh* r = CSG::MeshCSG(row.first, row.second, row.method);
+    ASSERT_NE(r, nullptr);
+    EXPECT_GE(r->CountSurfaces(), 0);
+    EXPECT_EQ(CountTriangles(r), row.triangles) << "method " << row.method;
+    r->FreeEntity();
+  }
+}
+
 }  // namespace
