@@ -242,6 +242,12 @@ bool SetTextureLayer(int i, Texture& t, GLuint name, const DrawSource& src,
   return tex_gen;
 }
 
+// Stands in for the brush of a surface that has none.
+Brush& DefaultBrush() {
+  static Brush brush;
+  return brush;
+}
+
 // Brings a surface's buffer objects up to date; false when it has none
 // afterwards (no buffer-object support).
 bool ReadyBuffers(Surface* s) {
@@ -266,7 +272,6 @@ void Mesh::Render() {
 
   const bool sprite = dynamic_cast<Sprite*>(this) != nullptr;
   Brush& ebrush = brush;
-  static Brush default_brush;  // stands in for a surface without a brush
   auto anim_it = anim_surf_list.begin();
 
   for (Surface* surf : surf_list) {
@@ -294,7 +299,7 @@ void Mesh::Render() {
     }
 
     // 2. Material.
-    Brush& sbrush = surf->brush != nullptr ? *surf->brush : default_brush;
+    Brush& sbrush = surf->brush != nullptr ? *surf->brush : DefaultBrush();
     const GLfloat color[4] = {ebrush.red * sbrush.red, ebrush.green * sbrush.green,
                               ebrush.blue * sbrush.blue, ebrush.alpha * sbrush.alpha};
     float shine = ebrush.shine;
