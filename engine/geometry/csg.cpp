@@ -405,8 +405,10 @@ void CSG::SplitTriangle(CSGTriangle tri, CSGTriangle cutter, int generation) {
   }
 
   if (crossed[0] && crossed[1] && crossed[2]) {
-    // The plane runs through a corner: drop the crossing that lies
-    // farthest from the corners.
+    // The plane runs through a corner, so two crossings fall on it. Each
+    // corner's distance is to the nearer of the crossings on the edge
+    // leaving it and on the edge opposite it; the crossing opposite the
+    // corner with the greatest distance is dropped.
     const float d0 = std::min(Distance(p[0], x[0]), Distance(p[0], x[1]));
     const float d1 = std::min(Distance(p[1], x[1]), Distance(p[1], x[2]));
     const float d2 = std::min(Distance(p[2], x[2]), Distance(p[2], x[0]));
