@@ -304,6 +304,42 @@ TEST_F(MeshRenderTest, TextureMatrixFollowsScaleAndPosition) {
   EXPECT_PIXEL_NEAR(PixelAt(right), 0, 255, 0, 2);
 }
 
+// Anisotropic filtering: the GL maximum, capped by the engine-wide level and
+// then by the texture's own, for textures with flag 1024; level 1 for the
+// others.
+TEST_F(MeshRenderTest, AnisotropyFollowsFlagAndCaps) {
+  if (!GLEW_EXT_texture_filter_anisotropic) GTEST_SKIP() << "no anisotropic filtering";
+  GLfloat max_level = 1;
+  glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_level);
+  ASSERT_GT(max_level, 4.0f);
+  struct Case {
+    bool flag;
+    float engine_level, own_level, expect;
+  };
+  const Case cases[] = {
+      {true, 0, 0, max_level}, {true, 4, 0, 4}, {true, 4, 2, 2}, {true, 2, 4, 2},
+      {true, max_level + 8, 0, max_level}, {false, 4, 2, 1},
+  };
+  Texture::anisotropy_supported = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flag << " " << c.engine_level << " " << c.own_level);
+    Texture* t = SolidTexture(255, 255, 255);
+    if (c.flag) t->flags |= TEX_ANISOTROPIC;
+    t->TextureAnIsotropic(c.own_level);
+    Texture::anisotropy = c.engine_level;
+    Mesh* quad = FlatQuad(0, 0, 4, 255, 255, 255);
+    quad->EntityTexture(t, 0, 0);
+    RenderFrame();
+    glBindTexture(GL_TEXTURE_2D, t->texture);
+    GLfloat level = 0;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &level);
+    EXPECT_FLOAT_EQ(level, c.expect);
+    quad->FreeEntity();
+  }
+  Texture::anisotropy_supported = 0;
+  Texture::anisotropy = 0;
+}
+
 // After a draw with texture layers, no unit keeps its texture-coordinate
 // array switched on, nor its texture enabled.
 TEST_F(MeshRenderTest, EveryUsedUnitIsResetAfterTheDraw) {
