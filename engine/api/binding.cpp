@@ -18,67 +18,6 @@
 #include "engine/material/shadow_object.h"
 #include "engine/material/texture.h"
 
-namespace binding {
-
-namespace {
-
-// A remembered position in one entity list: element `index` is at `pos`
-// while the list's stamp is still `stamp`.
-struct WalkPosition {
-  const EntityList* list = nullptr;
-  std::uint64_t stamp = 0;
-  std::size_t index = 0;
-  EntityList::const_iterator pos{};
-};
-
-// A few lists are walked in turn (a walk of the entity list may look at each
-// entity's children), so several positions are kept; the oldest is replaced.
-constexpr int kPositions = 8;
-std::array<WalkPosition, kPositions> positions;
-int next_position = 0;
-
-WalkPosition* FindPosition(const EntityList& items) {
-  for (WalkPosition& p : positions)
-    if (p.list == &items) return &p;
-  return nullptr;
-}
-
-}  // namespace
-
-Entity* ItemOf(const EntityList& items, std::int32_t* cursor) {
-  const std::int32_t n = *cursor;
-  *cursor = NextCursor(n);
-  if (items.empty()) return nullptr;
-  const std::size_t size = items.size();
-  if (PastEnd(n, size)) return items.back();
-  const std::size_t index = static_cast<std::size_t>(n);
-
-  WalkPosition* p = FindPosition(items);
-  if (p != nullptr && p->stamp == items.stamp() && p->index <= index &&
-      index - p->index <= size - 1 - index) {
-    // Still valid: step on from the remembered element.
-    p->pos = std::next(p->pos, static_cast<std::ptrdiff_t>(index - p->index));
-  } else {
-    if (p == nullptr) {
-      p = &positions[static_cast<std::size_t>(next_position)];
-      next_position = (next_position + 1) % kPositions;
-      p->list = &items;
-    }
-    p->pos = index <= size / 2 ? std::next(items.begin(), static_cast<std::ptrdiff_t>(index))
-                               : std::prev(items.end(), static_cast<std::ptrdiff_t>(size - index));
-  }
-  p->stamp = items.stamp();
-  p->index = index;
-  return *p->pos;
-}
-
-void ForgetCursorPositions() {
-  positions = {};
-  next_position = 0;
-}
-
-}  // namespace binding
-
 namespace {
 
 using binding::ItemOf;
@@ -91,7 +30,7 @@ EntityList* GlobalEntityList(int class_no, int list_no) {
   return nullptr;
 }
 
-std::list<Texture*>* TextureList(int list_no) {
+TrackedList<Texture*>* TextureList(int list_no) {
   if (list_no == 2) return &Texture::tex_list_loaded;
   if (list_no == 20) return &Texture::tex_list;
   return nullptr;
@@ -248,7 +187,7 @@ std::int32_t qvGlobalListSize(int class_no, int list_no) {
   if (class_no == 46 && list_no == 1)
     return static_cast<std::int32_t>(ShadowObject::shadow_list.size());
   if (class_no == 52)
-    if (const std::list<Texture*>* l = TextureList(list_no))
+    if (const TrackedList<Texture*>* l = TextureList(list_no))
       return static_cast<std::int32_t>(l->size());
   // Actions (1, 1), terrains (51, 1) and batch meshes
   // (59, 9) are not held by this build: nothing to count.
@@ -282,7 +221,7 @@ Terrain* qvGlobalTerrainListItem(int, int, std::int32_t*) { return nullptr; }
 
 Texture* qvGlobalTextureListItem(int class_no, int list_no, std::int32_t* cursor) {
   if (class_no != 52) return nullptr;
-  const std::list<Texture*>* l = TextureList(list_no);
+  const TrackedList<Texture*>* l = TextureList(list_no);
   if (l == nullptr) return nullptr;
   return ItemOf(*l, cursor);
 }
@@ -311,11 +250,11 @@ void qvGlobalEntityListRemove(int list_no, Entity* entity) {
 }
 
 void qvGlobalTextureListAdd(int list_no, Texture* texture) {
-  if (std::list<Texture*>* l = TextureList(list_no)) l->push_back(texture);
+  if (TrackedList<Texture*>* l = TextureList(list_no)) l->push_back(texture);
 }
 
 void qvGlobalTextureListRemove(int list_no, Texture* texture) {
-  if (std::list<Texture*>* l = TextureList(list_no)) l->remove(texture);
+  if (TrackedList<Texture*>* l = TextureList(list_no)) l->remove(texture);
 }
 
 void* qvGlobalTextureListPtr(Texture*, int list_no) { return TextureList(list_no); }

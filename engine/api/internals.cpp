@@ -211,7 +211,7 @@ void qvSurfaceRemoveTri(Surface* s, std::int32_t tri) { s->RemoveTri(tri); }
 Texture* qvTextureCopy(Texture* t, std::int32_t flags) { return t->Copy(flags); }
 
 Texture* qvTexInList(Texture* t, void* texture_list) {
-  return t->TexInList(*static_cast<const std::list<Texture*>*>(texture_list));
+  return t->TexInList(*static_cast<const TrackedList<Texture*>*>(texture_list));
 }
 
 void qvTextureFilterFlags(Texture* t) { t->FilterFlags(); }

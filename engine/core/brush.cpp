@@ -4,7 +4,7 @@
 
 #include "engine/material/texture.h"
 
-std::list<Brush*> Brush::brush_list;
+TrackedList<Brush*> Brush::brush_list;
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include <list>
 #include <string>
 
+#include "engine/core/tracked_list.h"
+
 class Texture;
 
 class Brush {
@@ -38,7 +40,7 @@ class Brush {
                                     //    (0 with a texture in the slot: its GL name was not made
                                     //    yet; draw with tex[i]->EnsureGLName() instead)
   Texture* tex[8] = {};             // 11 per slot: the texture (not owned)
-  static std::list<Brush*> brush_list;  // 12 every free-standing brush
+  static TrackedList<Brush*> brush_list;  // 12 every free-standing brush
   // Until the custom-factor operation sets them, blend 6 blends like alpha
   // (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA).
   int glblend_src = 0x0302;         // 13 GL source factor for blend 6

@@ -14,7 +14,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/material/post_fx.h"
 
-std::list<Camera*> Camera::cam_list;
+TrackedList<Camera*> Camera::cam_list;
 std::list<Mesh*> Camera::render_list;
 float Camera::projected_x = 0.0f;
 float Camera::projected_y = 0.0f;

@@ -14,6 +14,7 @@
 #include <list>
 
 #include "engine/core/entity.h"
+#include "engine/core/tracked_list.h"
 
 class Mesh;
 class Sprite;
@@ -22,7 +23,7 @@ class Surface;
 class Camera : public Entity {
  public:
   // Members in binding order (member numbers in the comments).
-  static std::list<Camera*> cam_list;    // 1  every camera; reordered by Global::SortCameras
+  static TrackedList<Camera*> cam_list;  // 1  every camera; reordered by Global::SortCameras
   static std::list<Mesh*> render_list;   // 2  the render list of the last camera pass
   int vx = 0;                            // 3  viewport left edge, window pixels
   int vy = 0;                            // 4  viewport bottom edge, counted from the window bottom

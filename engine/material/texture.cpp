@@ -8,8 +8,8 @@
 #include "engine/core/brush.h"
 #include "engine/material/shader.h"
 
-std::list<Texture*> Texture::tex_list_loaded;
-std::list<Texture*> Texture::tex_list;
+TrackedList<Texture*> Texture::tex_list_loaded;
+TrackedList<Texture*> Texture::tex_list;
 int Texture::anisotropy_supported = 0;
 float Texture::anisotropy = 0.0f;
 std::list<TextureFilterEntry> Texture::tex_filter_list;

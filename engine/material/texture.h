@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/tracked_list.h"
+
 class Camera;
 
 enum TextureFlag {
@@ -57,7 +59,7 @@ class Texture {
  public:
   // Members in binding order (member numbers in the comments).
   unsigned int texture = 0;                    // 1  GL name (frame 0 of a strip)
-  static std::list<Texture*> tex_list_loaded;  // 2  cache of loaded textures
+  static TrackedList<Texture*> tex_list_loaded;  // 2  cache of loaded textures
   std::string file;                            // 3  file name as resolved by the loader
   std::vector<unsigned int> frames;            // 4  GL name per frame of a strip (owned)
   int flags = 0;                               // 5  texture flags
@@ -75,7 +77,7 @@ class Texture {
   std::vector<unsigned int> framebuffer;       // 17 render-target objects (owned)
   int cube_face = 0;                           // 18 cube face addressed by render to texture
   int cube_mode = 1;                           // 19 1 reflection map, 2 normal map
-  static std::list<Texture*> tex_list;         // 20 every handle the loaders handed out
+  static TrackedList<Texture*> tex_list;       // 20 every handle the loaders handed out
 
   // Not exposed: the texture-environment table of combine mode 9 and the
   // constant of combine mode 8.

@@ -351,6 +351,43 @@ TEST_F(BindingTest, WalkStaysCorrectWhenTheListChangesBetweenCalls) {
   }
 }
 
+TEST_F(BindingTest, CameraAndTextureWalksFollowReorderingAndReplacement) {
+  Camera* c1 = Camera::CreateCamera();
+  Camera* c2 = Camera::CreateCamera();
+  Camera* c3 = Camera::CreateCamera();
+  std::int32_t cursor = 0;
+  EXPECT_EQ(qvGlobalCameraListItem(6, 1, &cursor), c1);
+  EXPECT_EQ(qvGlobalCameraListItem(6, 1, &cursor), c2);
+  // The world render sorts the cameras by order, greatest first.
+  c3->order = 5;
+  c1->order = -5;
+  Global::SortCameras();
+  EXPECT_EQ(qvGlobalCameraListItem(6, 1, &cursor), c1);  // position 2 is now c1
+  cursor = 1;
+  EXPECT_EQ(qvGlobalCameraListItem(6, 1, &cursor), c2);
+  cursor = 0;
+  EXPECT_EQ(qvGlobalCameraListItem(6, 1, &cursor), c3);
+
+  Texture* t[4];
+  for (Texture*& x : t) {
+    x = Texture::NewTexture();
+    qvGlobalTextureListAdd(20, x);
+  }
+  cursor = 0;
+  EXPECT_EQ(qvGlobalTextureListItem(52, 20, &cursor), t[0]);
+  EXPECT_EQ(qvGlobalTextureListItem(52, 20, &cursor), t[1]);
+  // One out, one in: the same size, a different element at position 2.
+  delete t[2];
+  Texture* fresh = Texture::NewTexture();
+  qvGlobalTextureListAdd(20, fresh);
+  EXPECT_EQ(qvGlobalTextureListItem(52, 20, &cursor), t[3]);
+  EXPECT_EQ(qvGlobalTextureListItem(52, 20, &cursor), fresh);
+  delete t[0];
+  delete t[1];
+  delete t[3];
+  delete fresh;
+}
+
 TEST_F(BindingTest, InterleavedWalksOfSeveralListsStayApart) {
   Pivot* a = Pivot::CreatePivot();
   Pivot* b = Pivot::CreatePivot();
