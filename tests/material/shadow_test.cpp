@@ -228,6 +228,33 @@ TEST_F(ShadowRecordTest, StaticVolumeIsBuiltOnce) {
   EXPECT_EQ(moving->ShadowVolume->vert_coords.data(), storage);
 }
 
+// An animated caster's corners are read from its animation surfaces at
+// every rebuild, by the vertex numbers of its own triangles.
+TEST_F(ShadowRecordTest, AnimatedCasterReadsItsAnimationSurfaces) {
+  Mesh* cube = Mesh::CreateCube();
+  Surface* surf = cube->GetSurface(1);
+  Surface* posed = surf->Copy();
+  cube->AttachAnimSurface(posed);
+  for (int v = 0; v < posed->CountVertices(); ++v)
+    posed->VertexCoords(v, surf->VertexX(v) * 2, surf->VertexY(v) * 2, surf->VertexZ(v) * 2);
+  ShadowObject* s = Shadow(cube);
+  const ShadowTriangle& first = *s->shadow_tris[0];
+  const int v0 = surf->TriangleVertex(first.tri, 0);
+  EXPECT_FLOAT_EQ(first.local_pos[0][0], surf->VertexX(v0));  // made from the mesh itself
+  cube->anim = 1;
+  Light(-5, 5, 0);
+  s->UpdateCaster();
+  for (const ShadowTriangle* t : s->shadow_tris)
+    for (int k = 0; k < 3; ++k) {
+      const int v = surf->TriangleVertex(t->tri, k);
+      EXPECT_FLOAT_EQ(t->local_pos[k][0], posed->VertexX(v));
+      EXPECT_FLOAT_EQ(t->local_pos[k][1], posed->VertexY(v));
+      EXPECT_FLOAT_EQ(t->local_pos[k][2], posed->VertexZ(v));
+      EXPECT_FLOAT_EQ(t->world_pos[k][0], posed->VertexX(v));  // the mesh stands at the origin
+    }
+  cube->anim = 0;
+}
+
 TEST_F(ShadowRecordTest, ShadowColourIsStoredAsFractions) {
   ShadowObject::ShadowColor(255, 51, 0, 128);
   EXPECT_FLOAT_EQ(ShadowObject::ShadowRed, 1.0f);
