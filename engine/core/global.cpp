@@ -253,6 +253,14 @@ void Global::GraphicsInit() {
 
   const double version = ParseGLVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   if (version < 1.5) vbo_enabled = 0;
+
+  // The states above (lighting, the colour array, blending) are what the
+  // draw caches mirror: after a second start the caches no longer match GL,
+  // so they go back to "unknown" and the next draw sets every state afresh.
+  alpha_enable = -1;
+  blend_mode = -1;
+  fx1 = -1;
+  fx2 = -1;
 }
 
 void Global::AmbientLight(float red, float green, float blue) {

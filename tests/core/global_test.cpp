@@ -488,6 +488,8 @@ TEST_F(WorldTest, ClearWorldFreesEachBrushOnceEvenWhenListedTwice) {
 TEST_F(WorldGLTest, GraphicsInitSetsTheStartState) {
   const int vbo_before = Global::vbo_enabled;
   Global::vbo_enabled = 1;
+  Global::fx2 = 0;  // as after a draw without vertex colours
+  Global::fx1 = 1;
   Texture::ClearTextureFilters();
   Global::GraphicsInit();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -521,6 +523,12 @@ TEST_F(WorldGLTest, GraphicsInitSetsTheStartState) {
   EXPECT_EQ(Texture::tex_filter_list.front().flags, 9);
   // This GL is well past 1.5: buffer objects stay on.
   EXPECT_EQ(Global::vbo_enabled, 1);
+  // The draw caches mirror the states just set, so they must not claim a
+  // state left over from earlier draws (the colour array is on again now).
+  EXPECT_EQ(Global::alpha_enable, -1);
+  EXPECT_EQ(Global::blend_mode, -1);
+  EXPECT_EQ(Global::fx1, -1);
+  EXPECT_EQ(Global::fx2, -1);
   Texture::ClearTextureFilters();
   Global::vbo_enabled = vbo_before;
 }
