@@ -3,6 +3,7 @@
 // back buffer copied; RGBA buffers uploaded and read back; rectangle copies.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -91,6 +92,32 @@ TEST_F(RenderToTextureTest, CubeFaceFourIsNegativeY) {
   const auto pos_y = Level(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, t->texture);
   ASSERT_EQ(pos_y.size(), 64u * 64u * 4u);
   EXPECT_NE(At(pos_y, 64, 32, 32).r, 255);
+
+  // Reading back and uploading go to the selected face too.
+  std::vector<unsigned char> buf(64 * 64 * 4, 0);
+  t->TexToBuffer(buf.data());
+  EXPECT_EQ(buf, neg_y);
+  std::fill(buf.begin(), buf.end(), 77);
+  t->cube_face = 5;
+  t->BufferToTex(buf.data());
+  EXPECT_EQ(Level(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, t->texture), buf);
+  EXPECT_EQ(Level(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, t->texture), neg_y);
+}
+
+// Without a camera the current depth buffer is copied: the main camera's
+// quad is nearer than the cleared far plane.
+TEST_F(RenderToTextureTest, DepthBufferCopy) {
+  FlatQuad(0, 0, 5, 255, 255, 255, 1.0f);
+  RenderFrame();
+  Texture* t = Target(gltest::kWidth, gltest::kHeight, 1);
+  t->DepthBufferToTex(nullptr);
+  EXPECT_TRUE(t->framebuffer.empty());
+  glBindTexture(GL_TEXTURE_2D, t->texture);
+  std::vector<float> depth(gltest::kWidth * gltest::kHeight);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_LT(depth[(gltest::kHeight / 2) * gltest::kWidth + gltest::kWidth / 2], 0.99f);
+  EXPECT_FLOAT_EQ(depth[5 * gltest::kWidth + 5], 1.0f);
 }
 
 // One texture used as a colour target, then a depth target, then a colour
