@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/api/binding.h"
+#include "engine/core/brush.h"
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
 #include "engine/core/pivot.h"
@@ -85,5 +86,24 @@ BENCHMARK(BM_FetchNewestAfterEachAddition)
     ->Arg(1000)
     ->Arg(100000)
     ->Complexity(benchmark::oN);
+
+// The brush list of n brushes, walked the same way (the camera and texture
+// lists are kept alike).
+void BM_WalkBrushList(benchmark::State& state) {
+  Global::ClearWorld(1, 1, 1);
+  const int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) Brush::CreateBrush(255, 255, 255);
+  for (auto _ : state) {
+    const std::int32_t size = qvGlobalListSize(5, 12);
+    std::int32_t cursor = 0;
+    Brush* last = nullptr;
+    for (std::int32_t i = 0; i < size; ++i) last = qvGlobalBrushListItem(5, 12, &cursor);
+    benchmark::DoNotOptimize(last);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
+  Global::ClearWorld(1, 1, 1);
+}
+BENCHMARK(BM_WalkBrushList)->Arg(10)->Arg(1000)->Arg(100000)->Complexity(benchmark::oN);
 
 }  // namespace
