@@ -99,6 +99,8 @@ TEST_F(BindingTest, WritesThroughStaticAddressesReachTheEngine) {
   ASSERT_NE(qvGlobalIntPtr(21, 1), nullptr);
   int* width = qvGlobalIntPtr(21, 1);
   int* height = qvGlobalIntPtr(21, 2);
+  EXPECT_EQ(*width, 640);  // until the graphics start stores the real size
+  EXPECT_EQ(*height, 480);
   const int old_w = *width, old_h = *height;
   *width = 320;
   *height = 200;
