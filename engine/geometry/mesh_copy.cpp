@@ -113,19 +113,12 @@ void CopyTransform(Mesh& copy, const Mesh& src) {
   copy.rotmat = src.rotmat;
 }
 
-// A surface of its own with the source's geometry and a copy of its brush.
-Surface* DeepCopySurface(const Surface& s) {
+// A new surface with the source's positions, array sizes and bounds, and
+// every buffer marked for upload: the part that all surface copies share.
+Surface* NewSurfaceWithPositions(const Surface& s) {
   Surface* c = new Surface();
   c->no_verts = s.no_verts;
-  c->no_tris = s.no_tris;
   c->vert_coords = s.vert_coords;
-  c->vert_norm = s.vert_norm;
-  c->vert_tex_coords0 = s.vert_tex_coords0;
-  c->vert_tex_coords1 = s.vert_tex_coords1;
-  c->tex_coords1_size = s.tex_coords1_size;
-  c->vert_col = s.vert_col;
-  c->tris = s.tris;
-  if (s.brush != nullptr) c->SetBrush(s.brush->Copy());
   c->vert_array_size = s.vert_array_size;
   c->tri_array_size = s.tri_array_size;
   c->vmin = s.vmin;
@@ -135,11 +128,23 @@ Surface* DeepCopySurface(const Surface& s) {
   return c;
 }
 
+// A surface of its own with the source's geometry and a copy of its brush.
+Surface* DeepCopySurface(const Surface& s) {
+  Surface* c = NewSurfaceWithPositions(s);
+  c->no_tris = s.no_tris;
+  c->vert_norm = s.vert_norm;
+  c->vert_tex_coords0 = s.vert_tex_coords0;
+  c->vert_tex_coords1 = s.vert_tex_coords1;
+  c->tex_coords1_size = s.tex_coords1_size;
+  c->vert_col = s.vert_col;
+  c->tris = s.tris;
+  if (s.brush != nullptr) c->SetBrush(s.brush->Copy());
+  return c;
+}
+
 // An animated surface of its own: positions, bone numbers and weights.
 Surface* DeepCopyAnimSurface(const Surface& s) {
-  Surface* c = new Surface();
-  c->no_verts = s.no_verts;
-  c->vert_coords = s.vert_coords;
+  Surface* c = NewSurfaceWithPositions(s);
   c->vert_bone1_no = s.vert_bone1_no;
   c->vert_bone2_no = s.vert_bone2_no;
   c->vert_bone3_no = s.vert_bone3_no;
@@ -148,28 +153,11 @@ Surface* DeepCopyAnimSurface(const Surface& s) {
   c->vert_weight2 = s.vert_weight2;
   c->vert_weight3 = s.vert_weight3;
   c->vert_weight4 = s.vert_weight4;
-  c->vert_array_size = s.vert_array_size;
-  c->tri_array_size = s.tri_array_size;
-  c->vmin = s.vmin;
-  c->vmax = s.vmax;
-  c->vbo_enabled = s.vbo_enabled;
-  c->reset_vbo = Surface::kDirtyAll;
   return c;
 }
 
 // One posed frame of an animated surface, as a repeat keeps it.
-Surface* FrameCopy(const Surface& s) {
-  Surface* c = new Surface();
-  c->no_verts = s.no_verts;
-  c->vert_coords = s.vert_coords;
-  c->vert_array_size = s.vert_array_size;
-  c->tri_array_size = s.tri_array_size;
-  c->vmin = s.vmin;
-  c->vmax = s.vmax;
-  c->vbo_enabled = s.vbo_enabled;
-  c->reset_vbo = Surface::kDirtyAll;
-  return c;
-}
+Surface* FrameCopy(const Surface& s) { return NewSurfaceWithPositions(s); }
 
 enum class CopyKind { kDeep, kInstance };
 
