@@ -1,10 +1,6 @@
-// Statics and global collections by class and member number, and the cursor
-// walk over entity lists.
+// Statics and global collections by class and member number.
 #include "engine/api/binding.h"
 
-#include <algorithm>
-#include <array>
-#include <iterator>
 #include <list>
 
 #include "engine/api/binding_cursor.h"

@@ -9,7 +9,6 @@
 #include <list>
 #include <vector>
 
-#include "engine/api/binding_cursor.h"
 #include "engine/collision/collision_data.h"
 #include "engine/collision/pick.h"
 #include "engine/core/brush.h"
