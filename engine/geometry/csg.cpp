@@ -11,6 +11,7 @@
 
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
+#include "engine/core/vector_ops.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 
@@ -56,19 +57,9 @@ namespace {
 
 // ---- Small vector helpers ---------------------------------------------------
 
-inline void Sub(const float a[3], const float b[3], float out[3]) {
-  out[0] = a[0] - b[0];
-  out[1] = a[1] - b[1];
-  out[2] = a[2] - b[2];
-}
-
-inline void Cross(const float a[3], const float b[3], float out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-inline float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using vec3::Cross;
+using vec3::Dot;
+using vec3::Sub;
 
 inline float Distance(const float a[3], const float b[3]) {
   float d[3];

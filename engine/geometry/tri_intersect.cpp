@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/entity.h"
+#include "engine/core/vector_ops.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 
@@ -13,19 +14,9 @@ namespace {
 
 constexpr float kEpsilon = 0.000001f;
 
-inline void Sub(const float a[3], const float b[3], float out[3]) {
-  out[0] = a[0] - b[0];
-  out[1] = a[1] - b[1];
-  out[2] = a[2] - b[2];
-}
-
-inline void Cross(const float a[3], const float b[3], float out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-inline float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using vec3::Cross;
+using vec3::Dot;
+using vec3::Sub;
 
 // The two ends of the interval where a triangle (projections p0..p2 on the
 // line, signed distances d0..d2 to the other plane) meets the line, taken
