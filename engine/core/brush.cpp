@@ -18,19 +18,7 @@ std::unordered_set<Brush*>& LiveBrushes() {
 }
 
 void CopyMaterial(Brush& to, const Brush& from) {
-  to.no_texs = from.no_texs;
-  to.name = from.name;
-  to.red = from.red;
-  to.green = from.green;
-  to.blue = from.blue;
-  to.alpha = from.alpha;
-  to.shine = from.shine;
-  to.blend = from.blend;
-  to.fx = from.fx;
-  for (int i = 0; i < Brush::kMaxTextures; ++i) {
-    to.cache_frame[i] = from.cache_frame[i];
-    to.tex[i] = from.tex[i];
-  }
+  to.CopyValuesFrom(from);
   to.glblend_src = from.glblend_src;
   to.glblend_dst = from.glblend_dst;
 }
@@ -144,6 +132,22 @@ int Brush::CompareBrushes(Brush* a, Brush* b) {
 
 void Brush::PaintFrom(const Brush& other) {
   if (this != &other) CopyMaterial(*this, other);
+}
+
+void Brush::CopyValuesFrom(const Brush& other) {
+  no_texs = other.no_texs;
+  name = other.name;
+  red = other.red;
+  green = other.green;
+  blue = other.blue;
+  alpha = other.alpha;
+  shine = other.shine;
+  blend = other.blend;
+  fx = other.fx;
+  for (int i = 0; i < kMaxTextures; ++i) {
+    cache_frame[i] = other.cache_frame[i];
+    tex[i] = other.tex[i];
+  }
 }
 
 void Brush::AddUse() { ++surface_uses; }

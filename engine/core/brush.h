@@ -78,6 +78,9 @@ class Brush {
   // Takes members 1-11 and the custom factors from another brush (painting an
   // entity or a surface). The textures are shared, not copied.
   void PaintFrom(const Brush& other);
+  // Takes members 1-11 only (the custom factors stay), as a surface does
+  // when it is painted or copied.
+  void CopyValuesFrom(const Brush& other);
 
   // A surface takes (AddUse) and releases (DropUse) its hold on its brush.
   // DropUse destroys the brush when nothing holds it and it is not listed.

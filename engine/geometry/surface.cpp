@@ -334,31 +334,9 @@ void Surface::SurfaceAlpha(float a) {
 
 // ---- Brush ------------------------------------------------------------------
 
-namespace {
-
-// The brush values a surface takes from another brush: everything but the
-// custom blend factors.
-void CopyBrushValues(Brush& to, const Brush& from) {
-  to.no_texs = from.no_texs;
-  to.name = from.name;
-  to.red = from.red;
-  to.green = from.green;
-  to.blue = from.blue;
-  to.alpha = from.alpha;
-  to.shine = from.shine;
-  to.blend = from.blend;
-  to.fx = from.fx;
-  for (int i = 0; i < Brush::kMaxTextures; ++i) {
-    to.cache_frame[i] = from.cache_frame[i];
-    to.tex[i] = from.tex[i];
-  }
-}
-
-}  // namespace
-
 void Surface::PaintSurface(Brush* other) {
   if (other == nullptr || brush == nullptr) return;
-  CopyBrushValues(*brush, *other);
+  brush->CopyValuesFrom(*other);
 }
 
 Brush* Surface::GetSurfaceBrush() { return brush != nullptr ? brush->Copy() : nullptr; }
@@ -391,7 +369,7 @@ Surface* Surface::Copy() const {
   s->vert_weight2 = vert_weight2;
   s->vert_weight3 = vert_weight3;
   s->vert_weight4 = vert_weight4;
-  if (brush != nullptr) CopyBrushValues(*s->brush, *brush);
+  if (brush != nullptr) s->brush->CopyValuesFrom(*brush);
   s->vert_array_size = vert_array_size;
   s->tri_array_size = tri_array_size;
   s->vmin = vmin;
