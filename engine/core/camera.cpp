@@ -49,15 +49,8 @@ Camera::Camera() {
 Camera* Camera::CreateCamera(Entity* parent) {
   Camera* cam = new Camera();
   cam->class_name = "Camera";
-  cam->AddParent(parent);
-  cam->AddToEntityList();
+  cam->EnterScene(parent);
   cam_list.push_back(cam);
-  if (parent != nullptr) {
-    cam->mat = parent->mat;
-    cam->UpdateMat(false);
-  } else {
-    cam->UpdateMat(true);
-  }
   cam->UpdateProjMatrix();
   return cam;
 }
@@ -75,32 +68,11 @@ Entity* Camera::CopyEntity(Entity* new_parent) {
 
   cam->mat = mat;
   if (new_parent != nullptr) cam->mat.Multiply2(new_parent->mat);
-  cam->px = px;
-  cam->py = py;
-  cam->pz = pz;
-  cam->sx = sx;
-  cam->sy = sy;
-  cam->sz = sz;
-  cam->rx = rx;
-  cam->ry = ry;
-  cam->rz = rz;
-  cam->qw = qw;
-  cam->qx = qx;
-  cam->qy = qy;
-  cam->qz = qz;
+  cam->CopyLocalTransformFrom(*this);
   cam->name = name;
   cam->class_name = class_name;
   cam->order = order;
-  cam->cull_radius = cull_radius;
-  cam->radius_x = radius_x;
-  cam->radius_y = radius_y;
-  cam->box_x = box_x;
-  cam->box_y = box_y;
-  cam->box_z = box_z;
-  cam->box_w = box_w;
-  cam->box_h = box_h;
-  cam->box_d = box_d;
-  cam->obscurer = obscurer;
+  cam->CopyShapeFrom(*this);
   cam->hide = 0;
 
   cam_list.push_back(cam);

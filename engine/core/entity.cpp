@@ -183,6 +183,46 @@ void Entity::TakeCollisionListsFrom(const Entity* source) {
   if (pick_mode != 0) Pick::pick_list.push_back(this);
 }
 
+void Entity::EnterScene(Entity* parent_ent) {
+  AddParent(parent_ent);
+  AddToEntityList();
+  if (parent_ent != nullptr) {
+    mat = parent_ent->mat;
+    UpdateMat(false);
+  } else {
+    UpdateMat(true);
+  }
+}
+
+void Entity::CopyLocalTransformFrom(const Entity& source) {
+  px = source.px;
+  py = source.py;
+  pz = source.pz;
+  sx = source.sx;
+  sy = source.sy;
+  sz = source.sz;
+  rx = source.rx;
+  ry = source.ry;
+  rz = source.rz;
+  qw = source.qw;
+  qx = source.qx;
+  qy = source.qy;
+  qz = source.qz;
+}
+
+void Entity::CopyShapeFrom(const Entity& source) {
+  cull_radius = source.cull_radius;
+  radius_x = source.radius_x;
+  radius_y = source.radius_y;
+  box_x = source.box_x;
+  box_y = source.box_y;
+  box_z = source.box_z;
+  box_w = source.box_w;
+  box_h = source.box_h;
+  box_d = source.box_d;
+  obscurer = source.obscurer;
+}
+
 // ---- Freeing ---------------------------------------------------------------
 
 namespace {

@@ -132,6 +132,16 @@ class Entity {
   // Takes the source's collision type and pick mode and enters the lists
   // they name, as every copy operation does.
   void TakeCollisionListsFrom(const Entity* source);
+  // Enters the tree under parent (the root entity's list when null) and
+  // entity_list, and computes the world matrix from the local values, as
+  // every creator does.
+  void EnterScene(Entity* parent);
+  // Takes the source's local position, scale, angles and quaternion (not
+  // rotmat nor the world matrix), as copy operations do.
+  void CopyLocalTransformFrom(const Entity& source);
+  // Takes the source's cull radius, collision radii and box, and obscurer
+  // setting, as copy operations do.
+  void CopyShapeFrom(const Entity& source);
   // Whether `ancestor` is this entity or stands above it in the tree (an
   // entity without a parent stands below the root entity).
   bool IsSelfOrDescendantOf(const Entity* ancestor) const;

@@ -56,14 +56,7 @@ Light* Light::CreateLight(int type, Entity* parent) {
   SetUpGLLight(k, light->light_type);
 
   light_list.push_back(light);
-  light->AddParent(parent);
-  light->AddToEntityList();
-  if (parent != nullptr) {
-    light->mat = parent->mat;
-    light->UpdateMat(false);
-  } else {
-    light->UpdateMat(true);
-  }
+  light->EnterScene(parent);
   return light;
 }
 
@@ -83,32 +76,11 @@ Entity* Light::CopyEntity(Entity* new_parent) {
 
   light->mat = mat;
   if (new_parent != nullptr) light->mat.Multiply2(new_parent->mat);
-  light->px = px;
-  light->py = py;
-  light->pz = pz;
-  light->sx = sx;
-  light->sy = sy;
-  light->sz = sz;
-  light->rx = rx;
-  light->ry = ry;
-  light->rz = rz;
-  light->qw = qw;
-  light->qx = qx;
-  light->qy = qy;
-  light->qz = qz;
+  light->CopyLocalTransformFrom(*this);
   light->name = name;
   light->class_name = class_name;
   light->order = order;
-  light->cull_radius = cull_radius;
-  light->radius_x = radius_x;
-  light->radius_y = radius_y;
-  light->box_x = box_x;
-  light->box_y = box_y;
-  light->box_z = box_z;
-  light->box_w = box_w;
-  light->box_h = box_h;
-  light->box_d = box_d;
-  light->obscurer = obscurer;
+  light->CopyShapeFrom(*this);
   light->hide = 0;
 
   light_list.push_back(light);

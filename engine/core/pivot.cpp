@@ -6,14 +6,7 @@ Pivot* Pivot::CreatePivot(Entity* parent) {
   if (parent == nullptr) parent = Global::root_ent;
   Pivot* pivot = new Pivot();
   pivot->class_name = "Pivot";
-  pivot->AddParent(parent);
-  pivot->AddToEntityList();
-  if (pivot->parent != nullptr) {
-    pivot->mat = pivot->parent->mat;
-    pivot->UpdateMat(false);
-  } else {
-    pivot->UpdateMat(true);
-  }
+  pivot->EnterScene(parent);
   return pivot;
 }
 
@@ -30,32 +23,11 @@ Entity* Pivot::CopyEntity(Entity* parent) {
   copy->AddToEntityList();
   copy->TakeCollisionListsFrom(this);
 
-  copy->px = px;
-  copy->py = py;
-  copy->pz = pz;
-  copy->sx = sx;
-  copy->sy = sy;
-  copy->sz = sz;
-  copy->rx = rx;
-  copy->ry = ry;
-  copy->rz = rz;
-  copy->qw = qw;
-  copy->qx = qx;
-  copy->qy = qy;
-  copy->qz = qz;
+  copy->CopyLocalTransformFrom(*this);
   copy->name = name;
   copy->class_name = class_name;
   copy->order = order;
-  copy->cull_radius = cull_radius;
-  copy->radius_x = radius_x;
-  copy->radius_y = radius_y;
-  copy->box_x = box_x;
-  copy->box_y = box_y;
-  copy->box_z = box_z;
-  copy->box_w = box_w;
-  copy->box_h = box_h;
-  copy->box_d = box_d;
-  copy->obscurer = obscurer;
+  copy->CopyShapeFrom(*this);
   copy->hide = 0;
 
   // The copy keeps the source's local rotation, and its world matrix (and

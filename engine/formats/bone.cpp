@@ -38,19 +38,7 @@ Entity* Bone::CopyEntity(Entity* parent) {
   copy->mat = mat;
   if (parent != nullptr) copy->mat.Multiply2(parent->mat);
 
-  copy->px = px;
-  copy->py = py;
-  copy->pz = pz;
-  copy->sx = sx;
-  copy->sy = sy;
-  copy->sz = sz;
-  copy->rx = rx;
-  copy->ry = ry;
-  copy->rz = rz;
-  copy->qw = qw;
-  copy->qx = qx;
-  copy->qy = qy;
-  copy->qz = qz;
+  copy->CopyLocalTransformFrom(*this);
   copy->name = name;
   copy->class_name = class_name;
   copy->order = order;

@@ -76,16 +76,7 @@ void CopyState(Mesh& copy, const Mesh& src) {
   copy.no_seqs = src.no_seqs;
   copy.anim_update = src.anim_update;
   copy.anim_list = src.anim_list;
-  copy.cull_radius = src.cull_radius;
-  copy.radius_x = src.radius_x;
-  copy.radius_y = src.radius_y;
-  copy.box_x = src.box_x;
-  copy.box_y = src.box_y;
-  copy.box_z = src.box_z;
-  copy.box_w = src.box_w;
-  copy.box_h = src.box_h;
-  copy.box_d = src.box_d;
-  copy.obscurer = src.obscurer;
+  copy.CopyShapeFrom(src);
   copy.min_x = src.min_x;
   copy.min_y = src.min_y;
   copy.min_z = src.min_z;
@@ -97,19 +88,7 @@ void CopyState(Mesh& copy, const Mesh& src) {
 
 // The local transform: position, scale, angles, quaternion and rotmat.
 void CopyTransform(Mesh& copy, const Mesh& src) {
-  copy.px = src.px;
-  copy.py = src.py;
-  copy.pz = src.pz;
-  copy.sx = src.sx;
-  copy.sy = src.sy;
-  copy.sz = src.sz;
-  copy.rx = src.rx;
-  copy.ry = src.ry;
-  copy.rz = src.rz;
-  copy.qw = src.qw;
-  copy.qx = src.qx;
-  copy.qy = src.qy;
-  copy.qz = src.qz;
+  copy.CopyLocalTransformFrom(src);
   copy.rotmat = src.rotmat;
 }
 
@@ -225,14 +204,7 @@ Mesh* Mesh::LoadMesh(const std::string& file, Entity* parent) {
   loaded->FreeEntity();
 
   merged->class_name = "Mesh";
-  merged->AddParent(parent);
-  merged->AddToEntityList();
-  if (merged->parent != nullptr) {
-    merged->mat = merged->parent->mat;
-    merged->UpdateMat(false);
-  } else {
-    merged->UpdateMat(true);
-  }
+  merged->EnterScene(parent);
   return merged;
 }
 

@@ -12,14 +12,7 @@ Mesh* Mesh::NewMesh() { return new Mesh(); }
 Mesh* Mesh::CreateMesh(Entity* parent) {
   Mesh* mesh = new Mesh();
   mesh->class_name = "Mesh";
-  mesh->AddParent(parent);
-  mesh->AddToEntityList();
-  if (mesh->parent != nullptr) {
-    mesh->mat = mesh->parent->mat;
-    mesh->UpdateMat(false);
-  } else {
-    mesh->UpdateMat(true);
-  }
+  mesh->EnterScene(parent);
   return mesh;
 }
 

@@ -28,14 +28,7 @@ Sprite* Sprite::NewSprite() { return new Sprite(); }
 Sprite* Sprite::CreateSprite(Entity* parent) {
   Sprite* s = new Sprite();
   s->class_name = "Sprite";
-  s->AddParent(parent);
-  s->AddToEntityList();
-  if (parent != nullptr) {
-    s->mat = parent->mat;
-    s->UpdateMat(false);
-  } else {
-    s->UpdateMat(true);
-  }
+  s->EnterScene(parent);
 
   Surface* surf = s->CreateSurface(nullptr);
   for (const QuadVertex& q : kQuad) surf->AddVertex(q.x, q.y, 0.0f, q.u, q.v);
@@ -67,33 +60,12 @@ Entity* Sprite::CopyEntity(Entity* new_parent) {
   s->mat = mat;
   if (new_parent != nullptr) s->mat.Multiply2(new_parent->mat);
 
-  s->px = px;
-  s->py = py;
-  s->pz = pz;
-  s->sx = sx;
-  s->sy = sy;
-  s->sz = sz;
-  s->rx = rx;
-  s->ry = ry;
-  s->rz = rz;
-  s->qw = qw;
-  s->qx = qx;
-  s->qy = qy;
-  s->qz = qz;
+  s->CopyLocalTransformFrom(*this);
   s->name = name;
   s->class_name = class_name;
   s->order = order;
   s->brush = brush;
-  s->cull_radius = cull_radius;
-  s->radius_x = radius_x;
-  s->radius_y = radius_y;
-  s->box_x = box_x;
-  s->box_y = box_y;
-  s->box_z = box_z;
-  s->box_w = box_w;
-  s->box_h = box_h;
-  s->box_d = box_d;
-  s->obscurer = obscurer;
+  s->CopyShapeFrom(*this);
 
   // The copy draws the same quad: it holds a use of each surface.
   for (Surface* surf : surf_list) s->AttachSurface(surf);
