@@ -27,6 +27,16 @@ void CantLoad(const std::string& name) {
   std::fflush(stdout);
 }
 
+// Replaces file by the path it resolves to; when there is none, reports the
+// name as given and answers false.
+bool ResolveOrReport(std::string& file) {
+  const std::string given = file;
+  file = File::ResourceFilePath(file);
+  if (!file.empty()) return true;
+  CantLoad(given);
+  return false;
+}
+
 bool IsDDSName(const std::string& name) {
   if (name.size() < 4) return false;
   const std::string ext = name.substr(name.size() - 4);
@@ -196,12 +206,7 @@ Texture* Texture::LoadAnimTexture(std::string& file, int flags, int frame_width,
     return LoadCubeMapTexture(file, flags, frame_width, frame_height, first_frame, frame_count,
                               texture);
   }
-  const std::string given = file;
-  file = File::ResourceFilePath(file);
-  if (file.empty()) {
-    CantLoad(given);
-    return nullptr;
-  }
+  if (!ResolveOrReport(file)) return nullptr;
 
   PendingLoad load(texture, file, flags);
   if (Texture* hit = load.CacheHit()) return hit;
@@ -276,12 +281,7 @@ Texture* Texture::LoadAnimTexture(std::string& file, int flags, int frame_width,
 
 Texture* Texture::LoadCubeMapTexture(std::string file, int flags, int face_width, int face_height,
                                      int /*unused_a*/, int /*unused_b*/, Texture* texture) {
-  const std::string given = file;
-  file = File::ResourceFilePath(file);
-  if (file.empty()) {
-    CantLoad(given);
-    return nullptr;
-  }
+  if (!ResolveOrReport(file)) return nullptr;
 
   PendingLoad load(texture, file, flags);
   if (Texture* hit = load.CacheHit()) return hit;
