@@ -160,9 +160,15 @@ TEST_F(BindingTest, ObjectStaticsAnswerTheirCurrentValue) {
     int c, m;
   } wrong[] = {{21, 14}, {21, 16}, {9, 7}, {9, 14}, {35, 9}, {21, 9}, {0, 0}, {12, 1}};
   for (const auto& w : wrong) {
-    if (!(w.c == 21 && w.m == 16)) EXPECT_EQ(qvGlobalCameraObj(w.c, w.m), nullptr);
-    if (!(w.c == 35 && w.m == 9)) EXPECT_EQ(qvGlobalPickedEntityObj(w.c, w.m), nullptr);
-    if (!(w.c == 21 && w.m == 9)) EXPECT_EQ(qvGlobalShaderObj(w.c, w.m), nullptr);
+    if (!(w.c == 21 && w.m == 16)) {
+      EXPECT_EQ(qvGlobalCameraObj(w.c, w.m), nullptr);
+    }
+    if (!(w.c == 35 && w.m == 9)) {
+      EXPECT_EQ(qvGlobalPickedEntityObj(w.c, w.m), nullptr);
+    }
+    if (!(w.c == 21 && w.m == 9)) {
+      EXPECT_EQ(qvGlobalShaderObj(w.c, w.m), nullptr);
+    }
     EXPECT_EQ(qvGlobalPickedSurfaceObj(w.c, w.m), nullptr);
   }
   EXPECT_EQ(qvGlobalEntityObj(21, 16), nullptr);

@@ -49,8 +49,9 @@ TEST_F(FlatMesh, MakingMeshesAndBones) {
     EXPECT_EQ(qvGetParent(c.mesh), parent);
     EXPECT_TRUE(Listed(c.mesh));
     EXPECT_EQ(qvCountSurfaces(c.mesh), c.surfaces);
-    if (c.triangles >= 0 && c.surfaces > 0)
+    if (c.triangles >= 0 && c.surfaces > 0) {
       EXPECT_EQ(qvCountTriangles(qvGetSurface(c.mesh, 1)), c.triangles);
+    }
   }
   EXPECT_EQ(qvCountChildren(parent), 9);
 

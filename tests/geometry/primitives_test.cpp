@@ -77,8 +77,9 @@ TEST_F(PrimitivesTest, CountsBoundsAndWinding) {
           vn[2] += s->VertexNZ(v);
         }
         EXPECT_GT(fn[0] * vn[0] + fn[1] * vn[1] + fn[2] * vn[2], 0.0f) << "triangle " << t;
-        if (shape.closed)
+        if (shape.closed) {
           EXPECT_GT(fn[0] * centre[0] + fn[1] * centre[1] + fn[2] * centre[2], 0.0f) << "triangle " << t;
+        }
       }
     }
   }
