@@ -101,44 +101,17 @@ Entity* Entity::GetChild(int n) {
 }
 
 Entity* Entity::FindChild(const std::string& child_name) {
-  EntityWalk walk;
-  walk.PushChildren(this);
-  std::vector<Entity*>& st = walk.stack();
-  while (!st.empty()) {
-    Entity* e = st.back();
-    st.pop_back();
-    if (e->name == child_name) return e;
-    walk.PushChildren(e);
-  }
-  return nullptr;
+  return FindDescendant([&](Entity* e) { return e->name == child_name; });
 }
 
 int Entity::CountAllChildren(int count) {
-  EntityWalk walk;
-  walk.PushChildren(this);
-  std::vector<Entity*>& st = walk.stack();
-  while (!st.empty()) {
-    Entity* e = st.back();
-    st.pop_back();
-    ++count;
-    walk.PushChildren(e);
-  }
+  ForDescendants([&](Entity*) { ++count; });
   return count;
 }
 
 Entity* Entity::GetChildFromAll(int n, int* counter, Entity* start) {
   Entity* s = start != nullptr ? start : this;
-  EntityWalk walk;
-  walk.PushChildren(s);
-  std::vector<Entity*>& st = walk.stack();
-  while (!st.empty()) {
-    Entity* e = st.back();
-    st.pop_back();
-    ++*counter;
-    if (*counter == n) return e;
-    walk.PushChildren(e);
-  }
-  return nullptr;
+  return s->FindDescendant([&](Entity*) { return ++*counter == n; });
 }
 
 void Entity::VisitDescendants(VisitFn fn, Camera* camera) {
@@ -278,6 +251,12 @@ void Entity::FreeEntity() {
   for (Entity*& pivot : CollisionPivots::pivot)
     if (pivot == this) pivot = nullptr;
   LeaveParent();
+  // The flat layer can append an entity to child lists other than its
+  // parent's; the link counts those occurrences, and only then are the child
+  // lists of the live entities searched, so none keeps a freed entity.
+  EntityListLink& child_link = list_links[static_cast<int>(EntityListKind::kChildren)];
+  for (auto it = entity_list.begin(); child_link.stray > 0 && it != entity_list.end(); ++it)
+    (*it)->child_list.Remove(this);
   // Stencil masks hold meshes out of the tree (and those meshes their parents).
   Stencil::ForgetEntity(this);
   if (CollisionRecord::live > 0) FreedWhileRecordsExist().push_back(this);

@@ -149,6 +149,15 @@ class Entity {
   // order. f must not change the tree.
   template <class F>
   void ForSelfAndDescendants(F&& f);
+  // Calls f(e) for every descendant (not this entity), in descendant order.
+  // f must not change the tree.
+  template <class F>
+  void ForDescendants(F&& f);
+  // Calls pred(e) for the descendants in descendant order until it answers
+  // true, and answers that descendant (null when none does). pred must not
+  // change the tree.
+  template <class P>
+  Entity* FindDescendant(P&& pred);
 
   // ---- World matrix maintenance -----------------------------------------
   // out := local matrix x the parent's world matrix (local alone without a parent).
@@ -299,6 +308,28 @@ class EntityWalk {
  private:
   std::vector<Entity*>* stack_;
 };
+
+template <class P>
+Entity* Entity::FindDescendant(P&& pred) {
+  EntityWalk walk;
+  walk.PushChildren(this);
+  std::vector<Entity*>& st = walk.stack();
+  while (!st.empty()) {
+    Entity* e = st.back();
+    st.pop_back();
+    if (pred(e)) return e;
+    walk.PushChildren(e);
+  }
+  return nullptr;
+}
+
+template <class F>
+void Entity::ForDescendants(F&& f) {
+  FindDescendant([&f](Entity* e) {
+    f(e);
+    return false;
+  });
+}
 
 template <class F>
 void Entity::ForSelfAndDescendants(F&& f) {

@@ -97,15 +97,7 @@ void Entity::UpdateMat(bool load_identity) {
 }
 
 void Entity::UpdateChildren(Entity* entity) {
-  EntityWalk walk;
-  walk.PushChildren(entity);
-  std::vector<Entity*>& st = walk.stack();
-  while (!st.empty()) {
-    Entity* e = st.back();
-    st.pop_back();
-    e->RefreshMat();
-    walk.PushChildren(e);
-  }
+  entity->ForDescendants([](Entity* e) { e->RefreshMat(); });
 }
 
 void Entity::MQ_GetInvMatrix(Matrix* out) {

@@ -302,13 +302,7 @@ Bone* Mesh::CreateBone(Entity* parent) {
 
 void Mesh::CopyBonesList(Entity* entity, std::vector<Bone*>& list) {
   if (entity == nullptr) return;
-  EntityWalk walk;
-  walk.PushChildren(entity);
-  std::vector<Entity*>& st = walk.stack();
-  while (!st.empty()) {
-    Entity* e = st.back();
-    st.pop_back();
+  entity->ForDescendants([&](Entity* e) {
     if (Bone* bone = dynamic_cast<Bone*>(e)) list.push_back(bone);
-    walk.PushChildren(e);
-  }
+  });
 }
