@@ -333,6 +333,18 @@ TEST_F(AccessorsTest, ChildListIsReadAddedToAndRemovedFrom) {
   qvEntityListRemove(p, 2, other);  // every occurrence
   EXPECT_EQ(qvEntityListSize(p, 2), 2);
   EXPECT_EQ(qvEntityListSize(q, 2), 1);
+
+  // Freeing an entity that stands in a foreign child list takes it out of
+  // that list too: walking the list afterwards meets only live entities.
+  qvEntityListAdd(p, 2, other);
+  qvEntityListAdd(a, 2, other);
+  other->FreeEntity();
+  EXPECT_EQ(qvEntityListSize(p, 2), 2);
+  EXPECT_EQ(qvEntityListSize(a, 2), 0);
+  EXPECT_EQ(qvEntityListSize(q, 2), 0);
+  cursor = 0;
+  EXPECT_EQ(qvEntityListItem(p, 2, &cursor), a);
+  EXPECT_EQ(qvEntityListItem(p, 2, &cursor), b);
 }
 
 TEST_F(AccessorsTest, MeshSurfaceListsKeepTheirHoldsSound) {
