@@ -5,6 +5,9 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/core/global.h"
 #include "engine/material/shader_users.h"
@@ -28,6 +31,26 @@ namespace {
 std::vector<Shader*>& LiveShaders() {
   static ShaderRegistry registry;
   return registry.live;
+}
+
+// Enters every active variable of one kind of program p in vars, with the
+// value kind: the longest name and the count come from the two queries, and
+// each name from get (glGetActiveUniform or glGetActiveAttrib).
+void ListActiveVariables(GLuint p, GLenum max_length_query, GLenum count_query,
+                         PFNGLGETACTIVEUNIFORMPROC get, int kind, std::map<std::string, int>& vars) {
+  GLint max_length = 0, count = 0;
+  glGetProgramiv(p, max_length_query, &max_length);
+  glGetProgramiv(p, count_query, &count);
+  std::vector<char> buffer(static_cast<size_t>(std::max(max_length, 0)) + 1, '\0');
+  for (GLint i = 0; i < count; ++i) {
+    GLint size = 0;
+    GLenum type = 0;
+    GLsizei written = 0;
+    buffer[0] = '\0';
+    get(p, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &written, &size, &type,
+        buffer.data());
+    vars[std::string(buffer.data())] = kind;
+  }
 }
 
 }  // namespace
@@ -100,34 +123,10 @@ void Shader::CollectActiveVariables() {
   rec.active_vars.clear();
   const GLuint p = rec.program;
 
-  GLint max_length = 0, count = 0;
-  glGetProgramiv(p, GL_ACTIVE_UNIFORM_MAX_LENGTH, &max_length);
-  glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &count);
-  std::vector<char> buffer(static_cast<size_t>(std::max(max_length, 0)) + 1, '\0');
-  for (GLint i = 0; i < count; ++i) {
-    GLint size = 0;
-    GLenum type = 0;
-    GLsizei written = 0;
-    buffer[0] = '\0';
-    glGetActiveUniform(p, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &written,
-                       &size, &type, buffer.data());
-    rec.active_vars[std::string(buffer.data())] = 1;
-  }
-
-  max_length = 0;
-  count = 0;
-  glGetProgramiv(p, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &max_length);
-  glGetProgramiv(p, GL_ACTIVE_ATTRIBUTES, &count);
-  buffer.assign(static_cast<size_t>(std::max(max_length, 0)) + 1, '\0');
-  for (GLint i = 0; i < count; ++i) {
-    GLint size = 0;
-    GLenum type = 0;
-    GLsizei written = 0;
-    buffer[0] = '\0';
-    glGetActiveAttrib(p, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &written,
-                      &size, &type, buffer.data());
-    rec.active_vars[std::string(buffer.data())] = 2;
-  }
+  ListActiveVariables(p, GL_ACTIVE_UNIFORM_MAX_LENGTH, GL_ACTIVE_UNIFORMS, glGetActiveUniform, 1,
+                      rec.active_vars);
+  ListActiveVariables(p, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, GL_ACTIVE_ATTRIBUTES, glGetActiveAttrib, 2,
+                      rec.active_vars);
 }
 
 void Shader::FreeShader() {
