@@ -130,37 +130,39 @@ int CoplanarTriTri(const float N[3], const float V0[3], const float V1[3], const
   return 0;
 }
 
+namespace {
+
+// The plane of triangle A0 A1 A2 (normal n, unnormalised) and the signed
+// distances d0..d2 of B0..B2 to it, with values near zero taken as zero.
+// False when all three corners of B lie strictly on one side.
+bool PlaneAndDistances(const float A0[3], const float A1[3], const float A2[3], const float B0[3],
+                       const float B1[3], const float B2[3], float n[3], float* d0, float* d1,
+                       float* d2) {
+  float e1[3], e2[3];
+  Sub(A1, A0, e1);
+  Sub(A2, A0, e2);
+  Cross(e1, e2, n);
+  const float d = -Dot(n, A0);
+  *d0 = Dot(n, B0) + d;
+  *d1 = Dot(n, B1) + d;
+  *d2 = Dot(n, B2) + d;
+  if (std::fabs(*d0) < kEpsilon) *d0 = 0.0f;
+  if (std::fabs(*d1) < kEpsilon) *d1 = 0.0f;
+  if (std::fabs(*d2) < kEpsilon) *d2 = 0.0f;
+  return !(*d0 * *d1 > 0.0f && *d0 * *d2 > 0.0f);
+}
+
+}  // namespace
+
 int TriTriIntersect(const float V0[3], const float V1[3], const float V2[3], const float U0[3],
                     const float U1[3], const float U2[3]) {
-  float e1[3], e2[3];
-
   // Plane of the first triangle; where the second lies against it.
-  float n1[3];
-  Sub(V1, V0, e1);
-  Sub(V2, V0, e2);
-  Cross(e1, e2, n1);
-  const float d1 = -Dot(n1, V0);
-  float du0 = Dot(n1, U0) + d1;
-  float du1 = Dot(n1, U1) + d1;
-  float du2 = Dot(n1, U2) + d1;
-  if (std::fabs(du0) < kEpsilon) du0 = 0.0f;
-  if (std::fabs(du1) < kEpsilon) du1 = 0.0f;
-  if (std::fabs(du2) < kEpsilon) du2 = 0.0f;
-  if (du0 * du1 > 0.0f && du0 * du2 > 0.0f) return 0;
+  float n1[3], du0, du1, du2;
+  if (!PlaneAndDistances(V0, V1, V2, U0, U1, U2, n1, &du0, &du1, &du2)) return 0;
 
   // Plane of the second triangle; where the first lies against it.
-  float n2[3];
-  Sub(U1, U0, e1);
-  Sub(U2, U0, e2);
-  Cross(e1, e2, n2);
-  const float d2 = -Dot(n2, U0);
-  float dv0 = Dot(n2, V0) + d2;
-  float dv1 = Dot(n2, V1) + d2;
-  float dv2 = Dot(n2, V2) + d2;
-  if (std::fabs(dv0) < kEpsilon) dv0 = 0.0f;
-  if (std::fabs(dv1) < kEpsilon) dv1 = 0.0f;
-  if (std::fabs(dv2) < kEpsilon) dv2 = 0.0f;
-  if (dv0 * dv1 > 0.0f && dv0 * dv2 > 0.0f) return 0;
+  float n2[3], dv0, dv1, dv2;
+  if (!PlaneAndDistances(U0, U1, U2, V0, V1, V2, n2, &dv0, &dv1, &dv2)) return 0;
 
   // Direction of the line where the planes meet; project onto its largest
   // axis (the lower axis on ties).
