@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/core/maths.h"
 
@@ -202,6 +201,7 @@ class Matrix {
       r[i][2] = a0 * b.grid[0][2] + a1 * b.grid[1][2] + a2 * b.grid[2][2] + a3 * b.grid[3][2];
       r[i][3] = a0 * b.grid[0][3] + a1 * b.grid[1][3] + a2 * b.grid[2][3] + a3 * b.grid[3][3];
     }
-    std::memcpy(out.grid, r, sizeof r);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) out.grid[i][j] = r[i][j];
   }
 };
