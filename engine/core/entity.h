@@ -285,6 +285,9 @@ class Entity {
   void LeaveParent();
   // Recomputes this entity's mat from its parent's.
   void RefreshMat();
+  // Takes a world point into the parent's space in place (through
+  // TFormPoint, so tformed_x/y/z follow); unchanged without a parent.
+  void WorldPointToParent(float* x, float* y, float* z) const;
   // Refers the walk helpers to a scratch stack of the right nesting depth.
   friend class EntityWalk;
 };

@@ -121,15 +121,18 @@ void Entity::MQ_GetScaleXYZ(float* x, float* y, float* z) {
   *z = k * std::sqrt(W[2][0] * W[2][0] + W[2][1] * W[2][1] + W[2][2] * W[2][2]);
 }
 
+void Entity::WorldPointToParent(float* x, float* y, float* z) const {
+  if (parent == nullptr) return;
+  TFormPoint(*x, *y, *z, nullptr, parent);
+  *x = tformed_x;
+  *y = tformed_y;
+  *z = tformed_z;
+}
+
 void Entity::SetMatrix(const Matrix* m) {
   mat = *m;
   float x = mat.grid[3][0], y = mat.grid[3][1], z = -mat.grid[3][2];
-  if (parent != nullptr) {
-    TFormPoint(x, y, z, nullptr, parent);
-    x = tformed_x;
-    y = tformed_y;
-    z = tformed_z;
-  }
+  WorldPointToParent(&x, &y, &z);
   px = x;
   py = y;
   pz = z;
@@ -140,12 +143,7 @@ float* Entity::EntityMatrixPtr() { return &mat.grid[0][0]; }
 // ---- Setting the transform ---------------------------------------------------
 
 void Entity::PositionEntity(float x, float y, float z, int global) {
-  if (global == 1 && parent != nullptr) {
-    TFormPoint(x, y, z, nullptr, parent);
-    x = tformed_x;
-    y = tformed_y;
-    z = tformed_z;
-  }
+  if (global == 1) WorldPointToParent(&x, &y, &z);
   px = x;
   py = y;
   pz = z;
