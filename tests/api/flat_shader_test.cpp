@@ -12,6 +12,7 @@
 #include "engine/core/global.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
+#include "tests/api/flat_fixture.h"
 #include "tests/support/gl_harness.h"
 
 namespace {
@@ -55,17 +56,11 @@ bool Active(Shader* shader, const std::string& name) {
   return shader->program->active_vars.count(name) != 0;
 }
 
-class FlatShader : public gltest::GLTest {
+class FlatShader : public flattest::StartedEngineTest {
  protected:
-  void SetUp() override {
-    gltest::GLTest::SetUp();
-    if (HasFatalFailure()) return;
-    qvStartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 0, 0);
-  }
   void TearDown() override {
-    gltest::GLTest::TearDown();
     qvAmbientShader(nullptr);
-    qvClearWorld(1, 1, 1);
+    flattest::StartedEngineTest::TearDown();
   }
 };
 

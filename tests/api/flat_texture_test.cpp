@@ -15,22 +15,17 @@
 #include "engine/material/shadow_object.h"
 #include "engine/material/stencil.h"
 #include "engine/material/texture.h"
+#include "tests/api/flat_fixture.h"
 #include "tests/support/gl_harness.h"
 
 namespace {
 
 const std::string kImages = std::string(LB_TEST_DATA_DIR) + "/images/";
 
-class FlatTexture : public gltest::GLTest {
+class FlatTexture : public flattest::StartedEngineTest {
  protected:
-  void SetUp() override {
-    gltest::GLTest::SetUp();
-    if (HasFatalFailure()) return;
-    qvStartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 0, 0);
-  }
   void TearDown() override {
-    gltest::GLTest::TearDown();
-    qvClearWorld(1, 1, 1);
+    flattest::StartedEngineTest::TearDown();
     qvClearTextureFilters();
     for (Texture* t : made) qvFreeTexture(t);
   }

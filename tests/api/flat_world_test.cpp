@@ -11,20 +11,15 @@
 #include "engine/collision/collision_data.h"
 #include "engine/core/brush.h"
 #include "engine/core/global.h"
+#include "tests/api/flat_fixture.h"
 #include "tests/support/gl_harness.h"
 
 namespace {
 
-class FlatWorld : public gltest::GLTest {
+class FlatWorld : public flattest::StartedEngineTest {
  protected:
-  void SetUp() override {
-    gltest::GLTest::SetUp();
-    if (HasFatalFailure()) return;
-    qvStartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 0, 0);
-  }
   void TearDown() override {
-    gltest::GLTest::TearDown();
-    qvClearWorld(1, 1, 1);
+    flattest::StartedEngineTest::TearDown();
     qvClearCollisions();
   }
 };
