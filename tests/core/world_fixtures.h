@@ -25,15 +25,8 @@ class RecordingCamera : public Camera {
   static RecordingCamera* Create(Entity* parent = nullptr) {
     RecordingCamera* cam = new RecordingCamera();
     cam->class_name = "Camera";
-    cam->AddParent(parent);
-    cam->AddToEntityList();
+    cam->EnterScene(parent);
     cam_list.push_back(cam);
-    if (parent != nullptr) {
-      cam->mat = parent->mat;
-      cam->UpdateMat(false);
-    } else {
-      cam->UpdateMat(true);
-    }
     cam->UpdateProjMatrix();
     return cam;
   }
