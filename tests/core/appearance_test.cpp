@@ -15,6 +15,7 @@
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
+#include "tests/core/texture_records.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ class AppearanceTest : public ::testing::Test {
     MakeTree();
   }
   Texture* Tex(unsigned int gl_name, int frames = 1) {
-    Texture* t = Texture::NewTexture();
-    t->texture = gl_name;
-    t->no_frames = frames;
-    for (int i = 0; i < frames && frames > 1; ++i) t->frames.push_back(gl_name + 100 + i);
-    textures_.push_back(t);
-    return t;
+    return texrec::MadeUpTexture(gl_name, frames, textures_);
   }
   std::vector<Entity*> All() const { return {a, b, d, c}; }
 

@@ -14,6 +14,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
+#include "tests/core/texture_records.h"
 
 namespace {
 
@@ -36,12 +37,7 @@ class BrushTest : public ::testing::Test {
   }
   // A texture record with a made-up GL name (no GL needed: nothing binds it).
   Texture* Tex(unsigned int gl_name, int frames = 1) {
-    Texture* t = Texture::NewTexture();
-    t->texture = gl_name;
-    t->no_frames = frames;
-    for (int i = 0; i < frames && frames > 1; ++i) t->frames.push_back(gl_name + 100 + i);
-    owned_.push_back(t);
-    return t;
+    return texrec::MadeUpTexture(gl_name, frames, owned_);
   }
   std::vector<Texture*> owned_;
 };
