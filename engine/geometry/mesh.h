@@ -136,6 +136,10 @@ class Mesh : public Entity {
   // Number of surfaces the numbered operations walk: no_surfs, but never
   // more than surf_list holds (and none for a repeat).
   int WalkCount() const;
+  // Moves the stored geometry of surfaces 1..no_surfs by m: each position as
+  // a row vector (w = 1) times m, each normal times its upper 3x3, not
+  // renormalised. No dirty bit or flag changes.
+  void TransformGeometry(const Matrix& m);
 
  protected:
   Mesh() = default;

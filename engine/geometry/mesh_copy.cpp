@@ -25,35 +25,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Moves the mesh's own surfaces (1..no_surfs) into world space in place:
-// positions as row vectors times its world matrix, translation included;
-// normals by the 3x3 part, not renormalised. No flag or dirty bit changes.
-void MoveIntoWorldSpace(Mesh& mesh) {
-  const float (*g)[4] = mesh.mat.grid;
-  int left = mesh.WalkCount();
-  for (auto it = mesh.surf_list.begin(); left > 0; ++it, --left) {
-    Surface* s = *it;
-    if (s == nullptr) continue;
-    const std::size_t nv = static_cast<std::size_t>(std::max(s->no_verts, 0));
-    const std::size_t np = std::min(nv, s->vert_coords.size() / 3);
-    for (std::size_t v = 0; v < np; ++v) {
-      float* p = &s->vert_coords[v * 3];
-      const float x = p[0], y = p[1], z = p[2];
-      p[0] = x * g[0][0] + y * g[1][0] + z * g[2][0] + g[3][0];
-      p[1] = x * g[0][1] + y * g[1][1] + z * g[2][1] + g[3][1];
-      p[2] = x * g[0][2] + y * g[1][2] + z * g[2][2] + g[3][2];
-    }
-    const std::size_t nn = std::min(nv, s->vert_norm.size() / 3);
-    for (std::size_t v = 0; v < nn; ++v) {
-      float* n = &s->vert_norm[v * 3];
-      const float x = n[0], y = n[1], z = n[2];
-      n[0] = x * g[0][0] + y * g[1][0] + z * g[2][0];
-      n[1] = x * g[0][1] + y * g[1][1] + z * g[2][1];
-      n[2] = x * g[0][2] + y * g[1][2] + z * g[2][2];
-    }
-  }
-}
-
 // The state every copy takes from its source: names, order, the whole
 // inline brush, the animation state, the collision shape and the bounds.
 // Collision type and pick mode come with their lists (TakeCollisionListsFrom).
@@ -198,7 +169,7 @@ Mesh* Mesh::LoadMesh(const std::string& file, Entity* parent) {
   if (loaded == nullptr) return nullptr;
 
   Mesh* merged = Mesh::NewMesh();
-  MoveIntoWorldSpace(*loaded);
+  loaded->TransformGeometry(loaded->mat);  // into world space
   loaded->AddMesh(merged);
   Mesh::CollapseChildren(loaded, merged);
   loaded->FreeEntity();
@@ -253,7 +224,7 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
 Mesh* Mesh::CollapseAnimMesh(Mesh* target) {
   if (target == nullptr) target = Mesh::NewMesh();
   if (target == this) return target;  // a mesh cannot be added to itself
-  MoveIntoWorldSpace(*this);
+  TransformGeometry(mat);  // into world space
   AddMesh(target);
   return Mesh::CollapseChildren(this, target);
 }

@@ -25,30 +25,6 @@ size_t NormalCount(const Surface& s) {
   return std::min(static_cast<size_t>(std::max(s.no_verts, 0)), s.vert_norm.size() / 3);
 }
 
-// Every stored position p (row vector, with w = 1) := p x m; every stored
-// normal := n x the upper 3x3 of m. No dirty bit, no flag.
-void TransformGeometry(Mesh& mesh, const Matrix& m) {
-  const float(*g)[4] = m.grid;
-  ForNumbered(mesh, [&](Surface& s) {
-    const size_t np = PositionCount(s);
-    for (size_t i = 0; i < np; ++i) {
-      float* p = &s.vert_coords[i * 3];
-      const float x = p[0], y = p[1], z = p[2];
-      p[0] = x * g[0][0] + y * g[1][0] + z * g[2][0] + g[3][0];
-      p[1] = x * g[0][1] + y * g[1][1] + z * g[2][1] + g[3][1];
-      p[2] = x * g[0][2] + y * g[1][2] + z * g[2][2] + g[3][2];
-    }
-    const size_t nn = NormalCount(s);
-    for (size_t i = 0; i < nn; ++i) {
-      float* n = &s.vert_norm[i * 3];
-      const float x = n[0], y = n[1], z = n[2];
-      n[0] = x * g[0][0] + y * g[1][0] + z * g[2][0];
-      n[1] = x * g[0][1] + y * g[1][1] + z * g[2][1];
-      n[2] = x * g[0][2] + y * g[1][2] + z * g[2][2];
-    }
-  });
-}
-
 }  // namespace
 
 void Mesh::FlipMesh() {
@@ -151,8 +127,33 @@ void Mesh::RotateMesh(float pitch, float yaw, float roll) {
   reset_col_tree = 1;
 }
 
+void Mesh::TransformGeometry(const Matrix& m) {
+  const float(*g)[4] = m.grid;
+  int left = WalkCount();
+  for (auto it = surf_list.begin(); left > 0; ++it, --left) {
+    if (*it == nullptr) continue;  // an empty slot moves nothing
+    Surface& s = **it;
+    const size_t np = PositionCount(s);
+    for (size_t i = 0; i < np; ++i) {
+      float* p = &s.vert_coords[i * 3];
+      const float x = p[0], y = p[1], z = p[2];
+      p[0] = x * g[0][0] + y * g[1][0] + z * g[2][0] + g[3][0];
+      p[1] = x * g[0][1] + y * g[1][1] + z * g[2][1] + g[3][1];
+      p[2] = x * g[0][2] + y * g[1][2] + z * g[2][2] + g[3][2];
+    }
+    const size_t nn = NormalCount(s);
+    for (size_t i = 0; i < nn; ++i) {
+      float* n = &s.vert_norm[i * 3];
+      const float x = n[0], y = n[1], z = n[2];
+      n[0] = x * g[0][0] + y * g[1][0] + z * g[2][0];
+      n[1] = x * g[0][1] + y * g[1][1] + z * g[2][1];
+      n[2] = x * g[0][2] + y * g[1][2] + z * g[2][2];
+    }
+  }
+}
+
 void Mesh::TransformMesh(const Matrix& m) {
-  TransformGeometry(*this, m);
+  TransformGeometry(m);
   ForNumbered(*this, [](Surface& s) { s.reset_vbo |= Surface::kDirtyCoords | Surface::kDirtyNormals; });
   reset_bounds = 1;
   reset_col_tree = 1;
@@ -344,7 +345,7 @@ Mesh* Mesh::CollapseChildren(Entity* entity, Mesh* mesh) {
     Mesh* child = dynamic_cast<Mesh*>(e);
     if (child == nullptr) return;
     // The child's geometry moves into world space and stays there.
-    TransformGeometry(*child, child->mat);
+    child->TransformGeometry(child->mat);
     child->AddMesh(mesh);
   });
   return mesh;
