@@ -27,6 +27,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
+#include "engine/material/texture_params.h"
 
 namespace {
 
@@ -165,17 +166,7 @@ bool SetTextureLayer(int i, Texture& t, GLuint name, const DrawSource& src,
                     (t.flags & TEX_ANISOTROPIC) != 0 ? level : 1.0f);
   }
 
-  if ((t.flags & TEX_MIPMAP) != 0) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  } else {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  }
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
-                  (t.flags & TEX_CLAMP_U) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
-                  (t.flags & TEX_CLAMP_V) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  SetTexture2DFilterAndWrap(t.flags);
 
   bool tex_gen = false;
   if ((t.flags & TEX_SPHEREMAP) != 0) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/file.h"
+#include "engine/material/texture_params.h"
 
 namespace {
 
@@ -289,17 +290,7 @@ void DDS::FreeDDS(int free_buffer) {
   delete this;
 }
 
-void DDS::TextureParameters(int flags) {
-  if (flags & 8) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  } else {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  }
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (flags & 16) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (flags & 32) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-}
+void DDS::TextureParameters(int flags) { SetTexture2DFilterAndWrap(flags); }
 
 void DDS::UploadTexture2D(int mip) {
   const DDS& base = Level0Record();
