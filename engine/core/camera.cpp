@@ -57,23 +57,7 @@ Camera* Camera::CreateCamera(Entity* parent) {
 
 Entity* Camera::CopyEntity(Entity* new_parent) {
   Camera* cam = new Camera();
-
-  // The subtree first, while the copy still has its default matrices.
-  const std::vector<Entity*> children(child_list.begin(), child_list.end());
-  for (Entity* child : children) child->CopyEntity(cam);
-
-  cam->AddParent(new_parent);
-  cam->AddToEntityList();
-  cam->TakeCollisionListsFrom(this);
-
-  cam->mat = mat;
-  if (new_parent != nullptr) cam->mat.Multiply2(new_parent->mat);
-  cam->CopyLocalTransformFrom(*this);
-  cam->name = name;
-  cam->class_name = class_name;
-  cam->order = order;
-  cam->CopyShapeFrom(*this);
-  cam->hide = 0;
+  CopyBaseInto(cam, new_parent);
 
   cam_list.push_back(cam);
   cam->vx = vx;

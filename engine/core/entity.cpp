@@ -196,6 +196,24 @@ void Entity::CopyShapeFrom(const Entity& source) {
   obscurer = source.obscurer;
 }
 
+void Entity::CopyBaseInto(Entity* copy, Entity* new_parent) {
+  const std::vector<Entity*> children(child_list.begin(), child_list.end());
+  for (Entity* child : children) child->CopyEntity(copy);
+
+  copy->AddParent(new_parent);
+  copy->AddToEntityList();
+  copy->TakeCollisionListsFrom(this);
+
+  copy->mat = mat;
+  if (new_parent != nullptr) copy->mat.Multiply2(new_parent->mat);
+  copy->CopyLocalTransformFrom(*this);
+  copy->name = name;
+  copy->class_name = class_name;
+  copy->order = order;
+  copy->CopyShapeFrom(*this);
+  copy->hide = 0;
+}
+
 // ---- Freeing ---------------------------------------------------------------
 
 namespace {

@@ -142,6 +142,13 @@ class Entity {
   // Takes the source's cull radius, collision radii and box, and obscurer
   // setting, as copy operations do.
   void CopyShapeFrom(const Entity& source);
+  // The part of copying shared by cameras, lights and sprites, done on
+  // `copy`, a new object of this entity's kind: copies of the children go
+  // under it first (while it still has its default matrices), then it enters
+  // the tree under new_parent and the lists this entity is in, and takes the
+  // world matrix, local transform, names, order and collision shape. It is
+  // shown.
+  void CopyBaseInto(Entity* copy, Entity* new_parent);
   // Whether `ancestor` is this entity or stands above it in the tree (an
   // entity without a parent stands below the root entity).
   bool IsSelfOrDescendantOf(const Entity* ancestor) const;

@@ -66,22 +66,7 @@ Entity* Light::CopyEntity(Entity* new_parent) {
   Light* light = new Light();
   const int k = no_lights;
   no_lights += 1;
-
-  const std::vector<Entity*> children(child_list.begin(), child_list.end());
-  for (Entity* child : children) child->CopyEntity(light);
-
-  light->AddParent(new_parent);
-  light->AddToEntityList();
-  light->TakeCollisionListsFrom(this);
-
-  light->mat = mat;
-  if (new_parent != nullptr) light->mat.Multiply2(new_parent->mat);
-  light->CopyLocalTransformFrom(*this);
-  light->name = name;
-  light->class_name = class_name;
-  light->order = order;
-  light->CopyShapeFrom(*this);
-  light->hide = 0;
+  CopyBaseInto(light, new_parent);
 
   light_list.push_back(light);
   light->cast_shadow = cast_shadow;

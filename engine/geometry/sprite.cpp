@@ -48,24 +48,8 @@ Sprite* Sprite::LoadSprite(std::string file, int flags, Entity* parent) {
 
 Entity* Sprite::CopyEntity(Entity* new_parent) {
   Sprite* s = new Sprite();
-
-  // The subtree first, while the copy still has its default matrices.
-  const std::vector<Entity*> children(child_list.begin(), child_list.end());
-  for (Entity* child : children) child->CopyEntity(s);
-
-  s->AddParent(new_parent);
-  s->AddToEntityList();
-  s->TakeCollisionListsFrom(this);
-
-  s->mat = mat;
-  if (new_parent != nullptr) s->mat.Multiply2(new_parent->mat);
-
-  s->CopyLocalTransformFrom(*this);
-  s->name = name;
-  s->class_name = class_name;
-  s->order = order;
+  CopyBaseInto(s, new_parent);
   s->brush = brush;
-  s->CopyShapeFrom(*this);
 
   // The copy draws the same quad: it holds a use of each surface.
   for (Surface* surf : surf_list) s->AttachSurface(surf);
