@@ -142,7 +142,7 @@ class Entity {
   // Takes the source's cull radius, collision radii and box, and obscurer
   // setting, as copy operations do.
   void CopyShapeFrom(const Entity& source);
-  // The part of copying shared by cameras, lights and sprites, done on
+  // The part of copying shared by pivots, cameras, lights and sprites, done on
   // `copy`, a new object of this entity's kind: copies of the children go
   // under it first (while it still has its default matrices), then it enters
   // the tree under new_parent and the lists this entity is in, and takes the

@@ -15,23 +15,10 @@ Pivot* Pivot::CreateRootEntity() { return new Pivot(); }
 Entity* Pivot::CopyEntity(Entity* parent) {
   if (parent == nullptr) parent = Global::root_ent;
   Pivot* copy = new Pivot();
-
-  // The subtree first, while the copy still has no parent.
-  for (Entity* child : child_list) child->CopyEntity(copy);
-
-  copy->AddParent(parent);
-  copy->AddToEntityList();
-  copy->TakeCollisionListsFrom(this);
-
-  copy->CopyLocalTransformFrom(*this);
-  copy->name = name;
-  copy->class_name = class_name;
-  copy->order = order;
-  copy->CopyShapeFrom(*this);
-  copy->hide = 0;
+  CopyBaseInto(copy, parent);
 
   // The copy keeps the source's local rotation, and its world matrix (and
-  // those of the copied children) is built from its own local values under
+  // those of the copied children) is rebuilt from its own local values under
   // its new parent.
   copy->rotmat = rotmat;
   copy->MQ_Update();
