@@ -147,8 +147,12 @@ void qvMeshListRemove(Mesh* m, int list_no, Surface* s) {
     }
     it = l->erase(it);
     // The entry's hold goes with it; the surface itself stays for the caller,
-    // who may put it into another list or free it.
-    if (s != nullptr && s->use_count > 0) s->Release();
+    // who may put it into another list or free it, unless it was freed
+    // already and this was its last hold.
+    if (s != nullptr && s->use_count > 0 && s->Release() == 0 && s->freed) {
+      delete s;
+      return;
+    }
   }
 }
 

@@ -107,6 +107,7 @@ void qvFreeSurface(Surface* surface) {
   // Meshes still list the surface and would later draw or free it: the
   // object must outlive their entries. Its GL buffers and its contents go
   // now, and the object goes with the last mesh that lets go of it.
+  surface->freed = true;
   surface->FreeVBO();
   surface->ClearSurface(1, 1);
   Release(surface->vert_coords);

@@ -82,6 +82,9 @@ class Surface {
   int vbo_tex1_size = 2;
   // Holds taken by meshes (see Mesh::FreeEntity).
   int use_count = 0;
+  // Set when the surface was freed while meshes still held it: whoever lets
+  // go of the last hold destroys it.
+  bool freed = false;
 
   Surface();
   // Frees the buffer objects (when a GL context is current), lets go of the

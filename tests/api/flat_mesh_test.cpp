@@ -159,6 +159,22 @@ TEST_F(FlatMesh, FreeingSurfaces) {
   qvFreeSurface(qvGetSurface(source, 1));
   qvFreeEntity(source);
   qvFreeEntity(repeat);
+
+  // Taken out of its last list after it was freed, the surface goes too
+  // (the leak check would report it otherwise); one still held by another
+  // mesh stays for that mesh.
+  Mesh* a = qvCreateCube(nullptr);
+  Mesh* b = qvCreateMesh(nullptr);
+  Surface* shared = qvGetSurface(a, 1);
+  qvMeshListAdd(b, 2, shared);
+  qvFreeSurface(shared);
+  qvMeshListRemove(a, 2, shared);
+  EXPECT_EQ(shared->use_count, 1);
+  EXPECT_TRUE(shared->freed);
+  qvMeshListRemove(b, 2, shared);
+  EXPECT_EQ(qvCountSurfaces(b), 0);
+  qvFreeEntity(a);
+  qvFreeEntity(b);
 }
 
 TEST_F(FlatMesh, WholeMeshEdits) {
