@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 #include "engine/core/camera.h"
@@ -274,10 +275,18 @@ void ShadowObject::UpdateAnim() {
 
 void ShadowObject::UpdateCaster() {
   if (Static != 0 && VCreated != 0) return;
-  if (Parent == nullptr || ShadowVolume == nullptr) return;
+  if (Parent == nullptr || ShadowVolume == nullptr || ShadowMesh == nullptr) return;
   VCreated = 1;
-  // The arrays keep their capacity, so rebuilding allocates nothing once warm.
+  // The volume fills the volume mesh's surfaces in list order from
+  // ShadowVolume on: a quad or cap whose vertices 16-bit corners could no
+  // longer address goes on in the next surface, made when first needed and
+  // kept for later rebuilds. The arrays keep their capacity, so rebuilding
+  // allocates nothing once warm.
+  std::list<Surface*>& volume_surfs = ShadowMesh->surf_list;
+  auto slot = std::find(volume_surfs.begin(), volume_surfs.end(), ShadowVolume);
   ShadowVolume->ClearSurface(1, 1);
+  for (auto it = slot; it != volume_surfs.end(); ++it)
+    if (*it != ShadowVolume) (*it)->ClearSurface(1, 1);
   if (Parent->anim != 0) UpdateAnim();
   if (shadow_tris.empty()) return;
 
@@ -297,6 +306,16 @@ void ShadowObject::UpdateCaster() {
   }
 
   Surface* s = ShadowVolume;
+  auto room_for = [&](int verts) {
+    if (s->no_verts + verts <= Surface::kMaxVerts) return;
+    if (slot != volume_surfs.end()) ++slot;
+    if (slot == volume_surfs.end()) {
+      s = ShadowMesh->CreateSurface(nullptr);
+      slot = std::prev(volume_surfs.end());
+    } else {
+      s = *slot;
+    }
+  };
   const float len = VolumeLength;
   for (ShadowTriangle* t : shadow_tris) {
     if (t->side != 0) continue;
@@ -306,28 +325,33 @@ void ShadowObject::UpdateCaster() {
     const float(&w)[3][3] = t->world_pos;
     auto open = [t](int edge) { return t->nb_link[edge] == nullptr || t->nb_link[edge]->side == 1; };
     if (open(0)) {
+      room_for(4);
       const int a = AddVertex(s, w[0]), b = AddVertex(s, w[1]);
       const int c = AddVertex(s, e[0]), d = AddVertex(s, e[1]);
       s->AddTriangle(a, c, d);
       s->AddTriangle(a, d, b);
     }
     if (open(1)) {
+      room_for(4);
       const int a = AddVertex(s, w[1]), b = AddVertex(s, w[2]);
       const int c = AddVertex(s, e[1]), d = AddVertex(s, e[2]);
       s->AddTriangle(a, c, d);
       s->AddTriangle(a, d, b);
     }
     if (open(2)) {
+      room_for(4);
       const int a = AddVertex(s, w[0]), b = AddVertex(s, w[2]);
       const int c = AddVertex(s, e[0]), d = AddVertex(s, e[2]);
       s->AddTriangle(a, d, c);
       s->AddTriangle(a, b, d);
     }
     if (top_caps != 0) {
+      room_for(3);
       const int a = AddVertex(s, w[0]), b = AddVertex(s, w[1]), c = AddVertex(s, w[2]);
       s->AddTriangle(a, b, c);
     }
     if (parallel == 0) {
+      room_for(3);
       const int a = AddVertex(s, e[0]), b = AddVertex(s, e[1]), c = AddVertex(s, e[2]);
       s->AddTriangle(a, c, b);
     }

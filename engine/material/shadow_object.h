@@ -39,7 +39,8 @@ class ShadowObject {
   int cnt_tris = -1;                            // 3  index of the last record; -1 none
   std::vector<ShadowTriangle*> shadow_tris;     // -  one record per caster triangle (owned)
   Mesh* ShadowMesh = nullptr;                   // 4  holds the volume; out of the scene tree
-  Surface* ShadowVolume = nullptr;              // 5  the volume's surface
+  Surface* ShadowVolume = nullptr;              // 5  the volume's first surface; a volume too big
+                                                //    for 16-bit corners goes on in the next ones
   unsigned char Render = 0;                     // 6  built for the current light and drawn
   unsigned char Static = 0;                     // 7  build once, then keep
   unsigned char VCreated = 0;                   // 8  a volume has been built

@@ -172,6 +172,87 @@ bool Closed(const std::map<Edge, int>& edges) {
   return true;
 }
 
+// Every directed edge of all the volume's surfaces together.
+std::map<Edge, int> VolumeEdges(Mesh* volume) {
+  std::map<Edge, int> edges;
+  for (int n = 1; n <= volume->CountSurfaces(); ++n)
+    for (const auto& [e, count] : VolumeEdges(volume->GetSurface(n))) edges[e] += count;
+  return edges;
+}
+
+// A flat grid of cells x cells squares (two triangles each) at height y,
+// spanning -half to half in x and z, built row by row from -z to +z with
+// shared vertices and facing down.
+Mesh* Grid(int cells, float half, float y) {
+  Mesh* m = Mesh::CreateMesh();
+  Surface* s = m->CreateSurface();
+  const float step = 2.0f * half / static_cast<float>(cells);
+  for (int r = 0; r <= cells; ++r)
+    for (int c = 0; c <= cells; ++c)
+      s->AddVertex(-half + step * static_cast<float>(c), y, -half + step * static_cast<float>(r));
+  auto at = [cells](int r, int c) { return r * (cells + 1) + c; };
+  for (int r = 0; r < cells; ++r)
+    for (int c = 0; c < cells; ++c) {
+      s->AddTriangle(at(r, c), at(r, c + 1), at(r + 1, c + 1));
+      s->AddTriangle(at(r, c), at(r + 1, c + 1), at(r + 1, c));
+    }
+  return m;
+}
+
+// A volume of more vertices than 16-bit corners address goes on in further
+// surfaces of the volume mesh and loses no triangle: with the grid facing
+// away from the light every triangle adds both caps and every border edge a
+// quad, and all of it fits edge to edge. A rebuild reuses the surfaces it
+// made, and a rebuild with nothing to extrude leaves none of the old volume.
+TEST_F(ShadowRecordTest, LargeVolumeGoesOnInFurtherSurfaces) {
+  const int cells = 80;
+  ShadowObject* s = Shadow(Grid(cells, 2.0f, 1.0f));
+  const int tris = 2 * cells * cells;
+  ASSERT_EQ(s->cnt_tris + 1, tris);
+  Light(-4, 6, 0);
+  s->UpdateCaster();
+  int away = 0, border = 0;
+  for (ShadowTriangle* t : s->shadow_tris) {
+    away += t->side == 0 ? 1 : 0;
+    for (int e = 0; e < 3; ++e) border += t->nb_link[e] == nullptr ? 1 : 0;
+  }
+  ASSERT_EQ(away, tris);
+  ASSERT_EQ(border, 4 * cells);
+  const int want_verts = 6 * tris + 4 * border;
+  ASSERT_GT(want_verts, Surface::kMaxVerts);
+
+  Mesh* volume = s->ShadowMesh;
+  ASSERT_GE(volume->CountSurfaces(), 2);
+  EXPECT_EQ(volume->GetSurface(1), s->ShadowVolume);
+  int verts = 0, volume_tris = 0;
+  for (int n = 1; n <= volume->CountSurfaces(); ++n) {
+    Surface* surf = volume->GetSurface(n);
+    EXPECT_LE(surf->CountVertices(), Surface::kMaxVerts);
+    verts += surf->CountVertices();
+    volume_tris += surf->CountTriangles();
+  }
+  EXPECT_GT(s->ShadowVolume->CountVertices(), Surface::kMaxVerts - 4);
+  EXPECT_EQ(verts, want_verts);
+  EXPECT_EQ(volume_tris, 2 * tris + 2 * border);
+  EXPECT_TRUE(Closed(VolumeEdges(volume)));
+
+  const int surfaces = volume->CountSurfaces();
+  Surface* last = volume->GetSurface(surfaces);
+  const float* storage = last->vert_coords.data();
+  s->UpdateCaster();
+  EXPECT_EQ(volume->CountSurfaces(), surfaces);
+  EXPECT_EQ(last->vert_coords.data(), storage);
+  EXPECT_GT(last->CountTriangles(), 0);
+
+  Light(0, -6, 0);  // below the grid: every triangle faces the light
+  s->UpdateCaster();
+  EXPECT_EQ(volume->CountSurfaces(), surfaces);
+  for (int n = 1; n <= surfaces; ++n) {
+    EXPECT_EQ(volume->GetSurface(n)->CountTriangles(), 0);
+    EXPECT_EQ(volume->GetSurface(n)->CountVertices(), 0);
+  }
+}
+
 // A closed, turned and moved cube gives a closed volume: silhouette quads,
 // near caps and far caps fit edge to edge. Without the far cap (parallel) it
 // is open; every triangle facing away from the light adds its caps.
@@ -425,6 +506,30 @@ TEST_F(ShadowRenderTest, RangeHiddenAndParallel) {
   EXPECT_FLOAT_EQ(ShadowObject::light_x, -8.0f);
   EXPECT_FLOAT_EQ(ShadowObject::light_y, 12.0f);
   EXPECT_EQ(Closed(VolumeEdges(s->ShadowVolume)), false);
+}
+
+// A volume spread over several surfaces is drawn whole: the shadow of a
+// large grid hanging over the floor (its last rows' volume lies in the
+// volume mesh's second surface) darkens the floor at both ends.
+TEST_F(ShadowRenderTest, LargeVolumeShadowsTheFloorWhole) {
+  cube->HideEntity();
+  ShadowObject* s = Shadow(Grid(80, 2.0f, 1.0f));
+  RenderFrame();
+  ASSERT_EQ(s->Render, 1);
+  ASSERT_GE(s->ShadowMesh->CountSurfaces(), 2);
+  // From (-4, 6, 0) a grid point (x, 1, z) lands on the floor at
+  // (1.2 x + 0.8, 0, 1.2 z): the shadow spans x -1.6 to 3.2, z -2.4 to 2.4.
+  struct Spot {
+    float x, z;
+    int grey;
+  };
+  const Spot spots[] = {{2.6f, -2.0f, 100}, {2.6f, 0.0f, 100}, {2.6f, 2.0f, 100},
+                        {-1.0f, 2.2f, 100}, {3.6f, 2.0f, 200}, {2.6f, 2.8f, 200},
+                        {2.6f, -2.8f, 200}};
+  for (const Spot& p : spots) {
+    SCOPED_TRACE(testing::Message() << "floor at " << p.x << ", " << p.z);
+    EXPECT_PIXEL_NEAR(Floor(p.x, p.z), p.grey, p.grey, p.grey, 3);
+  }
 }
 
 // A camera rendered into a texture gets its shadows drawn there too.
