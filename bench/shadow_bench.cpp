@@ -14,6 +14,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/shadow_object.h"
+#include "tests/support/shadow_pairwise.h"
 
 namespace {
 
@@ -62,31 +63,7 @@ void BM_CreateShadow(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateShadow)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity();
 
-// The search the map replaces: every pair of records once.
-void PairwiseLinks(std::vector<ShadowTriangle*>& t) {
-  auto opposite = [](const ShadowTriangle& i, int ei, const ShadowTriangle& j, int ej) {
-    const float* p = i.local_pos[ei];
-    const float* q = i.local_pos[(ei + 1) % 3];
-    const float* jq = j.local_pos[ej];
-    const float* jp = j.local_pos[(ej + 1) % 3];
-    return p[0] == jp[0] && p[1] == jp[1] && p[2] == jp[2] && q[0] == jq[0] && q[1] == jq[1] &&
-           q[2] == jq[2];
-  };
-  for (ShadowTriangle* r : t)
-    for (int e = 0; e < 3; ++e) r->nb[e] = -1;
-  const int n = static_cast<int>(t.size());
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      for (int ej = 0; ej < 3; ++ej) {
-        if (t[j]->nb[ej] != -1) continue;
-        for (int ei = 0; ei < 3; ++ei)
-          if (t[i]->nb[ei] == -1 && opposite(*t[i], ei, *t[j], ej)) {
-            t[i]->nb[ei] = j;
-            t[j]->nb[ej] = i;
-            break;
-          }
-      }
-}
+using shadow_reference::PairwiseLinks;  // the search the map replaces
 
 void BM_LinkEdges(benchmark::State& state, bool pairwise) {
   Mesh* caster = SphereOf(static_cast<int>(state.range(0)));
