@@ -15,10 +15,7 @@
 
 namespace {
 
-void CantLoad(const std::string& name) {
-  std::printf("Error: Can't Load File '%s'\n", name.c_str());
-  std::fflush(stdout);
-}
+void CantLoad(const std::string& name) { Texture::ReportCantLoad(name); }
 
 // The decoded image, released on every way out.
 struct DecodedImage {

@@ -133,6 +133,9 @@ class Texture {
   // combine mode), else null.
   Texture* TexInList(const std::list<Texture*>& list);
 
+  // Writes the loaders' failure line, "Error: Can't Load File '<name>'".
+  static void ReportCantLoad(const std::string& name);
+
   // Loading (file name updated in place with the resolved name).
   static Texture* LoadTexture(std::string& file, int flags, Texture* texture = nullptr);
   static Texture* LoadAnimTexture(std::string& file, int flags, int frame_width, int frame_height,

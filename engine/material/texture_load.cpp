@@ -17,15 +17,17 @@
 #include "engine/material/dds.h"
 #include "engine/material/texture.h"
 
+void Texture::ReportCantLoad(const std::string& name) {
+  std::printf("Error: Can't Load File '%s'\n", name.c_str());
+  std::fflush(stdout);
+}
+
 namespace {
 
 // On only inside Texture::Copy: the load must make a new texture.
 bool g_cache_bypass = false;
 
-void CantLoad(const std::string& name) {
-  std::printf("Error: Can't Load File '%s'\n", name.c_str());
-  std::fflush(stdout);
-}
+void CantLoad(const std::string& name) { Texture::ReportCantLoad(name); }
 
 // Replaces file by the path it resolves to; when there is none, reports the
 // name as given and answers false.
