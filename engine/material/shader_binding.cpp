@@ -11,6 +11,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
+#include "engine/material/texture_params.h"
 
 namespace {
 
@@ -562,21 +563,11 @@ void Shader::BindSlots(Surface* surf) {
     }
 
     if (fixed) {
-      switch (t.blend) {
-        case 0: glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); break;
-        case 1: glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); break;
-        case 3: glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); break;
-        case 4:
-          glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-          glTexEnvf(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
-          break;
-        case 5:
-          glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-          glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-          glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
-          break;
-        default: glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); break;
-      }
+      // In a shader slot the combine modes past 5 act as modulate.
+      if (t.blend >= 0 && t.blend <= 5)
+        SetTextureCombineMode(t);
+      else
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     }
 
     if (!coords) continue;
