@@ -13,6 +13,7 @@
 #include "engine/core/light.h"
 #include "engine/material/shadow_object.h"
 #include "engine/material/texture.h"
+#include "engine/special/batch_sprite.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ std::int32_t* qvGlobalIntPtr(int class_no, int member_no) {
       return nullptr;
     case 52:
       if (member_no == 22) return &Texture::anisotropy_supported;
+      return nullptr;
+    case 59:
+      if (member_no == 10) return &BatchSprite::current_batch;
       return nullptr;
     default:
       return nullptr;
@@ -185,8 +189,10 @@ std::int32_t qvGlobalListSize(int class_no, int list_no) {
   if (class_no == 52)
     if (const TrackedList<Texture*>* l = TextureList(list_no))
       return static_cast<std::int32_t>(l->size());
-  // Actions (1, 1), terrains (51, 1) and batch meshes
-  // (59, 9) are not held by this build: nothing to count.
+  if (class_no == 59 && list_no == 9)
+    return static_cast<std::int32_t>(BatchSprite::batch_list.size());
+  // Actions (1, 1) and terrains (51, 1) are not held by this build: nothing
+  // to count.
   return 0;
 }
 
@@ -222,7 +228,10 @@ Texture* qvGlobalTextureListItem(int class_no, int list_no, std::int32_t* cursor
   return ItemOf(*l, cursor);
 }
 
-BatchSpriteMesh* qvGlobalBatchSpriteArrayItem(int, int, std::int32_t*) { return nullptr; }
+BatchSpriteMesh* qvGlobalBatchSpriteArrayItem(int class_no, int list_no, std::int32_t* cursor) {
+  if (class_no != 59 || list_no != 9) return nullptr;
+  return ItemOf(BatchSprite::batch_list, cursor);
+}
 
 Light* qvGlobalLightArrayItem(int class_no, int list_no, std::int32_t* cursor) {
   if (class_no != 25 || list_no != 5) return nullptr;

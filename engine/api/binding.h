@@ -46,10 +46,10 @@ class Surface;
 class Texture;
 class Vector;
 class ShadowObject;
+class BatchSpriteMesh;
 // Kinds whose data is not part of this build yet: their collections answer
 // null and 0, like pairs that are not served.
 class Action;
-class BatchSpriteMesh;
 class Terrain;
 
 extern "C" {
@@ -74,6 +74,8 @@ Entity* qvGlobalEntityListItem(int class_no, int list_no, std::int32_t* cursor);
 ShadowObject* qvGlobalShadowListItem(int class_no, int list_no, std::int32_t* cursor);
 Terrain* qvGlobalTerrainListItem(int class_no, int list_no, std::int32_t* cursor);
 Texture* qvGlobalTextureListItem(int class_no, int list_no, std::int32_t* cursor);
+// The batch-mesh table (59, 9) is served by batch id: entry 0 and the
+// entries of batches not made (or freed) are null.
 BatchSpriteMesh* qvGlobalBatchSpriteArrayItem(int class_no, int list_no, std::int32_t* cursor);
 Light* qvGlobalLightArrayItem(int class_no, int list_no, std::int32_t* cursor);
 // Add appends at the tail (duplicates allowed); remove takes out every

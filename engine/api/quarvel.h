@@ -35,6 +35,8 @@
 #include "engine/formats/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
+#include "engine/special/batch_sprite.h"
+#include "engine/special/batch_sprite_mesh.h"
 
 class Brush;
 class Matrix;
@@ -462,5 +464,20 @@ void qvShadeMesh(Mesh* mesh, Shader* shader);
 void qvShadeEntity(Entity* entity, Shader* shader);
 // The shader new surfaces receive.
 void qvAmbientShader(Shader* shader);
+
+// ---- Batch sprites (flat_special.cpp) ------------------------------------------
+
+// Makes the batches up to the id and answers the newest batch's mesh.
+BatchSpriteMesh* qvCreateBatchMesh(int batch_id);
+// Null parent allowed: the newest batch (batch 1 made when none exists). A
+// batch mesh as parent picks its batch. Null when the batch is full.
+BatchSprite* qvCreateBatchSprite(Entity* parent);
+// An id outside the batches made textures the newest batch.
+BatchSpriteMesh* qvLoadBatchTexture(const char* file, int flags, int batch_id);
+// Id 0: the newest batch; other ids outside the batches made do nothing.
+void qvBatchSpriteParent(int batch_id, Entity* parent, int global);
+// Null allowed: the newest batch's mesh (null when there is none).
+BatchSpriteMesh* qvBatchSpriteEntity(BatchSprite* sprite);
+void qvBatchSpriteOrigin(BatchSprite* sprite, float x, float y, float z);
 
 }  // extern "C"

@@ -19,6 +19,8 @@
 #include "engine/geometry/mesh.h"
 #include "engine/material/shadow_object.h"
 #include "engine/material/texture.h"
+#include "engine/special/batch_sprite.h"
+#include "engine/special/batch_sprite_mesh.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ const std::vector<IntStatic>& IntStatics() {
       {25, 3, &Light::max_lights},          {25, 4, &Light::gl_light[0]},
       {35, 11, &Pick::picked_triangle},     {52, 22, &Texture::anisotropy_supported},
       {46, 11, &ShadowObject::parallel},    {46, 15, &ShadowObject::midStencilVal},
+      {59, 10, &BatchSprite::current_batch},
   };
   return table;
 }
@@ -195,7 +198,7 @@ TEST_F(BindingTest, ListSizesFollowTheEngineCollections) {
   EXPECT_EQ(qvGlobalListSize(52, 2), static_cast<int>(Texture::tex_list_loaded.size()));
   // Pairs that name no collection, and the collections this build does not hold.
   for (auto [c, l] : std::vector<std::pair<int, int>>{
-           {5, 1}, {12, 2}, {6, 2}, {25, 4}, {52, 3}, {46, 2}, {1, 1}, {51, 1}, {59, 9}})
+           {5, 1}, {12, 2}, {6, 2}, {25, 4}, {52, 3}, {46, 2}, {1, 1}, {51, 1}})
     EXPECT_EQ(qvGlobalListSize(c, l), 0) << c << "/" << l;
   t->FreeTexture();
 }
@@ -316,8 +319,34 @@ TEST_F(BindingTest, CollectionsThisBuildDoesNotHoldLeaveTheCursorAlone) {
   EXPECT_EQ(qvGlobalActionListItem(1, 1, &cursor), nullptr);
   EXPECT_EQ(qvGlobalTerrainListItem(51, 1, &cursor), nullptr);
   EXPECT_EQ(qvGlobalShadowListItem(46, 2, &cursor), nullptr);
-  EXPECT_EQ(qvGlobalBatchSpriteArrayItem(59, 9, &cursor), nullptr);
   EXPECT_EQ(cursor, 3);
+}
+
+// The batch table is served by batch id, its empty entries included.
+TEST_F(BindingTest, BatchTableIsServedByBatchId) {
+  BatchSprite::batch_list.clear();
+  BatchSprite::current_batch = 0;
+  EXPECT_EQ(qvGlobalListSize(59, 9), 0);
+  std::int32_t cursor = 0;
+  EXPECT_EQ(qvGlobalBatchSpriteArrayItem(59, 9, &cursor), nullptr);
+  EXPECT_EQ(cursor, 1);
+
+  BatchSpriteMesh* second = BatchSprite::CreateBatchMesh(2);
+  EXPECT_EQ(*qvGlobalIntPtr(59, 10), 2);
+  const std::vector<BatchSpriteMesh*> table =
+      Mirror<BatchSpriteMesh>(qvGlobalBatchSpriteArrayItem, 59, 9);
+  ASSERT_EQ(table.size(), 6u);
+  EXPECT_EQ(table[0], nullptr);
+  EXPECT_EQ(table[1], BatchSprite::batch_list[1]);
+  EXPECT_EQ(table[2], second);
+  EXPECT_EQ(table[5], nullptr);
+  cursor = 2;
+  EXPECT_EQ(qvGlobalBatchSpriteArrayItem(58, 9, &cursor), nullptr);
+  EXPECT_EQ(cursor, 2);
+
+  Global::ClearWorld(1, 0, 0);
+  BatchSprite::batch_list.clear();
+  BatchSprite::current_batch = 0;
 }
 
 TEST_F(BindingTest, NewestElementIsFetchedWithTheCursorLeftAtTheEnd) {
