@@ -4,6 +4,7 @@
 #include <list>
 
 #include "engine/api/binding_cursor.h"
+#include "engine/collision/action.h"
 #include "engine/collision/collision_data.h"
 #include "engine/collision/pick.h"
 #include "engine/core/brush.h"
@@ -191,12 +192,15 @@ std::int32_t qvGlobalListSize(int class_no, int list_no) {
       return static_cast<std::int32_t>(l->size());
   if (class_no == 59 && list_no == 9)
     return static_cast<std::int32_t>(BatchSprite::batch_list.size());
-  // Actions (1, 1) and terrains (51, 1) are not held by this build: nothing
-  // to count.
+  if (class_no == 1 && list_no == 1) return static_cast<std::int32_t>(Action::action_list.size());
+  // Terrains (51, 1) are not held by this build: nothing to count.
   return 0;
 }
 
-Action* qvGlobalActionListItem(int, int, std::int32_t*) { return nullptr; }
+Action* qvGlobalActionListItem(int class_no, int list_no, std::int32_t* cursor) {
+  if (class_no != 1 || list_no != 1) return nullptr;
+  return ItemOf(Action::action_list, cursor);
+}
 
 Brush* qvGlobalBrushListItem(int class_no, int list_no, std::int32_t* cursor) {
   if (class_no != 5 || list_no != 12) return nullptr;

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 
+class Action;
 class AnimationKeys;
 class Bone;
 class Brush;
@@ -49,7 +50,6 @@ class ShadowObject;
 class BatchSpriteMesh;
 // Kinds whose data is not part of this build yet: their collections answer
 // null and 0, like pairs that are not served.
-class Action;
 class Terrain;
 
 extern "C" {
@@ -180,6 +180,12 @@ std::int32_t* qvAnimationKeysIntPtr(AnimationKeys* keys, int member_no);
 float* qvAnimationKeysFloatPtr(AnimationKeys* keys, int member_no);
 std::int32_t* qvAnimationKeysIntArrayResize(AnimationKeys* keys, int member_no, std::int32_t n);
 float* qvAnimationKeysFloatArrayResize(AnimationKeys* keys, int member_no, std::int32_t n);
+
+// ---- Action members ------------------------------------------------------------
+// 2 act, 11 endact, 12 lifetime; 5-8 rate, a, b, c; 3 ent, 4 target.
+std::int32_t* qvActionIntPtr(Action* action, int member_no);
+float* qvActionFloatPtr(Action* action, int member_no);
+Entity* qvActionEntityObj(Action* action, int member_no);
 
 // ---- Value objects ------------------------------------------------------------
 float* qvMatrixFloatPtr(Matrix* matrix, int member_no);

@@ -38,9 +38,12 @@
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"
 
+class Action;
 class Brush;
+class Constraint;
 class Matrix;
 class PostFX;
+class RigidBody;
 class Shader;
 class ShaderObject;
 class ShadowObject;
@@ -210,6 +213,38 @@ Entity* qvCollisionEntity(Entity* entity, int number);
 Surface* qvCollisionSurface(Entity* entity, int number);
 int qvCollisionTriangle(Entity* entity, int number);
 Entity* qvEntityCollided(Entity* entity, int type);
+
+// ---- Actions, constraints and rigid bodies (flat_action.cpp) ------------------
+
+// Scripted actions run in every world update, in order of creation, until
+// they finish (goal kinds) or are ended. Angles in degrees, colours 0-255.
+Action* qvActionMoveBy(Entity* entity, float x, float y, float z, float rate);
+Action* qvActionTurnBy(Entity* entity, float pitch, float yaw, float roll, float rate);
+Action* qvActionVector(Entity* entity, float x, float y, float z);
+Action* qvActionMoveTo(Entity* entity, float x, float y, float z, float rate);
+Action* qvActionTurnTo(Entity* entity, float pitch, float yaw, float roll, float rate);
+Action* qvActionScaleTo(Entity* entity, float x, float y, float z, float rate);
+Action* qvActionFadeTo(Entity* entity, float alpha, float rate);
+Action* qvActionTintTo(Entity* entity, float red, float green, float blue, float rate);
+// (x, y, z) is a point of the target's space.
+Action* qvActionTrackByPoint(Entity* entity, Entity* target, float x, float y, float z,
+                             float rate);
+Action* qvActionTrackByDistance(Entity* entity, Entity* target, float distance, float rate);
+Action* qvActionNewtonian(Entity* entity, float rate);
+// `next` starts when `action` finishes. Refused when that would make a loop.
+void qvAppendAction(Action* action, Action* next);
+// The action finishes after its next update.
+void qvEndAction(Action* action);
+// Deletes a finished action; a running one is made to finish (free it again
+// once it has). An address that is no live action is ignored, as are a
+// second free of a constraint or rigid body.
+void qvFreeAction(Action* action);
+// Freeing an entity leaves the actions, constraints and rigid bodies that
+// name it in place, doing nothing with it any more.
+Constraint* qvCreateConstraint(Entity* ent1, Entity* ent2, float length);
+void qvFreeConstraint(Constraint* constraint);
+RigidBody* qvCreateRigidBody(Entity* body, Entity* p1, Entity* p2, Entity* p3, Entity* p4);
+void qvFreeRigidBody(RigidBody* rigid_body);
 
 // ---- Meshes (flat_mesh.cpp) -----------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "engine/collision/collision_data.h"
 #include "engine/collision/pick.h"
 #include "engine/core/global.h"
+#include "engine/core/physics_entries.h"
 #include "engine/material/stencil.h"
 
 EntityList Entity::entity_list{EntityListKind::kAll};
@@ -229,23 +230,27 @@ std::vector<Entity*>& DeferredFrees() {
   return deferred;
 }
 
-// Entities freed while collision records exist; once the outermost
-// FreeEntity is done, the records that name them are cleared.
-std::vector<Entity*>& FreedWhileRecordsExist() {
+// Entities freed while collision records, actions, constraints or rigid
+// bodies may name them; once the outermost FreeEntity is done, those that
+// name them are told.
+std::vector<Entity*>& FreedWhileNamed() {
   static std::vector<Entity*> freed;
   return freed;
 }
 
-// Clears every record of a live entity that names one of the freed ones.
-// Only addresses are compared: the freed entities are not read.
-void ForgetFreedInRecords() {
-  std::vector<Entity*>& freed = FreedWhileRecordsExist();
+// Clears every record of a live entity that names one of the freed ones, and
+// neutralises the actions, constraints and rigid bodies that do. Only
+// addresses are compared: the freed entities are not read.
+void ForgetFreedEntities() {
+  std::vector<Entity*>& freed = FreedWhileNamed();
   if (freed.empty()) return;
   const std::unordered_set<Entity*> gone(freed.begin(), freed.end());
   freed.clear();
-  for (Entity* e : Entity::entity_list)
-    for (CollisionRecord* record : e->collision)
-      if (gone.count(record->ent) != 0) record->ent = nullptr;
+  if (CollisionRecord::live > 0)
+    for (Entity* e : Entity::entity_list)
+      for (CollisionRecord* record : e->collision)
+        if (gone.count(record->ent) != 0) record->ent = nullptr;
+  if (PhysicsEntries::entity_holds > 0) PhysicsEntries::forget_entities(gone);
 }
 
 }  // namespace
@@ -277,7 +282,8 @@ void Entity::FreeEntity() {
     (*it)->child_list.Remove(this);
   // Stencil masks hold meshes out of the tree (and those meshes their parents).
   Stencil::ForgetEntity(this);
-  if (CollisionRecord::live > 0) FreedWhileRecordsExist().push_back(this);
+  if (CollisionRecord::live > 0 || PhysicsEntries::entity_holds > 0)
+    FreedWhileNamed().push_back(this);
 
   // Children, in list order, each with its own subtree.
   ++free_depth;
@@ -300,6 +306,6 @@ void Entity::FreeEntity() {
       --free_depth;
     }
     deferred.clear();
-    ForgetFreedInRecords();
+    ForgetFreedEntities();
   }
 }

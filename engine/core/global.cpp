@@ -18,6 +18,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/entity.h"
 #include "engine/core/light.h"
+#include "engine/core/physics_entries.h"
 #include "engine/core/pivot.h"
 #include "engine/formats/animation_entries.h"
 #include "engine/geometry/mesh.h"
@@ -344,11 +345,11 @@ void Global::UpdateWorld(float speed) {
   anim_speed = speed;
   // Particle emitters join here when they land (each emitter's Update, in
   // list order).
-  // Scripted actions join here when they land (Action::UpdateActions).
+  PhysicsEntries::update_actions();
   for (Entity* e : Entity::animate_list)
     if (Mesh* mesh = dynamic_cast<Mesh*>(e)) AnimationStep(mesh);
-  // Distance constraints and rigid bodies join here when they land
-  // (Constraint::UpdateConstraints, then RigidBody::UpdateRigidBodies).
+  PhysicsEntries::update_constraints();
+  PhysicsEntries::update_rigid_bodies();
   // The entity collision step joins here, last, when it lands (UpdateCollisions).
 }
 

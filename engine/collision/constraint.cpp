@@ -1,0 +1,68 @@
+#include "engine/collision/constraint.h"
+
+#include <iterator>
+
+#include "engine/core/entity.h"
+
+std::list<Constraint*> Constraint::constraint_list;
+
+std::unordered_set<const Constraint*>& Constraint::Live() {
+  static std::unordered_set<const Constraint*> live;
+  return live;
+}
+
+bool Constraint::IsLive(const Constraint* constraint) {
+  return constraint != nullptr && Live().count(constraint) != 0;
+}
+
+Constraint::Constraint(Entity* e1, Entity* e2) : ent1(e1), ent2(e2) {
+  hold1_.Hold(e1);
+  hold2_.Hold(e2);
+  Live().insert(this);
+}
+
+Constraint::~Constraint() { Live().erase(this); }
+
+Constraint* Constraint::CreateConstraint(Entity* ent1, Entity* ent2, float length) {
+  Constraint* constraint = new Constraint(ent1, ent2);
+  constraint->length_sq = length * length;
+  constraint_list.push_back(constraint);
+  constraint->where_ = std::prev(constraint_list.end());
+  return constraint;
+}
+
+void Constraint::FreeConstraint(Constraint* constraint) {
+  if (!IsLive(constraint)) return;
+  constraint_list.erase(constraint->where_);
+  delete constraint;
+}
+
+void Constraint::UpdateConstraints() {
+  for (Constraint* constraint : constraint_list) constraint->Relax();
+}
+
+void Constraint::Relax() {
+  if (ent1 == nullptr || ent2 == nullptr) return;
+  float* t1 = ent1->mat.grid[3];
+  float* t2 = ent2->mat.grid[3];
+  const float dx = t1[0] - t2[0], dy = t1[1] - t2[1], dz = t1[2] - t2[2];
+  const float q = dx * dx + dy * dy + dz * dz;
+  // Ends at the same place: no direction to push along.
+  if (q == 0.0f) return;
+  // Each end moves a quarter of the relative excess of the squared distance
+  // times the separation.
+  const float k = (q - length_sq) / q * 0.25f;
+  t1[0] -= dx * k;
+  t1[1] -= dy * k;
+  t1[2] -= dz * k;
+  t2[0] += dx * k;
+  t2[1] += dy * k;
+  t2[2] += dz * k;
+}
+
+void Constraint::ForgetEntities() {
+  hold1_.Release();
+  hold2_.Release();
+  ent1 = nullptr;
+  ent2 = nullptr;
+}

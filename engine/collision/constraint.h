@@ -1,0 +1,47 @@
+// Constraint: a distance constraint between two entities.
+//
+// Every world update, after animation, relaxes each constraint once, in list
+// order: the two ends move along the line between them towards the rest
+// length (together when too far apart, apart when too close). Only the two
+// world matrices' translations change: local positions and the children's
+// matrices stay, so the next operation that rebuilds an entity's matrix from
+// its local values overrides the correction.
+#pragma once
+
+#include <list>
+#include <unordered_set>
+
+#include "engine/collision/entity_hold.h"
+
+class Entity;
+
+class Constraint final : private EntityHolder {
+ public:
+  Entity* ent1 = nullptr;
+  Entity* ent2 = nullptr;
+  float length_sq = 0.0f;  // the rest length, squared
+
+  // Every live constraint, in order of creation.
+  static std::list<Constraint*> constraint_list;
+
+  static Constraint* CreateConstraint(Entity* ent1, Entity* ent2, float length);
+  // Deletes a live constraint; any other address is ignored.
+  static void FreeConstraint(Constraint* constraint);
+  // One relaxation step over every constraint.
+  static void UpdateConstraints();
+  static bool IsLive(const Constraint* constraint);
+
+ private:
+  Constraint(Entity* ent1, Entity* ent2);
+  ~Constraint();
+
+  // Once an end is freed the constraint names no entity and does nothing.
+  void ForgetEntities() override;
+  void Relax();
+
+  std::list<Constraint*>::iterator where_{};
+  EntityHold hold1_{this};
+  EntityHold hold2_{this};
+
+  static std::unordered_set<const Constraint*>& Live();
+};

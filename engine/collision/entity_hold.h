@@ -1,0 +1,50 @@
+// EntityHold: a record's reference to an entity that freeing the entity can
+// find. Scripted actions, distance constraints and rigid bodies name their
+// entities through holds; when an entity is freed, every record holding it
+// is told (EntityHolder::ForgetEntities) and stops using its entities.
+//
+// The holds on one entity form a doubly linked list reached from a table
+// keyed by the entity's address, so taking, dropping and finding holds costs
+// constant time, whatever the number of records.
+#pragma once
+
+#include <unordered_set>
+
+class Entity;
+
+// A record that holds entities.
+class EntityHolder {
+ public:
+  // Called when an entity the record holds is freed: the record releases
+  // all its holds (at least the one on that entity) and no longer acts on
+  // any of its entities.
+  virtual void ForgetEntities() = 0;
+
+ protected:
+  ~EntityHolder() = default;
+};
+
+class EntityHold {
+ public:
+  explicit EntityHold(EntityHolder* owner) : owner_(owner) {}
+  ~EntityHold() { Release(); }
+  EntityHold(const EntityHold&) = delete;
+  EntityHold& operator=(const EntityHold&) = delete;
+
+  // Holds `entity` (nothing for null), releasing what was held before.
+  void Hold(Entity* entity);
+  void Release();
+  Entity* entity() const { return entity_; }
+
+  // Tells every record holding one of the freed entities to forget its
+  // entities. The entities are not read: only their addresses are compared.
+  static void ForgetFreed(const std::unordered_set<Entity*>& freed);
+  // Whether any record holds `entity`.
+  static bool IsHeld(const Entity* entity);
+
+ private:
+  EntityHolder* owner_;
+  Entity* entity_ = nullptr;
+  EntityHold* prev_ = nullptr;
+  EntityHold* next_ = nullptr;
+};
