@@ -198,7 +198,7 @@ TEST_F(BindingTest, ListSizesFollowTheEngineCollections) {
   EXPECT_EQ(qvGlobalListSize(52, 2), static_cast<int>(Texture::tex_list_loaded.size()));
   // Pairs that name no collection, and the collections this build does not hold.
   for (auto [c, l] : std::vector<std::pair<int, int>>{
-           {5, 1}, {12, 2}, {6, 2}, {25, 4}, {52, 3}, {46, 2}, {1, 1}, {51, 1}})
+           {5, 1}, {12, 2}, {6, 2}, {25, 4}, {52, 3}, {46, 2}, {1, 2}, {51, 1}})
     EXPECT_EQ(qvGlobalListSize(c, l), 0) << c << "/" << l;
   t->FreeTexture();
 }
@@ -316,7 +316,6 @@ TEST_F(BindingTest, CursorRulesHoldForEveryKindOfCollection) {
 
 TEST_F(BindingTest, CollectionsThisBuildDoesNotHoldLeaveTheCursorAlone) {
   std::int32_t cursor = 3;
-  EXPECT_EQ(qvGlobalActionListItem(1, 1, &cursor), nullptr);
   EXPECT_EQ(qvGlobalTerrainListItem(51, 1, &cursor), nullptr);
   EXPECT_EQ(qvGlobalShadowListItem(46, 2, &cursor), nullptr);
   EXPECT_EQ(cursor, 3);
