@@ -50,5 +50,3 @@ void EntityHold::ForgetFreed(const std::unordered_set<Entity*>& freed) {
       it->second->owner_->ForgetEntities();
   }
 }
-
-bool EntityHold::IsHeld(const Entity* entity) { return Heads().count(entity) != 0; }

@@ -39,8 +39,6 @@ class EntityHold {
   // Tells every record holding one of the freed entities to forget its
   // entities. The entities are not read: only their addresses are compared.
   static void ForgetFreed(const std::unordered_set<Entity*>& freed);
-  // Whether any record holds `entity`.
-  static bool IsHeld(const Entity* entity);
 
  private:
   EntityHolder* owner_;
