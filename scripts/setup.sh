@@ -10,6 +10,8 @@ packages=(
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  locales
+  assimp-testmodels libassimp-dev
 )
 
 missing=()
@@ -25,4 +27,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A comma-decimal locale, for the tests that read numbers whatever the
+# process locale is.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

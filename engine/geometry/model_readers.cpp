@@ -1,9 +1,11 @@
 #include "engine/geometry/model_readers.h"
 
+#include "engine/formats/loader_x.h"
+
 ModelReaders::LoadFn ModelReaders::b3d = nullptr;
 ModelReaders::LoadFn ModelReaders::tds = nullptr;
 ModelReaders::LoadFn ModelReaders::md2 = nullptr;
-ModelReaders::LoadFn ModelReaders::x = nullptr;
+ModelReaders::LoadFn ModelReaders::x = &LoaderX::LoadX;
 
 ModelReader ModelReaders::ReaderFor(const std::string& file) {
   if (file.size() >= 4) {
