@@ -102,7 +102,8 @@ bool SaveFramebufferPNG(const std::string& path) {
 
 void SaveFrameIfFailed() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  if (!info || !g_window || !::testing::Test::HasFailure()) return;
+  // Whatever context is current: the engine tests' window or a toolkit canvas.
+  if (!info || !glfwGetCurrentContext() || !::testing::Test::HasFailure()) return;
   std::string name = std::string(info->test_suite_name()) + "." + info->name() + ".png";
   for (char& c : name)
     if (c == '/') c = '_';
