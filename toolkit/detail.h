@@ -9,6 +9,9 @@ namespace toolkit::detail {
 bool EnsureGlfw();
 // True once GLFW has started.
 bool GlfwStarted();
+// The window whose OpenGL context is current, whoever made it current (null
+// when none is, or GLFW has not been started by anyone).
+GLFWwindow* CurrentGLContext();
 
 // Input: hooks a new window's callbacks to the polled-input state.
 void AttachInput(GLFWwindow* window);

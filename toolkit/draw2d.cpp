@@ -211,7 +211,7 @@ void SetViewport(int x, int y, int width, int height) {
   s.vy = y;
   s.vw = width;
   s.vh = height;
-  if (CurrentGraphics() && glfwGetCurrentContext()) ApplyScissor();
+  if (CurrentGraphics() && detail::CurrentGLContext()) ApplyScissor();
 }
 
 void GetViewport(int& x, int& y, int& width, int& height) {
@@ -225,8 +225,7 @@ void GetViewport(int& x, int& y, int& width, int& height) {
 void DrawText(const std::string& text, int x, int y) {
   State2D& s = S();
   if (s.recording) s.recorded.push_back({x, y, text});
-  if (!detail::GlfwStarted()) return;
-  GLFWwindow* context = glfwGetCurrentContext();
+  GLFWwindow* context = detail::CurrentGLContext();
   if (!context || !LoadFont(s.font) || text.empty()) return;
 
   GLint old_unit = GL_TEXTURE0;
@@ -272,7 +271,7 @@ void DrawText(const std::string& text, int x, int y) {
 }
 
 PixmapPtr GrabPixmap(int x, int y, int width, int height) {
-  if (!CurrentGraphics() || !glfwGetCurrentContext() || width < 1 || height < 1) return nullptr;
+  if (!CurrentGraphics() || !detail::CurrentGLContext() || width < 1 || height < 1) return nullptr;
   PixmapPtr pixmap = CreatePixmap(width, height, PF_RGB888, 1);
   if (!pixmap) return nullptr;
   GLint old_align = 4, old_row = 0;
@@ -310,7 +309,7 @@ const std::vector<DrawnText>& RecordedText() { return S().recorded; }
 void ClearRecordedText() { S().recorded.clear(); }
 void SetFontPath(const std::string& path) {
   Font& font = S().font;
-  GLFWwindow* current = detail::GlfwStarted() ? glfwGetCurrentContext() : nullptr;
+  GLFWwindow* current = detail::CurrentGLContext();
   for (auto& [window, tex] : font.textures)
     if (window == current) glDeleteTextures(1, &tex);
   font.textures.clear();

@@ -168,6 +168,16 @@ namespace detail {
 
 bool GlfwStarted() { return St().glfw_started; }
 
+GLFWwindow* CurrentGLContext() {
+  if (St().glfw_started) return glfwGetCurrentContext();
+  // Another part of the program may have started GLFW; asking an unstarted
+  // GLFW only reports an error, which is kept quiet here.
+  GLFWerrorfun previous = glfwSetErrorCallback(nullptr);
+  GLFWwindow* current = glfwGetCurrentContext();
+  glfwSetErrorCallback(previous);
+  return current;
+}
+
 bool EnsureGlfw() {
   State& st = St();
   if (st.glfw_started) return true;
