@@ -202,6 +202,7 @@ AnimationKeys* qvNewAnimationKeys(Bone* bone);
 void qvAnimateMesh(Entity* entity, float frame, std::int32_t first, std::int32_t last);
 void qvAnimateMesh2(Entity* entity, float frame, std::int32_t first, std::int32_t last);
 void qvAnimateMesh3(Entity* entity);
+void qvVertexDeform(Mesh* mesh);
 Brush* qvBrushCopy(Brush* brush);
 std::int32_t qvCompareBrushes(Brush* a, Brush* b);
 void qvCameraExtractFrustum(Camera* camera);

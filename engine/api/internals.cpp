@@ -12,6 +12,7 @@
 #include "engine/core/light.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
+#include "engine/formats/animation.h"
 #include "engine/formats/animation_entries.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
@@ -32,6 +33,8 @@ void qvAnimateMesh2(Entity* e, float frame, std::int32_t first, std::int32_t las
 }
 
 void qvAnimateMesh3(Entity* e) { AnimationEntries::AnimateMesh3(e); }
+
+void qvVertexDeform(Mesh* mesh) { Animation::VertexDeform(mesh); }
 
 void qvUpdateEntityAnim(Mesh* mesh) { Global::UpdateEntityAnim(mesh); }
 

@@ -1,8 +1,12 @@
 #include "engine/formats/animation_entries.h"
 
-AnimationEntries::PoseFn AnimationEntries::animate_mesh = nullptr;
-AnimationEntries::PoseFn AnimationEntries::animate_mesh2 = nullptr;
-AnimationEntries::PoseNowFn AnimationEntries::animate_mesh3 = nullptr;
+#include "engine/formats/animation.h"
+
+// Set here, where the world update, Entity::SetAnimTime and Mesh::RepeatMesh
+// reach them: the posing code is linked in with the entries themselves.
+AnimationEntries::PoseFn AnimationEntries::animate_mesh = &Animation::AnimateMesh;
+AnimationEntries::PoseFn AnimationEntries::animate_mesh2 = &Animation::AnimateMesh2;
+AnimationEntries::PoseNowFn AnimationEntries::animate_mesh3 = &Animation::AnimateMesh3;
 
 void AnimationEntries::AnimateMesh(Entity* entity, float frame, int first, int last) {
   if (animate_mesh != nullptr) animate_mesh(entity, frame, first, last);

@@ -2,9 +2,9 @@
 // the key-frame animation code: the world update, Entity::SetAnimTime and
 // Mesh::RepeatMesh pose meshes through them.
 //
-// The animation module fills the entries in when it is built in; an entry
-// that is not set poses nothing (the animated surface copies keep what they
-// hold), as with a mesh that has no animation data.
+// They start out as the posing code of Animation (engine/formats/animation.h);
+// a test may put something else in their place. An entry set to null poses
+// nothing (the animated surface copies keep what they hold).
 #pragma once
 
 class Entity;

@@ -54,6 +54,11 @@ class Mesh : public Entity {
   int shared_surf = 0;                       // 15 0 own, 1 borrowed, 2 own and lent
   int shared_anim_surf = 0;                  // 16 the same for anim_surf_list
 
+  // Not exposed.
+  // Baked frames (anim 64): the block of anim_surf_list that stands first,
+  // swapped with block 0, so that it is drawn (see Animation::AnimateMesh).
+  int baked_shown = 0;
+
   // ---- Virtual operations, in slot order --------------------------------
   Entity* CopyEntity(Entity* parent) override;  // 0: an instance sharing the surfaces
   void FreeEntity() override;                   // 1

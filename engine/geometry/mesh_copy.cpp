@@ -47,6 +47,7 @@ void CopyState(Mesh& copy, const Mesh& src) {
   copy.no_seqs = src.no_seqs;
   copy.anim_update = src.anim_update;
   copy.anim_list = src.anim_list;
+  copy.baked_shown = src.baked_shown;  // the order of the anim list, which copies keep
   copy.CopyShapeFrom(src);
   copy.min_x = src.min_x;
   copy.min_y = src.min_y;
@@ -207,6 +208,7 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
     for (Surface* a : repeat->anim_surf_list) AttachAnimSurface(a);
     anim = 64;
     repeat->anim = 64;
+    baked_shown = repeat->baked_shown = 0;  // the blocks stand in frame order
     repeat->shared_anim_surf = 1;
     shared_anim_surf = 2;
   } else {

@@ -41,10 +41,15 @@ class AnimationTest : public geotest::GeometryTest {
     AnimationEntries::animate_mesh = RecordPose;
   }
   void TearDown() override {
-    AnimationEntries::animate_mesh = nullptr;
+    AnimationEntries::animate_mesh = saved_pose_;
+    AnimationEntries::animate_mesh2 = saved_blend_;
     ModelReaders::b3d = nullptr;
     geotest::GeometryTest::TearDown();
   }
+
+  // The posing entries as the engine sets them, put back after each test.
+  const AnimationEntries::PoseFn saved_pose_ = AnimationEntries::animate_mesh;
+  const AnimationEntries::PoseFn saved_blend_ = AnimationEntries::animate_mesh2;
 
   // A mesh with one surface per entry, each with that many vertices at
   // distinct positions.
@@ -223,7 +228,6 @@ TEST_F(AnimationTest, TransitionBlendsIntoTheSequenceBeforePlayingIt) {
   m->Animate(1, 1.0f, 1, 3);
   Poses().clear();
   for (int step = 0; step < 4; ++step) Global::UpdateWorld(1.0f);
-  AnimationEntries::animate_mesh2 = nullptr;
   ASSERT_EQ(BlendPoses().size(), 2u);
   EXPECT_FLOAT_EQ(BlendPoses()[0].frame, 0.5f);
   EXPECT_FLOAT_EQ(BlendPoses()[1].frame, 1.0f);

@@ -23,10 +23,13 @@ namespace {
 class MeshCopyTest : public geotest::GeometryTest {
  protected:
   void TearDown() override {
-    AnimationEntries::animate_mesh = nullptr;
+    AnimationEntries::animate_mesh = saved_pose_;
     ModelReaders::b3d = ModelReaders::tds = ModelReaders::md2 = ModelReaders::x = nullptr;
     geotest::GeometryTest::TearDown();
   }
+
+  // The posing entry as the engine sets it, put back after each test.
+  const AnimationEntries::PoseFn saved_pose_ = AnimationEntries::animate_mesh;
 
   // A mesh with two surfaces (a triangle and a quad), painted red and blue.
   static Mesh* TwoSurfaceMesh(Entity* parent = nullptr) {
