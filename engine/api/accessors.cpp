@@ -124,6 +124,10 @@ std::int32_t qvEntityListSize(Entity* e, int list_no) {
   return list_no == 2 ? static_cast<std::int32_t>(e->child_list.size()) : 0;
 }
 
+std::uint64_t qvEntityListChanges(Entity* e, int list_no) {
+  return list_no == 2 ? e->child_list.changes() : 0;
+}
+
 Entity* qvEntityListItem(Entity* e, int list_no, std::int32_t* cursor) {
   if (list_no != 2) return nullptr;
   return binding::ItemOf(e->child_list, cursor);

@@ -197,6 +197,16 @@ std::int32_t qvGlobalListSize(int class_no, int list_no) {
   return 0;
 }
 
+std::uint64_t qvGlobalListChanges(int class_no, int list_no) {
+  if (const EntityList* l = GlobalEntityList(class_no, list_no)) return l->changes();
+  if (class_no == 5 && list_no == 12) return Brush::brush_list.changes();
+  if (class_no == 6 && list_no == 1) return Camera::cam_list.changes();
+  if (class_no == 1 && list_no == 1) return Action::action_list.changes();
+  if (class_no == 52)
+    if (const TrackedList<Texture*>* l = TextureList(list_no)) return l->changes();
+  return 0;
+}
+
 Action* qvGlobalActionListItem(int class_no, int list_no, std::int32_t* cursor) {
   if (class_no != 1 || list_no != 1) return nullptr;
   return ItemOf(Action::action_list, cursor);

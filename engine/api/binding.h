@@ -24,6 +24,15 @@
 // function does not serve answers null and leaves the cursor alone. Walking a
 // collection from cursor 0 to its end costs time linear in its length.
 //
+// Collections that are linked lists also keep a change count (the *Changes
+// calls): it moves with every change of the collection but an append at its
+// tail, and no two collections (nor a collection and a later one at the same
+// address) ever share a value. A reader that sees the count it saw before
+// knows that every element it read then is still there, at the same position,
+// and that anything new stands after them. 0 answers for a collection that
+// keeps no count (the light array, the shadow list, a mesh's surfaces and
+// bones) and for pairs not served.
+//
 // A growable array handed out by address moves when it grows: fetch its
 // address again after every add, resize or copy. A string result points at
 // the engine string's characters and stays valid until that string changes.
@@ -67,6 +76,9 @@ Surface* qvGlobalPickedSurfaceObj(int class_no, int member_no);
 
 // ---- Global collections -----------------------------------------------------
 std::int32_t qvGlobalListSize(int class_no, int list_no);
+// Entity lists (12, 1), (12, 26), (35, 1); brushes (5, 12); cameras (6, 1);
+// actions (1, 1); textures (52, 2) and (52, 20).
+std::uint64_t qvGlobalListChanges(int class_no, int list_no);
 Action* qvGlobalActionListItem(int class_no, int list_no, std::int32_t* cursor);
 Brush* qvGlobalBrushListItem(int class_no, int list_no, std::int32_t* cursor);
 Camera* qvGlobalCameraListItem(int class_no, int list_no, std::int32_t* cursor);
@@ -99,6 +111,7 @@ Entity* qvEntityParentObj(Entity* entity, int member_no);
 const char* qvEntityString(Entity* entity, int member_no);
 void qvEntitySetString(Entity* entity, int member_no, const char* text);
 std::int32_t qvEntityListSize(Entity* entity, int list_no);
+std::uint64_t qvEntityListChanges(Entity* entity, int list_no);
 Entity* qvEntityListItem(Entity* entity, int list_no, std::int32_t* cursor);
 void qvEntityListAdd(Entity* entity, int list_no, Entity* child);
 void qvEntityListRemove(Entity* entity, int list_no, Entity* child);

@@ -43,11 +43,13 @@ int EntityList::Remove(Entity* e) {
     link.owner = nullptr;
     link.pos = {};
     link.count = 0;
+    if (removed > 0) Reshaped();
     return removed;
   }
   if (link.stray == 0) return 0;  // not in this list
   const int removed = RemoveByScan(e);
   link.stray -= removed;
+  if (removed > 0) Reshaped();
   return removed;
 }
 
@@ -62,6 +64,7 @@ bool EntityList::Contains(const Entity* e) const {
 
 void EntityList::clear() {
   Touch();
+  if (!items_.empty()) Reshaped();
   for (Entity* e : items_) {
     EntityListLink& link = LinkOf(e, kind_);
     if (link.owner == this) {

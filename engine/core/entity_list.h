@@ -73,6 +73,9 @@ class EntityList {
   // shared by two lists (nor by a list and a later one at the same address),
   // so a reader that remembers a position in the list can tell when it is stale.
   std::uint64_t stamp() const { return stamp_; }
+  // Like the stamp, but kept by appends at the tail: while it reads as before,
+  // every element a reader saw then is still there, at the same position.
+  std::uint64_t changes() const { return changes_; }
 
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
@@ -89,9 +92,12 @@ class EntityList {
   int RemoveByScan(Entity* e);
 
   void Touch() { stamp_ = ++last_stamp_; }
+  // After Touch, for a change other than an append at the tail.
+  void Reshaped() { changes_ = stamp_; }
 
   EntityListKind kind_;
   std::list<Entity*> items_;
   static inline std::uint64_t last_stamp_ = 0;
   std::uint64_t stamp_ = ++last_stamp_;
+  std::uint64_t changes_ = stamp_;
 };

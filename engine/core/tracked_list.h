@@ -7,6 +7,10 @@
 // list's contents or order gives it a new stamp, and no two lists (nor a
 // list and a later one at the same address) ever share one.
 //
+// A second count, changes(), moves with every change but an append at the
+// tail (push_back, emplace_back): while it reads as before, every element a
+// reader saw then is still there, at the same position.
+//
 // Change the list through this type only (never through a std::list
 // reference to it), so that every change moves the stamp. Reading through a
 // const std::list reference is fine.
@@ -35,19 +39,20 @@ class TrackedList : public std::list<T> {
   TrackedList() = default;
   TrackedList(const TrackedList& other) : Base(other) {}
   TrackedList& operator=(const TrackedList& other) {
-    Touch();
+    Reshape();
     Base::operator=(other);
     return *this;
   }
 
   std::uint64_t stamp() const { return stamp_; }
+  std::uint64_t changes() const { return changes_; }
 
   void push_back(const T& v) {
     Touch();
     Base::push_back(v);
   }
   void push_front(const T& v) {
-    Touch();
+    Reshape();
     Base::push_front(v);
   }
   template <class... A>
@@ -57,89 +62,98 @@ class TrackedList : public std::list<T> {
   }
   template <class... A>
   T& emplace_front(A&&... a) {
-    Touch();
+    Reshape();
     return Base::emplace_front(std::forward<A>(a)...);
   }
   void pop_back() {
-    Touch();
+    Reshape();
     Base::pop_back();
   }
   void pop_front() {
-    Touch();
+    Reshape();
     Base::pop_front();
   }
   template <class... A>
   iterator insert(A&&... a) {
-    Touch();
+    Reshape();
     return Base::insert(std::forward<A>(a)...);
   }
   template <class... A>
   iterator emplace(A&&... a) {
-    Touch();
+    Reshape();
     return Base::emplace(std::forward<A>(a)...);
   }
   iterator erase(const_iterator pos) {
-    Touch();
+    Reshape();
     return Base::erase(pos);
   }
   iterator erase(const_iterator first, const_iterator last) {
-    Touch();
+    Reshape();
     return Base::erase(first, last);
   }
   size_type remove(const T& v) {
     Touch();
-    return Base::remove(v);
+    const size_type removed = Base::remove(v);
+    if (removed > 0) changes_ = stamp_;
+    return removed;
   }
   template <class P>
   size_type remove_if(P pred) {
     Touch();
-    return Base::remove_if(pred);
+    const size_type removed = Base::remove_if(pred);
+    if (removed > 0) changes_ = stamp_;
+    return removed;
   }
   void clear() {
-    Touch();
+    Reshape();
     Base::clear();
   }
   void sort() {
-    Touch();
+    Reshape();
     Base::sort();
   }
   template <class C>
   void sort(C comp) {
-    Touch();
+    Reshape();
     Base::sort(comp);
   }
   void reverse() {
-    Touch();
+    Reshape();
     Base::reverse();
   }
   size_type unique() {
-    Touch();
+    Reshape();
     return Base::unique();
   }
   template <class... A>
   void resize(A&&... a) {
-    Touch();
+    Reshape();
     Base::resize(std::forward<A>(a)...);
   }
   template <class... A>
   void assign(A&&... a) {
-    Touch();
+    Reshape();
     Base::assign(std::forward<A>(a)...);
   }
   void swap(TrackedList& other) {
-    Touch();
-    other.Touch();
+    Reshape();
+    other.Reshape();
     Base::swap(other);
   }
   template <class... A>
   void splice(const_iterator pos, TrackedList& other, A&&... a) {
-    Touch();
-    other.Touch();
+    Reshape();
+    other.Reshape();
     Base::splice(pos, other, std::forward<A>(a)...);
   }
 
  private:
   void Touch() { stamp_ = ++tracked_list_detail::LastStamp(); }
+  void Reshape() {
+    Touch();
+    changes_ = stamp_;
+  }
 
   std::uint64_t stamp_ = ++tracked_list_detail::LastStamp();
+  std::uint64_t changes_ = stamp_;
 };

@@ -496,3 +496,76 @@ TEST_F(BindingTest, TextureListAddressesAreFixedAndFeedTheListSearch) {
 }
 
 }  // namespace
+
+// The change counts: kept by appends at the tail, moved by every other change
+// of each counted collection, and distinct between collections.
+TEST_F(BindingTest, ChangeCountsMoveWithEveryChangeButAnAppendAtTheTail) {
+  Pivot* root_child = Pivot::CreatePivot();
+  Pivot* kid = Pivot::CreatePivot(root_child);
+  Camera::CreateCamera();
+  Brush* brush = Brush::CreateBrush(1, 2, 3);
+  root_child->EntityPickMode(1);
+  Texture* t = Texture::NewTexture();
+  qvGlobalTextureListAdd(20, t);
+
+  struct Counted {
+    const char* what;
+    std::uint64_t (*changes)(Pivot* owner);
+    void (*append)(Pivot* owner);  // one element at the tail
+    void (*reshape)(Pivot* owner);  // anything else
+  };
+  static Brush* s_brush;
+  static Texture* s_tex;
+  static Pivot* s_kid;
+  s_brush = brush;
+  s_tex = t;
+  s_kid = kid;
+  const Counted cases[] = {
+      {"entities", [](Pivot*) { return qvGlobalListChanges(12, 1); },
+       [](Pivot*) { Pivot::CreatePivot(); }, [](Pivot*) { Entity::entity_list.Remove(s_kid); }},
+      {"animated", [](Pivot*) { return qvGlobalListChanges(12, 26); },
+       [](Pivot* p) { qvGlobalEntityListAdd(26, p); },
+       [](Pivot* p) { qvGlobalEntityListRemove(26, p); }},
+      {"pickable", [](Pivot*) { return qvGlobalListChanges(35, 1); },
+       [](Pivot*) { s_kid->EntityPickMode(1); }, [](Pivot* p) { p->EntityPickMode(0); }},
+      {"children", [](Pivot* p) { return qvEntityListChanges(p, 2); },
+       [](Pivot* p) { Pivot::CreatePivot(p); }, [](Pivot* p) { qvEntityListRemove(p, 2, s_kid); }},
+      {"cameras", [](Pivot*) { return qvGlobalListChanges(6, 1); },
+       [](Pivot*) { Camera::CreateCamera(); }, [](Pivot*) { Global::SortCameras(); }},
+      {"brushes", [](Pivot*) { return qvGlobalListChanges(5, 12); },
+       [](Pivot*) { Brush::CreateBrush(0, 0, 0); }, [](Pivot*) { s_brush->FreeBrush(); }},
+      {"textures", [](Pivot*) { return qvGlobalListChanges(52, 20); },
+       [](Pivot*) { qvGlobalTextureListAdd(20, s_tex); },
+       [](Pivot*) { qvGlobalTextureListRemove(20, s_tex); }},
+  };
+  std::vector<std::uint64_t> seen;
+  for (const Counted& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t before = c.changes(root_child);
+    EXPECT_NE(before, 0u);
+    c.append(root_child);
+    EXPECT_EQ(c.changes(root_child), before);
+    c.reshape(root_child);
+    EXPECT_NE(c.changes(root_child), before);
+    seen.push_back(c.changes(root_child));
+  }
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]);
+
+  // Taking out what is not there changes nothing.
+  const std::uint64_t anim = qvGlobalListChanges(12, 26);
+  qvGlobalEntityListRemove(26, kid);
+  EXPECT_EQ(qvGlobalListChanges(12, 26), anim);
+  // A child list made later at the same address never repeats a count.
+  Pivot* gone = Pivot::CreatePivot();
+  const std::uint64_t old_count = qvEntityListChanges(gone, 2);
+  gone->FreeEntity();
+  Pivot* again = Pivot::CreatePivot();
+  EXPECT_NE(qvEntityListChanges(again, 2), old_count);
+  // Collections without a count, and pairs not served, answer 0.
+  EXPECT_EQ(qvEntityListChanges(again, 3), 0u);
+  for (auto [cl, l] : std::vector<std::pair<int, int>>{{25, 5}, {46, 1}, {12, 2}, {51, 1}})
+    EXPECT_EQ(qvGlobalListChanges(cl, l), 0u) << cl << "/" << l;
+  kid->FreeEntity();  // taken out of every list above, so the world clear would miss it
+  delete t;
+}
