@@ -288,7 +288,14 @@ void Entity::FreeEntity() {
   // Children, in list order, each with its own subtree.
   ++free_depth;
   if (free_depth <= kMaxFreeDepth) {
-    while (!child_list.empty()) child_list.front()->FreeEntity();
+    while (!child_list.empty()) {
+      // Out of this list first: an entry the flat layer lent from another
+      // parent is not taken out by the child's own free, which searches only
+      // the child lists of listed entities (and this one left the list above).
+      Entity* child = child_list.front();
+      child_list.Remove(child);
+      child->FreeEntity();
+    }
   } else {
     while (!child_list.empty()) {
       Entity* child = child_list.front();

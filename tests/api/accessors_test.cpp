@@ -345,6 +345,18 @@ TEST_F(AccessorsTest, ChildListIsReadAddedToAndRemovedFrom) {
   cursor = 0;
   EXPECT_EQ(qvEntityListItem(p, 2, &cursor), a);
   EXPECT_EQ(qvEntityListItem(p, 2, &cursor), b);
+
+  // Freeing an entity whose child list holds another's child frees that one
+  // with it, and its own parent's list lets go of it.
+  Pivot* holder = Pivot::CreatePivot();
+  Pivot* owner = Pivot::CreatePivot();
+  Pivot* lent = Pivot::CreatePivot(owner);
+  Pivot::CreatePivot(lent);
+  qvEntityListAdd(holder, 2, lent);
+  const int before = qvGlobalListSize(12, 1);
+  holder->FreeEntity();
+  EXPECT_EQ(qvGlobalListSize(12, 1), before - 3);
+  EXPECT_EQ(qvEntityListSize(owner, 2), 0);
 }
 
 TEST_F(AccessorsTest, MeshSurfaceListsKeepTheirHoldsSound) {
