@@ -280,6 +280,8 @@ void Entity::FreeEntity() {
   EntityListLink& child_link = list_links[static_cast<int>(EntityListKind::kChildren)];
   for (auto it = entity_list.begin(); child_link.stray > 0 && it != entity_list.end(); ++it)
     (*it)->child_list.Remove(this);
+  // The root entity is in no list, and the flat layer can add to its children too.
+  if (child_link.stray > 0 && Global::root_ent != nullptr) Global::root_ent->child_list.Remove(this);
   // Stencil masks hold meshes out of the tree (and those meshes their parents).
   Stencil::ForgetEntity(this);
   if (CollisionRecord::live > 0 || PhysicsEntries::entity_holds > 0)

@@ -357,6 +357,15 @@ TEST_F(AccessorsTest, ChildListIsReadAddedToAndRemovedFrom) {
   holder->FreeEntity();
   EXPECT_EQ(qvGlobalListSize(12, 1), before - 3);
   EXPECT_EQ(qvEntityListSize(owner, 2), 0);
+
+  // An entity lent to the root entity's child list leaves that list when freed.
+  Entity* root = qvGlobalEntityObj(21, 15);
+  const int top_level = qvEntityListSize(root, 2);
+  qvEntityListAdd(root, 2, a);
+  a->FreeEntity();
+  EXPECT_EQ(qvEntityListSize(root, 2), top_level);
+  cursor = 0;
+  for (int i = 0; i < top_level; ++i) EXPECT_NE(qvEntityListItem(root, 2, &cursor), a);
 }
 
 TEST_F(AccessorsTest, MeshSurfaceListsKeepTheirHoldsSound) {
