@@ -138,7 +138,11 @@ void qvEntityListAdd(Entity* e, int list_no, Entity* child) {
 }
 
 void qvEntityListRemove(Entity* e, int list_no, Entity* child) {
-  if (list_no == 2) e->child_list.Remove(child);
+  if (list_no != 2) return;
+  e->child_list.Remove(child);
+  // An own child taken out is no longer freed with its parent: it must not
+  // keep pointing at it.
+  if (child != nullptr && child->parent == e) child->parent = nullptr;
 }
 
 // ---- Camera ------------------------------------------------------------------

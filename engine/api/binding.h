@@ -114,6 +114,9 @@ std::int32_t qvEntityListSize(Entity* entity, int list_no);
 std::uint64_t qvEntityListChanges(Entity* entity, int list_no);
 Entity* qvEntityListItem(Entity* entity, int list_no, std::int32_t* cursor);
 void qvEntityListAdd(Entity* entity, int list_no, Entity* child);
+// Removing takes out every occurrence; an own child taken out loses its
+// parent too (it is then in no child list, and freeing the parent no longer
+// reaches it).
 void qvEntityListRemove(Entity* entity, int list_no, Entity* child);
 
 // ---- Camera, Light, Brush members -------------------------------------------

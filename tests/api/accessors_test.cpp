@@ -358,6 +358,16 @@ TEST_F(AccessorsTest, ChildListIsReadAddedToAndRemovedFrom) {
   EXPECT_EQ(qvGlobalListSize(12, 1), before - 3);
   EXPECT_EQ(qvEntityListSize(owner, 2), 0);
 
+  // An own child taken out of its parent's list no longer points at the
+  // parent, which can then go without it.
+  Pivot* keeper = Pivot::CreatePivot();
+  Pivot* dropped = Pivot::CreatePivot(keeper);
+  qvEntityListRemove(keeper, 2, dropped);
+  EXPECT_EQ(dropped->parent, nullptr);
+  keeper->FreeEntity();
+  dropped->EntityParent(b, 0);
+  EXPECT_EQ(dropped->parent, b);
+
   // An entity lent to the root entity's child list leaves that list when freed.
   Entity* root = qvGlobalEntityObj(21, 15);
   const int top_level = qvEntityListSize(root, 2);
