@@ -1,0 +1,121 @@
+// Member pointers bound by member number.
+//
+// A wrapper type lists its member-pointer fields once, with the flat
+// accessor and the engine member number of each:
+//
+//   const MemberTable<TCamera, Camera> kCameraMembers = {
+//       {&TCamera::vx, qvCameraIntPtr, 3},
+//       {&TCamera::cls_r, qvCameraFloatPtr, 7},
+//       {&TCamera::cls_color, qvCameraBytePtr, 10},
+//   };
+//   const MemberTable<TEntity, Entity> kEntityText = {
+//       {&TEntity::name, qvEntityString, qvEntitySetString, 24},
+//   };
+//
+// Bind sets every field to the accessor's answer for (engine object, number)
+// (0 where the accessor does not know the number, which leaves the field
+// unbound); Clear sets every field to 0 once the engine object is gone.
+// Fields may be std::int32_t*, std::uint32_t*, float*, std::uint8_t*,
+// std::uint16_t* or, for text members, const char* with a reading and a
+// writing accessor.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace quarvel {
+
+template <class W, class E>
+class MemberTable {
+ public:
+  template <class T>
+  struct Slot {
+    T* W::*field;
+    T* (*accessor)(E*, int);
+  };
+  struct TextSlot {
+    const char* W::*field;
+    const char* (*get)(E*, int);
+    void (*set)(E*, int, const char*);
+  };
+
+  class Entry {
+   public:
+    template <class T>
+    Entry(T* W::*field, T* (*accessor)(E*, int), int number)
+        : slot_(Slot<T>{field, accessor}), number_(number) {}
+    Entry(const char* W::*field, const char* (*get)(E*, int), void (*set)(E*, int, const char*),
+          int number)
+        : slot_(TextSlot{field, get, set}), number_(number) {}
+
+   private:
+    friend class MemberTable;
+    std::variant<Slot<std::int32_t>, Slot<std::uint32_t>, Slot<float>, Slot<std::uint8_t>,
+                 Slot<std::uint16_t>, TextSlot>
+        slot_;
+    int number_;
+  };
+
+  MemberTable(std::initializer_list<Entry> entries) : entries_(entries) {}
+
+  // Every field := the accessor's answer; every field 0 for a null object.
+  void Bind(W& w, E* engine) const {
+    if (engine == nullptr) return Clear(w);
+    for (const Entry& e : entries_)
+      std::visit(
+          [&](const auto& s) {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, TextSlot>)
+              w.*s.field = s.get(engine, e.number_);
+            else
+              w.*s.field = s.accessor(engine, e.number_);
+          },
+          e.slot_);
+  }
+
+  void Clear(W& w) const {
+    for (const Entry& e : entries_) std::visit([&](const auto& s) { w.*s.field = nullptr; }, e.slot_);
+  }
+
+  // The text member whose field holds `member`, or null.
+  const TextSlot* FindText(const W& w, const char* member, int* number) const {
+    if (member == nullptr) return nullptr;
+    for (const Entry& e : entries_)
+      if (const TextSlot* t = std::get_if<TextSlot>(&e.slot_))
+        if (w.*t->field == member) {
+          *number = e.number_;
+          return t;
+        }
+    return nullptr;
+  }
+
+  // GetString of the wrapper contract: a copy of the engine string behind
+  // the text member that `member` is; "" for anything else or no object.
+  std::string GetString(const W& w, E* engine, const char* member) const {
+    int number = 0;
+    const TextSlot* t = FindText(w, member, &number);
+    if (t == nullptr || engine == nullptr) return {};
+    const char* chars = t->get(engine, number);
+    return chars != nullptr ? std::string(chars) : std::string();
+  }
+
+  // SetString of the wrapper contract: the engine string takes a copy of the
+  // text's bytes, and the field is fetched anew (the characters may have
+  // moved). False when `member` is not a text member of the type.
+  bool SetString(W& w, E* engine, const char* member, const std::string& text) const {
+    int number = 0;
+    const TextSlot* t = FindText(w, member, &number);
+    if (t == nullptr || engine == nullptr) return false;
+    t->set(engine, number, text.c_str());
+    w.*t->field = t->get(engine, number);
+    return true;
+  }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+}  // namespace quarvel
