@@ -15,7 +15,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
-#include "engine/core/render_list.h"
+#include "engine/render/render_list.h"
 #include "engine/geometry/mesh.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/core/global.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
-#include "engine/material/shadow_object.h"
+#include "engine/render/shadow_object.h"
 #include "tests/support/shadow_pairwise.h"
 
 namespace {

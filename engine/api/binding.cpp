@@ -12,7 +12,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
-#include "engine/material/shadow_object.h"
+#include "engine/render/shadow_object.h"
 #include "engine/material/texture.h"
 #include "engine/special/batch_sprite.h"
 

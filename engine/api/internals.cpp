@@ -17,7 +17,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
-#include "engine/material/shadow_object.h"
+#include "engine/render/shadow_object.h"
 #include "engine/material/texture.h"
 
 extern "C" {

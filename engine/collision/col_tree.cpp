@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <limits>
 
+#include "engine/collision/pools.h"
 #include "engine/collision/transform.h"
 #include "engine/collision/vec3.h"
-#include "engine/core/maths.h"
 
 namespace {
 

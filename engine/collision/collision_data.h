@@ -71,3 +71,12 @@ class CollisionPivots {
   static int exist;             // 1 while the six pivots exist
   static Entity* pivot[6];      // the pivots, in binding order
 };
+
+// How the collision data hears that entities are freed (through the release
+// entries of engine/core/release_entries.h). While an entity is being freed
+// it leaves the collision-type lists and the pick list, and no pick result
+// or helper pivot names it any more; once the outermost free is done, the
+// records of the live entities that name a freed one are cleared, and the
+// actions, constraints and rigid bodies that name one are neutralised.
+void CollisionForgetEntity(Entity* e);
+void CollisionForgetFreedEntities();

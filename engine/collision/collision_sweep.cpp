@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/collision/col_tree.h"
+#include "engine/collision/pools.h"
 #include "engine/collision/vec3.h"
-#include "engine/core/maths.h"
 
 CollisionResult col_result;
 

@@ -2,8 +2,6 @@
 
 #include <unordered_set>
 
-#include "engine/material/texture.h"
-
 TrackedList<Brush*> Brush::brush_list;
 
 namespace {
@@ -23,13 +21,6 @@ void CopyMaterial(Brush& to, const Brush& from) {
   to.glblend_dst = from.glblend_dst;
 }
 
-Brush* NewListedBrush() {
-  Brush* b = new Brush();
-  b->listed = 1;
-  Brush::brush_list.push_back(b);
-  return b;
-}
-
 }  // namespace
 
 Brush::Brush() { LiveBrushes().insert(this); }
@@ -44,6 +35,13 @@ Brush& Brush::operator=(const Brush& other) {
   return *this;
 }
 
+Brush* Brush::NewListed() {
+  Brush* b = new Brush();
+  b->listed = 1;
+  brush_list.push_back(b);
+  return b;
+}
+
 Brush::~Brush() {
   // Whoever destroys a brush directly must not leave it behind in the list.
   if (listed) brush_list.remove(this);
@@ -51,28 +49,13 @@ Brush::~Brush() {
 }
 
 Brush* Brush::CreateBrush(float red, float green, float blue) {
-  Brush* b = NewListedBrush();
+  Brush* b = NewListed();
   b->BrushColor(red, green, blue);
   return b;
 }
 
-Brush* Brush::LoadBrush(std::string file, int flags, float u_scale, float v_scale) {
-  Texture* t = Texture::LoadTexture(file, flags);
-  // A file that cannot be loaded gives no brush, like every failed load.
-  if (t == nullptr) return nullptr;
-  Brush* b = NewListedBrush();
-  b->tex[0] = t;
-  b->no_texs = 1;
-  b->cache_frame[0] = static_cast<int>(t->texture);
-  // Stored as passed (not as reciprocals); a cached texture is shared, so the
-  // scale reaches every user of it.
-  t->u_scale = u_scale;
-  t->v_scale = v_scale;
-  return b;
-}
-
 Brush* Brush::Copy() {
-  Brush* b = NewListedBrush();
+  Brush* b = NewListed();
   CopyMaterial(*b, *this);
   return b;
 }
@@ -101,33 +84,9 @@ void Brush::BrushBlend(int b) { blend = b; }
 
 void Brush::BrushFX(int f) { fx = f; }
 
-void Brush::BrushTexture(Texture* texture, int frame, int index) {
-  if (texture == nullptr || index < 0 || index >= kMaxTextures) return;
-  tex[index] = texture;
-  cache_frame[index] = static_cast<int>(texture->FrameName(frame));
-  if (index >= no_texs) no_texs = index + 1;
-}
-
 Texture* Brush::GetBrushTexture(int index) {
   if (index < 0 || index >= kMaxTextures) return nullptr;
   return tex[index];
-}
-
-int Brush::CompareBrushes(Brush* a, Brush* b) {
-  if (a == nullptr || b == nullptr) return (a == nullptr && b == nullptr) ? 1 : 0;
-  if (a->no_texs != b->no_texs) return 0;
-  if (a->red != b->red || a->green != b->green || a->blue != b->blue || a->alpha != b->alpha ||
-      a->shine != b->shine)
-    return 0;
-  if (a->blend != b->blend || a->fx != b->fx) return 0;
-  for (int i = 0; i < kMaxTextures; ++i) {
-    const Texture* ta = a->tex[i];
-    const Texture* tb = b->tex[i];
-    if (ta == nullptr && tb == nullptr) continue;
-    if (ta == nullptr || tb == nullptr) return 0;
-    if (ta->texture != tb->texture || ta->blend != tb->blend || ta->coords != tb->coords) return 0;
-  }
-  return 1;
 }
 
 void Brush::PaintFrom(const Brush& other) {

@@ -63,6 +63,8 @@ class Brush {
   ~Brush();
 
   static Brush* CreateBrush(float red, float green, float blue);
+  // LoadBrush, BrushTexture and CompareBrushes read textures: they are in
+  // engine/material/brush_texture.cpp.
   static Brush* LoadBrush(std::string file, int flags, float u_scale, float v_scale);
   Brush* Copy();
   void FreeBrush();
@@ -90,6 +92,9 @@ class Brush {
   // Called when a texture is destroyed: every live brush forgets it (its
   // slots become empty), so no brush keeps a pointer to a freed texture.
   static void ForgetTexture(Texture* texture);
+
+  // A new brush with the default values, entered in brush_list.
+  static Brush* NewListed();
 
   // Number of live Brush objects (listed, inline and surface brushes alike).
   static int LiveCount();

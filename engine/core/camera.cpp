@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "engine/core/global.h"
-#include "engine/geometry/mesh.h"
-#include "engine/geometry/surface.h"
-#include "engine/material/post_fx.h"
+#include "engine/core/release_entries.h"
 
 TrackedList<Camera*> Camera::cam_list;
 std::list<Mesh*> Camera::render_list;
@@ -91,7 +89,7 @@ void Camera::FreeEntity() {
   Entity::FreeEntity();
   cam_list.remove(this);
   if (Global::camera_in_use == this) Global::camera_in_use = nullptr;
-  PostFX::ForgetCamera(this);
+  CameraReleased(this);
   delete this;
 }
 
@@ -225,37 +223,6 @@ void Camera::ExtractFrustum() {
   }
 }
 
-float Camera::EntityInFrustum(Entity* entity) {
-  float x = entity->EntityX(1);
-  float y = entity->EntityY(1);
-  float z = entity->EntityZ(1);
-  float r = std::fabs(entity->cull_radius);
-  if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) {
-    // The middle of the bounds, taken to world space; the radius grows with
-    // the largest world scale. A mirrored axis (negative scale) counts by its
-    // size, so a mirrored mesh is culled with its full radius.
-    Entity::TFormPoint((mesh->min_x + mesh->max_x) * 0.5f, (mesh->min_y + mesh->max_y) * 0.5f,
-                       (mesh->min_z + mesh->max_z) * 0.5f, mesh, nullptr);
-    x = Entity::tformed_x;
-    y = Entity::tformed_y;
-    z = Entity::tformed_z;
-    const float sx = std::fabs(mesh->EntityScaleX(1));
-    const float sy = std::fabs(mesh->EntityScaleY(1));
-    const float sz = std::fabs(mesh->EntityScaleZ(1));
-    r *= std::max(sx, std::max(sy, sz));
-  }
-  for (int p = 0; p < 6; ++p) {
-    const float s = frustum[p][0] * x + frustum[p][1] * y - frustum[p][2] * z + frustum[p][3];
-    if (s <= -r) return 0.0f;
-  }
-  return frustum[5][0] * x + frustum[5][1] * y - frustum[5][2] * z + frustum[5][3] + r;
-}
-
-float Camera::EntityInView(Entity* entity) {
-  if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) mesh->GetBounds();
-  return EntityInFrustum(entity);
-}
-
 // ---- Projecting points ----------------------------------------------------------
 
 void Camera::CameraProject(float x, float y, float z) {
@@ -355,39 +322,6 @@ int UnProjectPoint(float wx, float wy, float wz, const float modelview[16],
   *y = o[1] / o[3];
   *z = o[2] / o[3];
   return 1;
-}
-
-// ---- Counts over the render list ------------------------------------------------
-
-namespace {
-
-// Calls f on every counted surface of the render list: one with at least one
-// vertex and one triangle, each mesh visited once per entry, surfaces in order.
-template <class F>
-void ForEachRenderedSurface(F&& f) {
-  for (Mesh* mesh : Camera::render_list)
-    for (Surface* surf : mesh->surf_list)
-      if (surf != nullptr && surf->no_verts > 0 && surf->no_tris > 0) f(*surf);
-}
-
-}  // namespace
-
-int Camera::CountRenderedTriangles() {
-  int n = 0;
-  ForEachRenderedSurface([&n](const Surface& s) { n += s.no_tris; });
-  return n;
-}
-
-int Camera::CountRenderedVertices() {
-  int n = 0;
-  ForEachRenderedSurface([&n](const Surface& s) { n += s.no_verts; });
-  return n;
-}
-
-int Camera::CountRenderedSurfaces() {
-  int n = 0;
-  ForEachRenderedSurface([&n](const Surface&) { ++n; });
-  return n;
 }
 
 void Camera::RenderListRemove(Mesh* mesh) { render_list.remove(mesh); }

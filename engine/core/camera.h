@@ -7,8 +7,10 @@
 // matrices (z negated), so a public-space point is tested and projected with
 // its z negated. Matrices are 16 floats in GL element order (4 x column + row).
 //
-// The per-pass GL set-up (Update) and the render walk (Render and its
-// helpers) live in camera_render.cpp; the rest is in camera.cpp.
+// The per-pass GL set-up (Update), the render walk (Render and its helpers)
+// and culling (EntityInFrustum, EntityInView) live in
+// engine/render/camera_render.cpp, the counts over the render list in
+// engine/render/render_list.cpp; the rest is in camera.cpp.
 #pragma once
 
 #include <list>

@@ -1,17 +1,15 @@
 // Entity: the global lists, the hierarchy, its queries and the base part of
-// freeing. Transforms are in entity_transform.cpp, collision and pick
-// settings in entity_collision.cpp, appearance in entity_appearance.cpp.
+// freeing. Transforms are in entity_transform.cpp, appearance in
+// entity_appearance.cpp; collision and pick settings in
+// engine/collision/entity_collision.cpp, animation in
+// engine/formats/entity_animation.cpp.
 #include "engine/core/entity.h"
 
 #include <cstddef>
 #include <memory>
-#include <unordered_set>
 
-#include "engine/collision/collision_data.h"
-#include "engine/collision/pick.h"
 #include "engine/core/global.h"
-#include "engine/core/physics_entries.h"
-#include "engine/material/stencil.h"
+#include "engine/core/release_entries.h"
 
 EntityList Entity::entity_list{EntityListKind::kAll};
 EntityList Entity::animate_list{EntityListKind::kAnimate};
@@ -149,14 +147,6 @@ bool Entity::IsSelfOrDescendantOf(const Entity* ancestor) const {
 
 void Entity::AddToEntityList() { entity_list.push_back(this); }
 
-void Entity::TakeCollisionListsFrom(const Entity* source) {
-  collision_type = source->collision_type;
-  if (collision_type != 0)
-    if (EntityList* list = CollisionTypes::List(collision_type)) list->push_back(this);
-  pick_mode = source->pick_mode;
-  if (pick_mode != 0) Pick::pick_list.push_back(this);
-}
-
 void Entity::EnterScene(Entity* parent_ent) {
   AddParent(parent_ent);
   AddToEntityList();
@@ -230,29 +220,6 @@ std::vector<Entity*>& DeferredFrees() {
   return deferred;
 }
 
-// Entities freed while collision records, actions, constraints or rigid
-// bodies may name them; once the outermost FreeEntity is done, those that
-// name them are told.
-std::vector<Entity*>& FreedWhileNamed() {
-  static std::vector<Entity*> freed;
-  return freed;
-}
-
-// Clears every record of a live entity that names one of the freed ones, and
-// neutralises the actions, constraints and rigid bodies that do. Only
-// addresses are compared: the freed entities are not read.
-void ForgetFreedEntities() {
-  std::vector<Entity*>& freed = FreedWhileNamed();
-  if (freed.empty()) return;
-  const std::unordered_set<Entity*> gone(freed.begin(), freed.end());
-  freed.clear();
-  if (CollisionRecord::live > 0)
-    for (Entity* e : Entity::entity_list)
-      for (CollisionRecord* record : e->collision)
-        if (gone.count(record->ent) != 0) record->ent = nullptr;
-  if (PhysicsEntries::entity_holds > 0) PhysicsEntries::forget_entities(gone);
-}
-
 }  // namespace
 
 void Entity::FreeEntity() {
@@ -265,14 +232,6 @@ void Entity::FreeEntity() {
     anim_list = 0;
     anim_update = 0;
   }
-  EntityListLink& type_link = list_links[static_cast<int>(EntityListKind::kCollisionType)];
-  if (type_link.owner != nullptr) const_cast<EntityList*>(type_link.owner)->Remove(this);
-  if (type_link.stray > 0)
-    for (int t = 0; t < CollisionTypes::kCount; ++t) CollisionTypes::List(t)->Remove(this);
-  Pick::pick_list.Remove(this);
-  if (Pick::picked_ent == this) Pick::picked_ent = nullptr;
-  for (Entity*& pivot : CollisionPivots::pivot)
-    if (pivot == this) pivot = nullptr;
   LeaveParent();
   // The flat layer can append an entity to child lists other than its
   // parent's; the link counts those occurrences, and only then are the child
@@ -282,10 +241,8 @@ void Entity::FreeEntity() {
     (*it)->child_list.Remove(this);
   // The root entity is in no list, and the flat layer can add to its children too.
   if (child_link.stray > 0 && Global::root_ent != nullptr) Global::root_ent->child_list.Remove(this);
-  // Stencil masks hold meshes out of the tree (and those meshes their parents).
-  Stencil::ForgetEntity(this);
-  if (CollisionRecord::live > 0 || PhysicsEntries::entity_holds > 0)
-    FreedWhileNamed().push_back(this);
+  // The collision lists, picking and stencil masks forget it.
+  EntityReleased(this);
 
   // Children, in list order, each with its own subtree.
   ++free_depth;
@@ -315,6 +272,6 @@ void Entity::FreeEntity() {
       --free_depth;
     }
     deferred.clear();
-    ForgetFreedEntities();
+    EntityFreeingDone();
   }
 }

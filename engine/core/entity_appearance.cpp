@@ -1,14 +1,12 @@
 // Entity appearance: the colour, alpha, shininess, blend, effects and texture
 // layers of the entity's own brush, painting and copying that brush, render
 // order, visibility, name and class name. These only store values; the
-// render walk and the mesh renderer read them.
+// render walk and the mesh renderer read them. EntityBlend, which a mesh
+// passes on to its surfaces, is with the meshes in engine/geometry/mesh.cpp.
 #include <string>
 
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
-#include "engine/geometry/mesh.h"
-#include "engine/geometry/surface.h"
-#include "engine/material/texture.h"
 
 namespace {
 
@@ -54,18 +52,6 @@ void Entity::EntityAlpha(float alpha, int recursive) {
 
 void Entity::EntityShininess(float shine, int recursive) {
   ApplyTo(this, recursive, [&](Entity* e) { e->brush.shine = shine; });
-}
-
-void Entity::EntityBlend(int blend, int recursive) {
-  ApplyTo(this, recursive, [&](Entity* e) {
-    e->brush.blend = blend;
-    // A mesh (of any kind) also passes the blend to its surfaces' brushes.
-    if (Mesh* mesh = dynamic_cast<Mesh*>(e)) {
-      for (Surface* surf : mesh->surf_list) {
-        if (surf != nullptr && surf->brush != nullptr) surf->brush->blend = blend;
-      }
-    }
-  });
 }
 
 void Entity::EntityFX(int fx, int recursive) {

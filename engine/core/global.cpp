@@ -1,30 +1,17 @@
-// The world: the statics, the GL start state, anti-aliasing, the camera sort,
-// the per-frame world update and render, clearing the world, collision pairs
-// and the cube-map layout.
+// The world's state and settings: the statics, anti-aliasing, the camera
+// sort and the cube-map layout. The frame entry points that reach into every
+// subsystem (GraphicsInit, UpdateWorld, RenderWorld, ClearWorld and the
+// collision pairs) are in engine/render/world.cpp.
 #include "engine/core/global.h"
 
 #include <GL/glew.h>
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <unordered_set>
-#include <vector>
 
-#include "engine/collision/collision_data.h"
-#include "engine/collision/pick.h"
-#include "engine/core/brush.h"
 #include "engine/core/camera.h"
-#include "engine/core/entity.h"
-#include "engine/core/light.h"
-#include "engine/core/physics_entries.h"
 #include "engine/core/pivot.h"
-#include "engine/formats/animation_entries.h"
-#include "engine/geometry/mesh.h"
-#include "engine/material/post_fx.h"
-#include "engine/material/shadow_object.h"
-#include "engine/material/texture.h"
 
 int Global::width = 640;
 int Global::height = 480;
@@ -103,118 +90,6 @@ const JitterTable* FindJitterTable(int samples) {
   return nullptr;
 }
 
-// Runs every post-processing chain once, in list order.
-void RunPostFX() {
-  // By copy: a chain's callback may add or free chains.
-  const std::vector<PostFX*> chains(PostFX::postfx_list.begin(), PostFX::postfx_list.end());
-  for (PostFX* fx : chains)
-    if (std::find(PostFX::postfx_list.begin(), PostFX::postfx_list.end(), fx) !=
-        PostFX::postfx_list.end())
-      fx->Render();
-}
-
-// The camera passes of one frame (or of one anti-aliasing pass): sort, every
-// visible camera, then the shadow pass.
-void RenderCameras() {
-  Global::SortCameras();
-  for (Camera* cam : Camera::cam_list) {
-    Global::camera_in_use = cam;
-    if (cam->Hidden() != 1) cam->Render();
-  }
-  if (Global::Shadows_enabled == 1) {
-    for (Camera* cam : Camera::cam_list) {
-      Global::camera_in_use = cam;
-      if (cam->Hidden() != 1) ShadowObject::Update(cam);
-    }
-  }
-}
-
-// The posing calls of the animation step, through the entries of the
-// animation code (a pose at a frame, the transition blend, and the pose from
-// the bones' matrices for mode 4).
-void PoseAtFrame(Mesh* mesh, float frame, int first, int last) {
-  AnimationEntries::AnimateMesh(mesh, frame, first, last);
-}
-void PoseTransition(Mesh* mesh, float weight, int first, int last) {
-  AnimationEntries::AnimateMesh2(mesh, weight, first, last);
-}
-void PoseFromBones(Mesh* mesh) { AnimationEntries::AnimateMesh3(mesh); }
-
-// One animation step of a mesh that is animated and being updated.
-void AnimationStep(Mesh* m) {
-  if (m->anim == 0 || m->anim_update != 1) return;
-  // A sequence number outside the mesh's table names no frames: no step.
-  if (m->anim_seq < 0 || static_cast<std::size_t>(m->anim_seq) >= m->anim_seqs_first.size() ||
-      static_cast<std::size_t>(m->anim_seq) >= m->anim_seqs_last.size())
-    return;
-  const int first = m->anim_seqs_first[m->anim_seq];
-  const int last = m->anim_seqs_last[m->anim_seq];
-
-  if (m->anim_trans > 0) {
-    m->anim_trans -= 1;
-    if (m->anim_trans > 0) {
-      m->anim_time += (1.0f - m->anim_time) / static_cast<float>(m->anim_trans);
-      PoseTransition(m, m->anim_time, first, last);
-      if (m->anim_trans == 1) m->anim_time = static_cast<float>(first);
-      return;
-    }
-  }
-  if (m->anim_mode == 4) {
-    PoseFromBones(m);
-    return;
-  }
-  PoseAtFrame(m, m->anim_time, first, last);
-  const float s = m->anim_speed * Global::anim_speed;
-  const float ffirst = static_cast<float>(first);
-  const float flast = static_cast<float>(last);
-  switch (m->anim_mode) {
-    case 0:
-      m->anim_update = 0;
-      break;
-    case 1: {
-      float t = m->anim_time + s;
-      if (t > flast) t = t - flast + ffirst;
-      m->anim_time = t;
-      break;
-    }
-    case 2:
-      if (m->anim_dir == 1) {
-        float t = m->anim_time + s;
-        if (t > flast) {
-          m->anim_dir = -1;
-          t = m->anim_time - s;
-          if (t < ffirst) {
-            m->anim_dir = 1;
-          } else {
-            m->anim_time = t;
-          }
-        } else {
-          m->anim_time = t;
-        }
-      } else if (m->anim_dir == -1) {
-        const float t = m->anim_time - s;
-        if (t < ffirst) {
-          m->anim_dir = 1;
-        } else {
-          m->anim_time = t;
-        }
-      }
-      break;
-    case 3: {
-      const float t = m->anim_time + s;
-      if (t > flast) {
-        m->anim_time = flast;
-        m->anim_mode = 0;
-      } else {
-        m->anim_time = t;
-      }
-      break;
-    }
-    default:
-      break;
-  }
-}
-
 }  // namespace
 
 double Global::ParseGLVersion(const char* version) {
@@ -227,41 +102,6 @@ double Global::ParseGLVersion(const char* version) {
   const auto res = std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
   if (res.ec != std::errc()) return 0.0;
   return value;
-}
-
-void Global::GraphicsInit() {
-  glDepthFunc(GL_LEQUAL);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glAlphaFunc(GL_GEQUAL, 0.5f);
-
-  glEnable(GL_LIGHTING);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_FOG);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_SCISSOR_TEST);
-  glEnable(GL_NORMALIZE);
-
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-
-  const GLfloat ambient[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-
-  Texture::TextureFilter("", 9);
-
-  const double version = ParseGLVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-  if (version < 1.5) vbo_enabled = 0;
-
-  // The states above (lighting, the colour array, blending) are what the
-  // draw caches mirror: after a second start the caches no longer match GL,
-  // so they go back to "unknown" and the next draw sets every state afresh.
-  alpha_enable = -1;
-  blend_mode = -1;
-  fx1 = -1;
-  fx2 = -1;
 }
 
 void Global::AmbientLight(float red, float green, float blue) {
@@ -288,95 +128,6 @@ void Global::AntiAlias(int samples) {
     aa_jitter[i][0] = table->offsets[i][0];
     aa_jitter[i][1] = table->offsets[i][1];
   }
-}
-
-void Global::Collisions(int source_type, int destination_type, int method, int response) {
-  CollisionPair::SetPair(source_type, destination_type, method, response);
-}
-
-void Global::ClearCollisions() { CollisionPair::ClearPairs(); }
-
-void Global::FreeCollisionPivots() {
-  if (CollisionPivots::exist == 0) return;
-  for (Entity*& p : CollisionPivots::pivot) {
-    if (p != nullptr) p->FreeEntity();
-    p = nullptr;
-  }
-  CollisionPivots::exist = 0;
-}
-
-void Global::ClearWorld(int entities, int brushes, int textures) {
-  if (entities != 0) {
-    FreeCollisionPivots();
-    // Free from a copy of the entity list, so that an entity that stays
-    // listed after its FreeEntity cannot keep the loop going. An entity goes
-    // with its parent's subtree; the set keeps it from being freed twice.
-    const std::vector<Entity*> snapshot(Entity::entity_list.begin(), Entity::entity_list.end());
-    std::unordered_set<Entity*> pending(snapshot.begin(), snapshot.end());
-    for (Entity* e : snapshot) {
-      if (pending.count(e) == 0) continue;
-      e->ForSelfAndDescendants([&pending](Entity* d) { pending.erase(d); });
-      e->FreeEntity();
-    }
-    // The list of particle batches joins here when the special entities
-    // land: the batches were freed with the entities, so it is emptied too.
-    root_ent->child_list.clear();
-    Entity::entity_list.clear();
-    Entity::animate_list.clear();
-    Camera::cam_list.clear();
-    Camera::render_list.clear();
-    Pick::pick_list.clear();
-    CollisionTypes::ClearAll();
-    ClearCollisions();
-    camera_in_use = nullptr;
-  }
-  if (brushes != 0) {
-    // The same for brushes: each distinct listed brush is freed once.
-    const std::vector<Brush*> snapshot(Brush::brush_list.begin(), Brush::brush_list.end());
-    std::unordered_set<Brush*> done;
-    for (Brush* b : snapshot)
-      if (done.insert(b).second) b->FreeBrush();
-    Brush::brush_list.clear();
-  }
-  if (textures != 0) Texture::ClearTextures();
-}
-
-void Global::UpdateWorld(float speed) {
-  anim_speed = speed;
-  // Particle emitters join here when they land (each emitter's Update, in
-  // list order).
-  PhysicsEntries::update_actions();
-  for (Entity* e : Entity::animate_list)
-    if (Mesh* mesh = dynamic_cast<Mesh*>(e)) AnimationStep(mesh);
-  PhysicsEntries::update_constraints();
-  PhysicsEntries::update_rigid_bodies();
-  // The entity collision step joins here, last, when it lands (UpdateCollisions).
-}
-
-void Global::UpdateEntityAnim(Mesh* mesh) { AnimationStep(mesh); }
-
-void Global::RenderWorld() {
-  if (aa_enabled != 0) {
-    RenderWorldAntiAlias();
-    return;
-  }
-  RenderCameras();
-  RunPostFX();
-}
-
-void Global::RenderWorldAntiAlias() {
-  glClear(GL_ACCUM_BUFFER_BIT);
-  aa_pass = 0;
-  const float weight = aa_samples > 0 ? 1.0f / static_cast<float>(aa_samples) : 0.0f;
-  while (aa_pass < aa_samples) {
-    RenderCameras();
-    glAccum(GL_ACCUM, weight);
-    aa_pass += 1;
-  }
-  aa_pass = 0;
-  glAccum(GL_RETURN, 1.0f);
-  glFlush();
-  RunPostFX();
 }
 
 bool Global::CompareCameraOrder(Camera* a, Camera* b) { return a->order > b->order; }

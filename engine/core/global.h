@@ -1,6 +1,10 @@
 // The world: process-wide state, the GL start state and the per-frame entry
 // points (UpdateWorld, RenderWorld, ClearWorld), anti-aliasing, collision
 // pairs and the cube-map layout that texture loading reads.
+//
+// The state and the settings are defined in global.cpp; the frame entry
+// points that reach into every subsystem (GraphicsInit, UpdateWorld,
+// RenderWorld, ClearWorld and the collision pairs) in engine/render/world.cpp.
 #pragma once
 
 #include <string>

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/material/texture.h"
+#include "engine/core/gl_seam.h"
 
 int Light::light_no = 0;
 int Light::no_lights = 0;
@@ -29,7 +29,7 @@ int LightLimit() { return std::min(Light::max_lights, kGLLights); }
 // lights, the spot exponent for spots. Needs no context: without one the
 // next pass sends the same settings.
 void SetUpGLLight(int slot, int type) {
-  if (slot < 0 || slot >= kGLLights || !Texture::GLContextCurrent()) return;
+  if (slot < 0 || slot >= kGLLights || !ContextCurrent()) return;
   const GLenum l = static_cast<GLenum>(Light::gl_light[slot]);
   glEnable(l);
   const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -85,7 +85,7 @@ void Light::FreeEntity() {
   Entity::FreeEntity();
 
   const int counted = std::min<int>(no_lights, static_cast<int>(light_list.size()));
-  if (Texture::GLContextCurrent())
+  if (ContextCurrent())
     for (int i = 0; i < counted && i < kGLLights; ++i) glDisable(static_cast<GLenum>(gl_light[i]));
 
   const auto end = light_list.begin() + std::max(counted, 0);

@@ -11,8 +11,8 @@
 #include "engine/core/brush.h"
 #include "engine/core/file.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
-#include "engine/material/texture.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ std::vector<NamedBrush> ReadMaterials(const std::vector<const LoaderX::Template*
     const size_t q2 = q1 == std::string::npos ? std::string::npos : text.find('"', q1 + 1);
     if (q2 != std::string::npos) {
       std::string name = text.substr(q1 + 1, q2 - q1 - 1);
-      if (Texture* tex = Texture::LoadTexture(name, 0)) b->BrushTexture(tex, 0, 0);
+      if (Texture* tex = LoadModelTexture(name, 0)) b->BrushTexture(tex, 0, 0);
     }
     out.push_back({t->name, b});
   }

@@ -10,10 +10,9 @@
 #include "engine/collision/col_tree.h"
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
+#include "engine/core/release_entries.h"
 #include "engine/geometry/model_readers.h"
 #include "engine/geometry/sprite.h"
-#include "engine/material/shadow_object.h"
-#include "engine/material/texture.h"
 
 // ---- Freeing ------------------------------------------------------------------
 
@@ -39,7 +38,7 @@ void Mesh::ReleaseGeometry() {
   // The render list of the last pass must not name a freed mesh, nor may a
   // shadow that it casts or holds.
   Camera::RenderListRemove(this);
-  ShadowObject::ForgetMesh(this);
+  MeshReleased(this);
   // Every list lets go of its holds, a repeat's (no_surfs -1) included:
   // surfaces shared with other meshes stay alive until the last of them is
   // freed, whichever that is.
@@ -147,35 +146,6 @@ float Mesh::MeshDepth() {
 
 // ---- Transparency -------------------------------------------------------------
 
-namespace {
-
-// Whether a brush asks for blending: alpha below 1, multiply or add blend,
-// or the forced alpha pass.
-bool BrushTransparent(const Brush& b) {
-  return b.alpha < 1.0f || b.blend == 2 || b.blend == 3 || (b.fx & 32) != 0;
-}
-
-// A first layer that replaces the colour (combine mode 0) hides the
-// transparency of the brush.
-bool FirstLayerKeepsAlpha(const Brush& b) { return b.tex[0] == nullptr || b.tex[0]->blend != 0; }
-
-}  // namespace
-
-int Mesh::Alpha() {
-  int result = 0;
-  if (BrushTransparent(brush)) result = FirstLayerKeepsAlpha(brush) ? 1 : 0;
-  for (Surface* s : surf_list) {
-    if (s == nullptr) continue;
-    s->alpha_enable = 0;
-    const bool transparent =
-        s->brush != nullptr && BrushTransparent(*s->brush) && FirstLayerKeepsAlpha(*s->brush);
-    if (transparent || result == 1) {
-      s->alpha_enable = 1;
-      result = 1;
-    }
-  }
-  return result;
-}
 
 // ---- Collision tree -------------------------------------------------------------
 
@@ -263,4 +233,22 @@ void Mesh::UpdateShadow() {
 
 Mesh* Mesh::LoadAnimMesh(const std::string& file, Entity* parent) {
   return ModelReaders::Load(ModelReaders::ReaderFor(file), file, parent);
+}
+
+// An entity's blend mode; a mesh (of any kind) also passes it to its
+// surfaces' brushes. With recursive exactly 1, the descendants too.
+void Entity::EntityBlend(int blend, int recursive) {
+  auto apply = [blend](Entity* e) {
+    e->brush.blend = blend;
+    if (Mesh* mesh = dynamic_cast<Mesh*>(e)) {
+      for (Surface* surf : mesh->surf_list) {
+        if (surf != nullptr && surf->brush != nullptr) surf->brush->blend = blend;
+      }
+    }
+  };
+  if (recursive == 1) {
+    ForSelfAndDescendants(apply);
+  } else {
+    apply(this);
+  }
 }

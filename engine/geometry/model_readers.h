@@ -13,6 +13,7 @@
 
 class Entity;
 class Mesh;
+class Texture;
 
 enum class ModelReader { kB3D, k3DS, kMD2, kX };
 
@@ -29,3 +30,8 @@ class ModelReaders {
   // Calls the chosen reader; null when it is missing or fails.
   static Mesh* Load(ModelReader reader, const std::string& file, Entity* parent);
 };
+
+// The readers load the textures a model names through this entry, which the
+// texture loader defines (engine/material/texture_load.cpp): the texture of
+// the file with these flags, as Texture::LoadTexture gives it, or null.
+Texture* LoadModelTexture(const std::string& file, int flags);

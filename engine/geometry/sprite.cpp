@@ -1,11 +1,10 @@
 // Sprite: creation, copying, freeing and the sprite settings. The facing of a
 // sprite toward a camera (Camera::UpdateSprite) lives with the camera pass in
-// camera_render.cpp.
+// engine/render/camera_render.cpp, and loading a sprite with its texture
+// (LoadSprite) with the texture loader in engine/material/texture_load.cpp.
 #include "engine/geometry/sprite.h"
 
 #include <vector>
-
-#include "engine/material/texture.h"
 
 namespace {
 
@@ -36,13 +35,6 @@ Sprite* Sprite::CreateSprite(Entity* parent) {
   surf->AddTriangle(0, 2, 3);
 
   s->EntityFX(1, 0);
-  return s;
-}
-
-Sprite* Sprite::LoadSprite(std::string file, int flags, Entity* parent) {
-  Sprite* s = CreateSprite(parent);
-  if (Texture* tex = Texture::LoadTexture(file, flags)) s->EntityTexture(tex, 0, 0, 0);
-  if ((flags & (TEX_ALPHA | TEX_MASKED)) == 0) s->EntityBlend(3, 0);
   return s;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/file.h"
+#include "engine/core/gl_seam.h"
 #include "engine/material/texture.h"
 
 namespace {
@@ -34,7 +35,7 @@ Texture* Texture::LoadMaterial(const std::string& file, int flags, int frame_wid
   const std::string resolved = File::ResourceFilePath(file);
   if (resolved.empty()) return nullptr;
   // The image is uploaded at once: that needs a GL context.
-  if (frame_width <= 0 || frame_height <= 0 || frame_count <= 0 || !GLContextCurrent()) {
+  if (frame_width <= 0 || frame_height <= 0 || frame_count <= 0 || !ContextCurrent()) {
     CantLoad(resolved);
     return nullptr;
   }

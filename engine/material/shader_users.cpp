@@ -7,9 +7,9 @@
 
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
+#include "engine/core/release_entries.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
-#include "engine/material/post_fx.h"
 
 namespace {
 
@@ -30,5 +30,5 @@ void ForgetShaderUsers(Shader* shader) {
   if (shader == nullptr) return;
   for (Entity* e : Entity::entity_list) ClearMesh(dynamic_cast<const Mesh*>(e), shader);
   ClearMesh(Global::sprite_mesh, shader);
-  PostFX::ForgetShader(shader);
+  ShaderReleased(shader);
 }

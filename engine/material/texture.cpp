@@ -1,11 +1,11 @@
 #include "engine/material/texture.h"
 
 #include <GL/glew.h>
-#include <GL/glx.h>
 
 #include <algorithm>
 
 #include "engine/core/brush.h"
+#include "engine/core/gl_seam.h"
 #include "engine/material/shader.h"
 
 TrackedList<Texture*> Texture::tex_list_loaded;
@@ -14,10 +14,8 @@ int Texture::anisotropy_supported = 0;
 float Texture::anisotropy = 0.0f;
 std::list<TextureFilterEntry> Texture::tex_filter_list;
 
-bool Texture::GLContextCurrent() { return glXGetCurrentContext() != nullptr; }
-
 Texture::~Texture() {
-  if (GLContextCurrent()) {
+  if (ContextCurrent()) {
     // One deletion per distinct name: frame 0 of a strip is also `texture`.
     std::vector<GLuint> names;
     if (texture != 0) names.push_back(texture);
@@ -126,7 +124,7 @@ unsigned int Texture::FrameName(int frame) {
 }
 
 unsigned int Texture::EnsureGLName() {
-  if (texture == 0 && created && GLContextCurrent()) {
+  if (texture == 0 && created && ContextCurrent()) {
     GLuint name = 0;
     glGenTextures(1, &name);
     texture = name;

@@ -148,8 +148,8 @@ class Texture {
   static Texture* LoadMaterial(const std::string& file, int flags, int frame_width,
                                int frame_height, int first_frame, int frame_count);
 
-  // Render to texture and pixel copies (render_to_texture.cpp). `buffer`
-  // holds width x height RGBA bytes; the frame arguments are not used.
+  // Render to texture and pixel copies (engine/render/render_to_texture.cpp).
+  // `buffer` holds width x height RGBA bytes; the frame arguments are not used.
   void BufferToTex(const unsigned char* buffer, int frame = 0);
   void BackBufferToTex(int frame = 0);
   void CameraToTex(Camera* camera, int frame = 0);
@@ -172,6 +172,4 @@ class Texture {
   // Frees every loaded texture and empties both lists (the texture step of
   // clearing the world). Ends even when two cached textures share a key.
   static void ClearTextures();
-  // True when a GL context is current on this thread.
-  static bool GLContextCurrent();
 };

@@ -14,6 +14,8 @@
 
 #include "engine/core/file.h"
 #include "engine/core/global.h"
+#include "engine/geometry/model_readers.h"
+#include "engine/geometry/sprite.h"
 #include "engine/material/dds.h"
 #include "engine/material/texture.h"
 
@@ -359,4 +361,17 @@ Texture* Texture::Copy(int new_flags) {
     return nullptr;
   }
   return result;
+}
+
+// A sprite showing the image of a file.
+Sprite* Sprite::LoadSprite(std::string file, int flags, Entity* parent) {
+  Sprite* s = CreateSprite(parent);
+  if (Texture* tex = Texture::LoadTexture(file, flags)) s->EntityTexture(tex, 0, 0, 0);
+  if ((flags & (TEX_ALPHA | TEX_MASKED)) == 0) s->EntityBlend(3, 0);
+  return s;
+}
+
+Texture* LoadModelTexture(const std::string& file, int flags) {
+  std::string name = file;
+  return Texture::LoadTexture(name, flags);
 }

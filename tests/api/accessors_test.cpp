@@ -25,7 +25,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
-#include "engine/material/shadow_object.h"
+#include "engine/render/shadow_object.h"
 #include "engine/material/texture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/core/light.h"
 #include "engine/core/pivot.h"
 #include "engine/geometry/mesh.h"
-#include "engine/material/shadow_object.h"
+#include "engine/render/shadow_object.h"
 #include "engine/material/texture.h"
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"

@@ -11,9 +11,9 @@
 
 #include "engine/api/quarvel.h"
 #include "engine/core/brush.h"
-#include "engine/material/post_fx.h"
-#include "engine/material/shadow_object.h"
-#include "engine/material/stencil.h"
+#include "engine/render/post_fx.h"
+#include "engine/render/shadow_object.h"
+#include "engine/render/stencil.h"
 #include "engine/material/texture.h"
 #include "tests/api/flat_fixture.h"
 #include "tests/support/gl_harness.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/brush.h"
+#include "engine/core/gl_seam.h"
 #include "engine/material/texture.h"
 #include "tests/support/gl_harness.h"
 
@@ -28,7 +29,7 @@ GLuint MadeTextureName() {
 }
 
 TEST_F(TextureGLTest, CreatedTextureGetsItsNameOnFirstUse) {
-  ASSERT_TRUE(Texture::GLContextCurrent());
+  ASSERT_TRUE(ContextCurrent());
   Texture* t = Texture::CreateTexture(32, 32, 9, 1);
   EXPECT_EQ(t->texture, 0u);  // nothing made yet
   Brush* b = Brush::CreateBrush(255, 255, 255);

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "engine/core/render_list.h"
+#include "engine/render/render_list.h"
 #include "tests/render/render_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/material/shadow_object.h"
+#include "engine/render/shadow_object.h"
 
 namespace shadow_reference {
 

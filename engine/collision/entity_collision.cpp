@@ -1,12 +1,16 @@
 // Entity collision and pick settings: collision type (with membership in the
 // per-type lists), radii and box, pick mode (with membership in the pick
 // list), the reset of the collision history and the queries over the records
-// of the last collision update.
+// of the last collision update; taking the collision lists over in a copy,
+// and forgetting freed entities.
 #include <cstddef>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/collision/collision_data.h"
 #include "engine/collision/pick.h"
 #include "engine/core/entity.h"
+#include "engine/core/physics_entries.h"
 
 namespace {
 
@@ -38,7 +42,48 @@ void SetType(Entity* e, int type) {
   e->collision_type = type;
 }
 
+// Entities freed while collision records, actions, constraints or rigid
+// bodies may name them; once the outermost FreeEntity is done, those that
+// name them are told.
+std::vector<Entity*>& FreedWhileNamed() {
+  static std::vector<Entity*> freed;
+  return freed;
+}
+
 }  // namespace
+
+void CollisionForgetEntity(Entity* e) {
+  LeaveTypeLists(e);
+  Pick::pick_list.Remove(e);
+  if (Pick::picked_ent == e) Pick::picked_ent = nullptr;
+  for (Entity*& pivot : CollisionPivots::pivot)
+    if (pivot == e) pivot = nullptr;
+  if (CollisionRecord::live > 0 || PhysicsEntries::entity_holds > 0)
+    FreedWhileNamed().push_back(e);
+}
+
+// Clears every record of a live entity that names one of the freed ones, and
+// neutralises the actions, constraints and rigid bodies that do. Only
+// addresses are compared: the freed entities are not read.
+void CollisionForgetFreedEntities() {
+  std::vector<Entity*>& freed = FreedWhileNamed();
+  if (freed.empty()) return;
+  const std::unordered_set<Entity*> gone(freed.begin(), freed.end());
+  freed.clear();
+  if (CollisionRecord::live > 0)
+    for (Entity* e : Entity::entity_list)
+      for (CollisionRecord* record : e->collision)
+        if (gone.count(record->ent) != 0) record->ent = nullptr;
+  if (PhysicsEntries::entity_holds > 0) PhysicsEntries::forget_entities(gone);
+}
+
+void Entity::TakeCollisionListsFrom(const Entity* source) {
+  collision_type = source->collision_type;
+  if (collision_type != 0)
+    if (EntityList* list = CollisionTypes::List(collision_type)) list->push_back(this);
+  pick_mode = source->pick_mode;
+  if (pick_mode != 0) Pick::pick_list.push_back(this);
+}
 
 void Entity::EntityType(int type, int recursive) {
   // A type beyond the lists names nothing: the call is ignored.

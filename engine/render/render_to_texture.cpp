@@ -17,7 +17,7 @@
 
 #include "engine/core/camera.h"
 #include "engine/core/global.h"
-#include "engine/material/shadow_object.h"
+#include "engine/render/shadow_object.h"
 #include "engine/material/texture.h"
 
 namespace {

@@ -1,15 +1,16 @@
 // Stencil masks: building the mask from meshes, the stencil test left for
 // later draws, and the clear quad over the masked area.
-#include "engine/material/stencil.h"
+#include "engine/render/stencil.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/geometry/mesh.h"
-#include "engine/material/screen_quad.h"
+#include "engine/render/screen_quad.h"
 #include "engine/material/texture.h"
 
 int Stencil::stencil_clear = 0;
@@ -34,7 +35,7 @@ Stencil::~Stencil() {
 }
 
 Stencil* Stencil::CreateStencil() {
-  if (Texture::GLContextCurrent()) {
+  if (ContextCurrent()) {
     GLint bits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &bits);
     stencil_clear = (bits - 1) ^ 2;

@@ -1,7 +1,7 @@
 // Stencil shadow volumes: the caster's triangle records and their edge links,
 // the volume built per light, and the depth-fail stencil passes with the
 // shadow quad.
-#include "engine/material/shadow_object.h"
+#include "engine/render/shadow_object.h"
 
 #include <GL/glew.h>
 
@@ -13,11 +13,12 @@
 #include <unordered_map>
 
 #include "engine/core/camera.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
-#include "engine/material/screen_quad.h"
+#include "engine/render/screen_quad.h"
 #include "engine/material/texture.h"
 
 std::list<ShadowObject*> ShadowObject::shadow_list;
@@ -235,7 +236,7 @@ void ShadowObject::LinkEdges(std::vector<ShadowTriangle*>& tris) {
 void ShadowObject::InitShadow() {
   if (Global::Shadows_enabled == 0) {
     Global::Shadows_enabled = 1;
-    if (Texture::GLContextCurrent()) {
+    if (ContextCurrent()) {
       ShadowInit();
     } else {
       stencil_init_pending = 1;

@@ -2,7 +2,7 @@
 // volumes from closed casters, static volumes, the shadow a cube casts on a
 // floor read back from the frame, the pass's settings and caches, and
 // shadows that outlive their caster or volume mesh.
-#include "engine/material/shadow_object.h"
+#include "engine/render/shadow_object.h"
 
 #include <GL/glew.h>
 

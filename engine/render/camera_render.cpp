@@ -1,18 +1,20 @@
 // The camera pass: the per-pass GL set-up of a camera (viewport, clearing,
 // fog, projection, view matrix, frustum), the render walk that fills the
 // render list, the draw of the listed meshes and of the shared sprite mesh,
-// and the sprite helpers the walk uses.
+// the sprite helpers the walk uses, and culling against the frustum.
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/camera.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
-#include "engine/core/render_list.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
+#include "engine/render/render_list.h"
 
 namespace {
 
@@ -315,4 +317,37 @@ void Camera::AddTransformedSpriteToSurface(Sprite* sprite, Surface* surface) {
       surface->VertexColor(v[i], b.red * 255.0f, b.green * 255.0f, b.blue * 255.0f, b.alpha);
     }
   }
+}
+
+// ---- Culling ------------------------------------------------------------------
+
+float Camera::EntityInFrustum(Entity* entity) {
+  float x = entity->EntityX(1);
+  float y = entity->EntityY(1);
+  float z = entity->EntityZ(1);
+  float r = std::fabs(entity->cull_radius);
+  if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) {
+    // The middle of the bounds, taken to world space; the radius grows with
+    // the largest world scale. A mirrored axis (negative scale) counts by its
+    // size, so a mirrored mesh is culled with its full radius.
+    Entity::TFormPoint((mesh->min_x + mesh->max_x) * 0.5f, (mesh->min_y + mesh->max_y) * 0.5f,
+                       (mesh->min_z + mesh->max_z) * 0.5f, mesh, nullptr);
+    x = Entity::tformed_x;
+    y = Entity::tformed_y;
+    z = Entity::tformed_z;
+    const float sx = std::fabs(mesh->EntityScaleX(1));
+    const float sy = std::fabs(mesh->EntityScaleY(1));
+    const float sz = std::fabs(mesh->EntityScaleZ(1));
+    r *= std::max(sx, std::max(sy, sz));
+  }
+  for (int p = 0; p < 6; ++p) {
+    const float s = frustum[p][0] * x + frustum[p][1] * y - frustum[p][2] * z + frustum[p][3];
+    if (s <= -r) return 0.0f;
+  }
+  return frustum[5][0] * x + frustum[5][1] * y - frustum[5][2] * z + frustum[5][3] + r;
+}
+
+float Camera::EntityInView(Entity* entity) {
+  if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) mesh->GetBounds();
+  return EntityInFrustum(entity);
 }

@@ -3,7 +3,7 @@
 // an int uniform per pass, passes without sources, floating-point and
 // depth-stencil targets, checked indices, and chains that outlive their
 // camera or shader.
-#include "engine/material/post_fx.h"
+#include "engine/render/post_fx.h"
 
 #include <GL/glew.h>
 

@@ -1,6 +1,6 @@
 // The full-screen quad shared by the shadow pass, stencil masks and
 // post-processing, and the renderer-cache hand-over around it.
-#include "engine/material/screen_quad.h"
+#include "engine/render/screen_quad.h"
 
 #include <GL/glew.h>
 

@@ -2,7 +2,7 @@
 // the pixels the mask allows, by mesh mode and comparison; the clear quad
 // writes colour and far depth there; freed meshes and parents are
 // forgotten.
-#include "engine/material/stencil.h"
+#include "engine/render/stencil.h"
 
 #include <GL/glew.h>
 

@@ -1,16 +1,17 @@
 // Post-processing chains: render targets per pass, the camera rendered into
 // the first pass's targets, and the full-screen passes drawn in order.
-#include "engine/material/post_fx.h"
+#include "engine/render/post_fx.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
 
 #include "engine/core/camera.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
-#include "engine/material/screen_quad.h"
+#include "engine/render/screen_quad.h"
 #include "engine/material/shader.h"
-#include "engine/material/shadow_object.h"
+#include "engine/render/shadow_object.h"
 #include "engine/material/texture.h"
 
 std::list<PostFX*> PostFX::postfx_list;
@@ -62,7 +63,7 @@ PostFX* PostFX::CreatePostFX(Camera* camera, int pass_count) {
 }
 
 void PostFX::EnsureFramebuffers() {
-  if (!Texture::GLContextCurrent()) return;
+  if (!ContextCurrent()) return;
   if (!fbo.empty() && fbo[0] == 0) glGenFramebuffers(static_cast<GLsizei>(fbo.size()), fbo.data());
   if (depth_rb == 0) {
     glGenRenderbuffers(1, &depth_rb);
@@ -74,7 +75,7 @@ void PostFX::EnsureFramebuffers() {
 
 void PostFX::AddRenderTarget(int pass, int count, int depth_flag, int bits, float scale) {
   if (!ValidPass(pass) || count < 0 || count > kMaxColorTargets) return;
-  if (!Texture::GLContextCurrent()) return;
+  if (!ContextCurrent()) return;
   EnsureFramebuffers();
   PostFXPass& p = passes[pass];
 
@@ -131,7 +132,7 @@ void PostFX::PostFXShaderPass(int pass, const char* uniform, int value) {
   PostFXPass& p = passes[pass];
   if (p.shader == nullptr || p.shader->program == nullptr || p.shader->program->program == 0)
     return;
-  if (!Texture::GLContextCurrent()) return;
+  if (!ContextCurrent()) return;
   p.uniform_loc = glGetUniformLocation(p.shader->program->program, uniform);
   p.uniform_value = value;
 }
@@ -239,7 +240,7 @@ void PostFX::Render() {
 
 void PostFX::FreePostFX() {
   postfx_list.remove(this);
-  if (Texture::GLContextCurrent()) {
+  if (ContextCurrent()) {
     for (PostFXPass& p : passes)
       if (!p.tex.empty()) glDeleteTextures(static_cast<GLsizei>(p.tex.size()), p.tex.data());
     for (unsigned int f : fbo)

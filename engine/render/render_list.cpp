@@ -1,5 +1,7 @@
-// Ordering and building of the camera's render list (see render_list.h).
-#include "engine/core/render_list.h"
+// Ordering and building of the camera's render list (see render_list.h),
+// which meshes are drawn in the alpha pass, and the counts over the list of
+// the last pass.
+#include "engine/render/render_list.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,6 +9,8 @@
 #include "engine/core/camera.h"
 #include "engine/core/global.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
+#include "engine/material/texture.h"
 
 namespace render_list {
 namespace {
@@ -100,3 +104,68 @@ void BuildRenderList(Camera* camera) {
 }
 
 }  // namespace render_list
+
+// ---- Which meshes are drawn in the alpha pass ------------------------------
+
+namespace {
+
+// Whether a brush asks for blending: alpha below 1, multiply or add blend,
+// or the forced alpha pass.
+bool BrushTransparent(const Brush& b) {
+  return b.alpha < 1.0f || b.blend == 2 || b.blend == 3 || (b.fx & 32) != 0;
+}
+
+// A first layer that replaces the colour (combine mode 0) hides the
+// transparency of the brush.
+bool FirstLayerKeepsAlpha(const Brush& b) { return b.tex[0] == nullptr || b.tex[0]->blend != 0; }
+
+}  // namespace
+
+int Mesh::Alpha() {
+  int result = 0;
+  if (BrushTransparent(brush)) result = FirstLayerKeepsAlpha(brush) ? 1 : 0;
+  for (Surface* s : surf_list) {
+    if (s == nullptr) continue;
+    s->alpha_enable = 0;
+    const bool transparent =
+        s->brush != nullptr && BrushTransparent(*s->brush) && FirstLayerKeepsAlpha(*s->brush);
+    if (transparent || result == 1) {
+      s->alpha_enable = 1;
+      result = 1;
+    }
+  }
+  return result;
+}
+
+// ---- Counts over the render list ------------------------------------------------
+
+namespace {
+
+// Calls f on every counted surface of the render list: one with at least one
+// vertex and one triangle, each mesh visited once per entry, surfaces in order.
+template <class F>
+void ForEachRenderedSurface(F&& f) {
+  for (Mesh* mesh : Camera::render_list)
+    for (Surface* surf : mesh->surf_list)
+      if (surf != nullptr && surf->no_verts > 0 && surf->no_tris > 0) f(*surf);
+}
+
+}  // namespace
+
+int Camera::CountRenderedTriangles() {
+  int n = 0;
+  ForEachRenderedSurface([&n](const Surface& s) { n += s.no_tris; });
+  return n;
+}
+
+int Camera::CountRenderedVertices() {
+  int n = 0;
+  ForEachRenderedSurface([&n](const Surface& s) { n += s.no_verts; });
+  return n;
+}
+
+int Camera::CountRenderedSurfaces() {
+  int n = 0;
+  ForEachRenderedSurface([&n](const Surface&) { ++n; });
+  return n;
+}

@@ -1,0 +1,5 @@
+#include "engine/core/gl_seam.h"
+
+#include <GL/glew.h>
+
+bool ContextCurrent() { return glGetString(GL_VERSION) != nullptr; }

@@ -1,0 +1,22 @@
+// The release entries that core, geometry and material call when an object
+// goes away: each passes the news to every subsystem that can still name it.
+#include "engine/core/release_entries.h"
+
+#include "engine/collision/collision_data.h"
+#include "engine/render/post_fx.h"
+#include "engine/render/shadow_object.h"
+#include "engine/render/stencil.h"
+
+void EntityReleased(Entity* entity) {
+  CollisionForgetEntity(entity);
+  // Stencil masks hold meshes out of the tree (and those meshes their parents).
+  Stencil::ForgetEntity(entity);
+}
+
+void EntityFreeingDone() { CollisionForgetFreedEntities(); }
+
+void CameraReleased(Camera* camera) { PostFX::ForgetCamera(camera); }
+
+void MeshReleased(Mesh* mesh) { ShadowObject::ForgetMesh(mesh); }
+
+void ShaderReleased(Shader* shader) { PostFX::ForgetShader(shader); }

@@ -1,0 +1,132 @@
+# Checks every #include of the program's sources against the layer map:
+#
+#   demo/      the program         may include wrapper, toolkit and engine/api
+#   wrapper/   the object model    may include engine/api and toolkit; a file whose
+#                                  name contains "dds" may also include the DDS
+#                                  reader's headers (engine/material/dds*.h)
+#   toolkit/   the platform layer  includes neither engine, wrapper nor demo
+#   engine/    one folder per subsystem; a folder includes only folders of a
+#              lower rank in the table below, or of its own rank, and never
+#              toolkit, wrapper or demo.
+#
+# Run as: cmake -DROOT=<source tree> -P check_layers.cmake
+# Prints one line per include that crosses the map and fails when there is any.
+
+# Engine folders and their ranks. A new engine folder joins this table.
+set(ENGINE_RANK_core      0)
+set(ENGINE_RANK_geometry  1)
+set(ENGINE_RANK_formats   1)
+set(ENGINE_RANK_collision 1)
+set(ENGINE_RANK_special   1)
+set(ENGINE_RANK_material  2)
+set(ENGINE_RANK_render    3)
+set(ENGINE_RANK_api       4)
+
+cmake_minimum_required(VERSION 3.20)
+
+if(NOT ROOT)
+  message(FATAL_ERROR "Pass the source tree: -DROOT=<dir>")
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+
+set(layers engine toolkit wrapper demo)
+set(problems 0)
+set(checked 0)
+
+function(report file line what)
+  message("${file}:${line}: ${what}")
+  math(EXPR n "${problems} + 1")
+  set(problems ${n} PARENT_SCOPE)
+endfunction()
+
+# The path an include names, from the tree's root: "engine/core/x.h" as
+# written, or a relative one ("../core/x.h") taken from the file's folder.
+# Empty when it names nothing in the four layers (system headers, or a file
+# beside the includer).
+function(resolve include file_dir out)
+  set(path "")
+  string(REGEX MATCH "^([a-z]+)/" top "${include}")
+  if(top AND CMAKE_MATCH_1 IN_LIST layers)
+    set(path "${include}")
+  elseif(include MATCHES "\\.\\./")
+    get_filename_component(abs "${file_dir}/${include}" ABSOLUTE)
+    file(RELATIVE_PATH path "${ROOT}" "${abs}")
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+foreach(layer IN LISTS layers)
+  file(GLOB_RECURSE files RELATIVE "${ROOT}"
+       "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.hpp" "${ROOT}/${layer}/*.inl"
+       "${ROOT}/${layer}/*.cpp" "${ROOT}/${layer}/*.cc")
+  foreach(file IN LISTS files)
+    math(EXPR checked "${checked} + 1")
+    get_filename_component(file_dir "${ROOT}/${file}" DIRECTORY)
+    get_filename_component(file_name "${file}" NAME)
+    string(REGEX MATCH "^engine/([^/]+)/" m "${file}")
+    set(folder "${CMAKE_MATCH_1}")
+    if(layer STREQUAL "engine")
+      if(NOT folder)
+        report("${file}" 1 "engine sources live in a subsystem folder")
+        continue()
+      endif()
+      if(NOT DEFINED ENGINE_RANK_${folder})
+        report("${file}" 1 "engine/${folder} has no rank in the layer table of this check")
+        continue()
+      endif()
+    endif()
+
+    file(STRINGS "${ROOT}/${file}" lines)
+    set(line_no 0)
+    foreach(text IN LISTS lines)
+      math(EXPR line_no "${line_no} + 1")
+      if(NOT text MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+        continue()
+      endif()
+      set(include "${CMAKE_MATCH_1}")
+      resolve("${include}" "${file_dir}" target)
+      if(NOT target)
+        continue()
+      endif()
+      string(REGEX MATCH "^([a-z]+)/" t "${target}")
+      set(to_layer "${CMAKE_MATCH_1}")
+      string(REGEX MATCH "^engine/([^/]+)/" t "${target}")
+      set(to_folder "${CMAKE_MATCH_1}")
+
+      if(layer STREQUAL "engine")
+        if(NOT to_layer STREQUAL "engine")
+          report("${file}" ${line_no} "the engine includes ${target} (it knows nothing above it)")
+        elseif(NOT DEFINED ENGINE_RANK_${to_folder})
+          report("${file}" ${line_no} "${target}: engine/${to_folder} has no rank in the layer table")
+        elseif(ENGINE_RANK_${to_folder} GREATER ENGINE_RANK_${folder})
+          report("${file}" ${line_no}
+                 "engine/${folder} includes ${target}, a higher folder (use a release entry)")
+        endif()
+      elseif(layer STREQUAL "toolkit")
+        if(NOT to_layer STREQUAL "toolkit")
+          report("${file}" ${line_no} "the toolkit includes ${target} (it knows neither engine nor wrapper)")
+        endif()
+      elseif(layer STREQUAL "wrapper")
+        if(to_layer STREQUAL "demo")
+          report("${file}" ${line_no} "the wrapper includes ${target} from the demo")
+        elseif(to_layer STREQUAL "engine" AND NOT to_folder STREQUAL "api")
+          if(NOT (file_name MATCHES "dds" AND target MATCHES "^engine/material/dds[^/]*\\.h$"))
+            report("${file}" ${line_no} "the wrapper includes ${target}: it reaches the engine only through engine/api")
+          endif()
+        endif()
+      elseif(layer STREQUAL "demo")
+        if(to_layer STREQUAL "engine" AND NOT to_folder STREQUAL "api")
+          report("${file}" ${line_no} "the demo includes ${target}: it reaches the engine only through engine/api")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+  message(FATAL_ERROR "No sources found under ${ROOT}")
+endif()
+if(problems GREATER 0)
+  message(FATAL_ERROR "${problems} include(s) cross the layer map")
+endif()
+message("${checked} files follow the layer map")
