@@ -1,6 +1,8 @@
 // Collision: building a collision tree and querying it with swept spheres at
-// 1,000 / 10,000 / 100,000 triangles; the query is compared with handing
-// every triangle to the triangle test, which is what a tree saves.
+// 1,000 / 10,000 / 100,000 triangles (compared with handing every triangle
+// to the triangle test, which is what a tree saves); and the world update of
+// 100 / 1,000 / 10,000 spheres moving among themselves and into the walls of
+// a room (compared with testing every destination at every step).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,7 +11,13 @@
 
 #include "engine/collision/col_tree.h"
 #include "engine/collision/collision.h"
+#include "engine/collision/collision_update.h"
 #include "engine/collision/transform.h"
+#include "engine/core/camera.h"
+#include "engine/core/global.h"
+#include "engine/core/pivot.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
 
 namespace {
 
@@ -97,5 +105,84 @@ void BM_EveryTriangleQueries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(steps.size()));
 }
 BENCHMARK(BM_EveryTriangleQueries)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+// ---- The world collision update ---------------------------------------------
+
+namespace {
+
+// A room (floor and four walls, one mesh) holding n spheres of type 1, which
+// collide with each other (method 1) and with the room (method 2). The room
+// grows with n so that the crowd stays as dense.
+struct Room {
+  Mesh* room = nullptr;
+  std::vector<Pivot*> balls;
+  std::vector<Vector> velocity;
+
+  explicit Room(int n) {
+    const float half = 2.0f * std::cbrt(static_cast<float>(n));
+    room = Mesh::CreateMesh();
+    Surface* s = room->CreateSurface();
+    const auto quad = [s](Vector a, Vector b, Vector c, Vector d) {
+      const int v0 = s->AddVertex(a.x, a.y, a.z), v1 = s->AddVertex(b.x, b.y, b.z);
+      const int v2 = s->AddVertex(c.x, c.y, c.z), v3 = s->AddVertex(d.x, d.y, d.z);
+      s->AddTriangle(v0, v1, v2);
+      s->AddTriangle(v0, v2, v3);
+    };
+    const float h = half;
+    quad({-h, -h, h}, {h, -h, h}, {h, -h, -h}, {-h, -h, -h});  // floor, facing up
+    quad({-h, h, h}, {h, h, h}, {h, -h, h}, {-h, -h, h});      // wall at z = h, facing -z
+    quad({h, h, -h}, {-h, h, -h}, {-h, -h, -h}, {h, -h, -h});  // wall at z = -h, facing +z
+    quad({h, h, h}, {h, h, -h}, {h, -h, -h}, {h, -h, h});      // wall at x = h, facing -x
+    quad({-h, h, -h}, {-h, h, h}, {-h, -h, h}, {-h, -h, -h});  // wall at x = -h, facing +x
+    room->EntityType(2);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> at(-h + 1, h - 1), v(-0.3f, 0.3f);
+    for (int i = 0; i < n; ++i) {
+      Pivot* b = Pivot::CreatePivot();
+      b->PositionEntity(at(rng), at(rng), at(rng));
+      b->EntityRadius(0.5f);
+      b->EntityType(1);
+      balls.push_back(b);
+      velocity.push_back({v(rng), v(rng) - 0.1f, v(rng)});
+    }
+    Global::Collisions(1, 1, 1, 2);
+    Global::Collisions(1, 2, 2, 2);
+  }
+  ~Room() { Global::ClearWorld(1, 0, 0); }
+
+  // One frame: what the render records, the motion, the world update.
+  void Frame() {
+    for (size_t i = 0; i < balls.size(); ++i) {
+      Camera::UpdateEntityRender(balls[i], nullptr);
+      balls[i]->TranslateEntity(velocity[i].x, velocity[i].y, velocity[i].z);
+    }
+    Global::UpdateWorld(1.0f);
+  }
+};
+
+void RunRoom(benchmark::State& state, CollisionCandidates mode) {
+  SetCollisionCandidates(mode);
+  Room room(static_cast<int>(state.range(0)));
+  room.Frame();  // settle in
+  int records = 0;
+  for (auto _ : state) {
+    room.Frame();
+    for (Pivot* b : room.balls) records += b->no_collisions;
+  }
+  state.counters["records/frame"] = static_cast<double>(records) / static_cast<double>(state.iterations());
+  state.SetComplexityN(state.range(0));
+  SetCollisionCandidates(CollisionCandidates::kNearby);
+}
+
+void BM_UpdateWorldSpheres(benchmark::State& state) { RunRoom(state, CollisionCandidates::kNearby); }
+BENCHMARK(BM_UpdateWorldSpheres)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The same frames testing every destination at every step.
+void BM_UpdateWorldSpheresEveryDestination(benchmark::State& state) {
+  RunRoom(state, CollisionCandidates::kEvery);
+}
+BENCHMARK(BM_UpdateWorldSpheresEveryDestination)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,6 +14,11 @@ class Surface;
 
 // One hit of an entity during the last collision update, owned by that
 // entity (Entity::collision). Fields in binding order.
+//
+// Every live record stands in one list, and a record naming a surface also
+// in that surface's list, so that freeing an entity or a surface can find the
+// records that name it without visiting the others: no record is ever left
+// naming a freed entity or surface. Name surfaces through SetSurface.
 struct CollisionRecord {
   float x = 0.0f, y = 0.0f, z = 0.0f;     // contact point
   float nx = 0.0f, ny = 0.0f, nz = 0.0f;  // normal at the contact
@@ -22,18 +27,39 @@ struct CollisionRecord {
   Surface* surf = nullptr;                // surface hit
   int tri = 0;                            // triangle index
 
-  // How many records exist. While there are any, freeing an entity clears
-  // the records of other entities that name it.
+  // How many records exist.
   static inline int live = 0;
 
-  CollisionRecord() { ++live; }
-  CollisionRecord(const CollisionRecord& other)
-      : x(other.x), y(other.y), z(other.z), nx(other.nx), ny(other.ny), nz(other.nz),
-        time(other.time), ent(other.ent), surf(other.surf), tri(other.tri) {
-    ++live;
+  CollisionRecord();
+  ~CollisionRecord();
+  CollisionRecord(const CollisionRecord&) = delete;
+  CollisionRecord& operator=(const CollisionRecord&) = delete;
+
+  // surf := s, entering the record in s's list.
+  void SetSurface(Surface* s);
+
+  // Clears ent and surf of every live record that names one of the freed
+  // entities (only addresses are compared).
+  template <class Set>
+  static void ForgetEntities(const Set& freed) {
+    for (CollisionRecord* r = first_; r != nullptr; r = r->next_)
+      if (r->ent != nullptr && freed.count(r->ent) != 0) {
+        r->ent = nullptr;
+        r->SetSurface(nullptr);
+      }
   }
-  CollisionRecord& operator=(const CollisionRecord&) = default;
-  ~CollisionRecord() { --live; }
+  // Clears surf of every record that names the surface (it is being destroyed).
+  static void ForgetSurface(const Surface* s);
+
+ private:
+  void LeaveSurfaceList();
+
+  static inline CollisionRecord* first_ = nullptr;  // every live record
+  CollisionRecord* prev_ = nullptr;
+  CollisionRecord* next_ = nullptr;
+  const Surface* listed_ = nullptr;  // the surface whose list the record stands in
+  CollisionRecord* surf_prev_ = nullptr;
+  CollisionRecord* surf_next_ = nullptr;
 };
 
 // What happens when an entity of one collision type meets one of another.
@@ -66,10 +92,16 @@ class CollisionTypes {
 
 // The collision code's six helper pivots and the flag that says they exist.
 // The collision update makes them; Global::FreeCollisionPivots frees them.
+// In binding order: frame and old frame stand under the root entity;
+// target, contact and spare under frame; old point under old frame.
 class CollisionPivots {
  public:
   static int exist;             // 1 while the six pivots exist
   static Entity* pivot[6];      // the pivots, in binding order
+
+  // Frees the pivots that exist (target, contact, spare, old point, frame,
+  // old frame, in that order) and clears the flag.
+  static void Free();
 };
 
 // How the collision data hears that entities are freed (through the release

@@ -55,14 +55,18 @@ std::vector<Entity*>& FreedWhileNamed() {
 void CollisionForgetEntity(Entity* e) {
   LeaveTypeLists(e);
   Pick::pick_list.Remove(e);
-  if (Pick::picked_ent == e) Pick::picked_ent = nullptr;
+  if (Pick::picked_ent == e) {
+    Pick::picked_ent = nullptr;
+    Pick::picked_surface = nullptr;
+  }
   for (Entity*& pivot : CollisionPivots::pivot)
     if (pivot == e) pivot = nullptr;
   if (CollisionRecord::live > 0 || PhysicsEntries::entity_holds > 0)
     FreedWhileNamed().push_back(e);
 }
 
-// Clears every record of a live entity that names one of the freed ones, and
+// Clears every record that names one of the freed ones (and the surface it
+// names with it), and
 // neutralises the actions, constraints and rigid bodies that do. Only
 // addresses are compared: the freed entities are not read.
 void CollisionForgetFreedEntities() {
@@ -70,10 +74,7 @@ void CollisionForgetFreedEntities() {
   if (freed.empty()) return;
   const std::unordered_set<Entity*> gone(freed.begin(), freed.end());
   freed.clear();
-  if (CollisionRecord::live > 0)
-    for (Entity* e : Entity::entity_list)
-      for (CollisionRecord* record : e->collision)
-        if (gone.count(record->ent) != 0) record->ent = nullptr;
+  if (CollisionRecord::live > 0) CollisionRecord::ForgetEntities(gone);
   if (PhysicsEntries::entity_holds > 0) PhysicsEntries::forget_entities(gone);
 }
 

@@ -63,6 +63,7 @@ Entity::~Entity() {
 
 void Entity::Update() {}
 void Entity::Render() {}
+ColTree* Entity::CollisionTree(const CollisionSweep& /*sweep*/) { return nullptr; }
 
 // ---- Hierarchy -------------------------------------------------------------
 

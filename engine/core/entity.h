@@ -34,6 +34,8 @@
 #include "engine/core/matrix.h"
 
 class Camera;
+class ColTree;
+class CollisionSweep;
 class Surface;
 class Texture;
 struct CollisionRecord;
@@ -103,6 +105,11 @@ class Entity {
   // 2, 3: do nothing here.
   virtual void Update();
   virtual void Render();
+  // The collision tree that the polygon method of collisions and picking
+  // tests for this entity, brought up to date first; null for kinds without
+  // one (the default). Kinds that build their tree around the sweep under
+  // test (the terrains) read the sweep's line.
+  virtual ColTree* CollisionTree(const CollisionSweep& sweep);
 
   // ---- Hierarchy and lifecycle ------------------------------------------
   // Attaches a new entity: with a parent, takes its world matrix and joins

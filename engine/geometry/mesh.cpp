@@ -188,6 +188,11 @@ void Mesh::TreeCheck() {
   colDeleteColTreeInput(input);
 }
 
+ColTree* Mesh::CollisionTree(const CollisionSweep& /*sweep*/) {
+  TreeCheck();
+  return col_tree.get();
+}
+
 // ---- Geometry-only draw --------------------------------------------------------
 
 namespace {

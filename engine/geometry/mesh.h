@@ -64,6 +64,8 @@ class Mesh : public Entity {
   void FreeEntity() override;                   // 1
   void Update() override;                       // 2: nothing
   void Render() override;                       // 3: the fixed-function draw
+  // The mesh's own tree (TreeCheck first); the sweep is not read.
+  ColTree* CollisionTree(const CollisionSweep& sweep) override;
 
   // ---- Creation and primitives -------------------------------------------
   static Mesh* NewMesh();

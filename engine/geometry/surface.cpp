@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/collision/collision_data.h"
+#include "engine/collision/pick.h"
 #include "engine/core/brush.h"
 #include "engine/core/global.h"
 #include "engine/geometry/position_groups.h"
@@ -48,6 +50,9 @@ Surface::Surface() : ShaderMat(Global::ambient_shader), vbo_enabled(Global::vbo_
 }
 
 Surface::~Surface() {
+  // Collision records and the last pick forget it.
+  CollisionRecord::ForgetSurface(this);
+  if (Pick::picked_surface == this) Pick::picked_surface = nullptr;
   FreeVBO();
   Brush::DropUse(brush);
   brush = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/collision/collision_data.h"
+#include "engine/collision/collision_update.h"
 #include "engine/collision/pick.h"
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
@@ -181,11 +182,7 @@ void Global::ClearCollisions() { CollisionPair::ClearPairs(); }
 
 void Global::FreeCollisionPivots() {
   if (CollisionPivots::exist == 0) return;
-  for (Entity*& p : CollisionPivots::pivot) {
-    if (p != nullptr) p->FreeEntity();
-    p = nullptr;
-  }
-  CollisionPivots::exist = 0;
+  CollisionPivots::Free();
 }
 
 void Global::ClearWorld(int entities, int brushes, int textures) {
@@ -233,7 +230,7 @@ void Global::UpdateWorld(float speed) {
     if (Mesh* mesh = dynamic_cast<Mesh*>(e)) AnimationStep(mesh);
   PhysicsEntries::update_constraints();
   PhysicsEntries::update_rigid_bodies();
-  // The entity collision step joins here, last, when it lands (UpdateCollisions).
+  UpdateCollisions();
 }
 
 void Global::UpdateEntityAnim(Mesh* mesh) { AnimationStep(mesh); }

@@ -1,0 +1,485 @@
+// The world collision update: records and final positions of sliding and
+// stopped spheres, the three destination methods, pairs that do nothing,
+// moving destinations, the helper pivots, freeing what records name, and
+// the broad phase against testing every destination.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/collision/world_fixtures.h"
+
+using worldcol::Ball;
+using worldcol::CollisionWorldTest;
+using worldcol::Position;
+
+namespace {
+
+constexpr float kTol = 1e-5f;
+
+void ExpectNear(const Vector& got, const Vector& want, float tol, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, tol) << what;
+  EXPECT_NEAR(got.y, want.y, tol) << what;
+  EXPECT_NEAR(got.z, want.z, tol) << what;
+}
+
+}  // namespace
+
+TEST_F(CollisionWorldTest, ASphereSlidesAlongAWallAndRecordsTheContact) {
+  Mesh* wall = worldcol::Wall();
+  wall->EntityType(2);
+  Pivot* ball = Ball(1, 0, 0, -3);
+  Global::Collisions(1, 2, 2, 2);
+  ball->PositionEntity(4, 0, 1);
+  Global::UpdateWorld(1.0f);
+
+  ExpectNear(Position(ball), {4, 0, -1.001f}, kTol, "slid along the wall");
+  EXPECT_FLOAT_EQ(ball->final_x, ball->EntityX(1));
+  EXPECT_FLOAT_EQ(ball->final_z, ball->EntityZ(1));
+  ASSERT_EQ(ball->CountCollisions(), 1);
+  EXPECT_EQ(ball->CollisionEntity(1), wall);
+  EXPECT_EQ(ball->CollisionSurface(1), wall->GetSurface(1));
+  EXPECT_NEAR(ball->CollisionX(1), 2.0f, kTol);
+  EXPECT_NEAR(ball->CollisionZ(1), 0.0f, kTol);
+  EXPECT_NEAR(ball->CollisionNZ(1), -1.0f, kTol);
+  EXPECT_NEAR(ball->CollisionTime(1), 0.5f, kTol);
+  // The contact (2, 0, 0) lies on the first triangle of the quad.
+  EXPECT_EQ(ball->CollisionTriangle(1), 0);
+  EXPECT_EQ(wall->CountCollisions(), 0) << "destinations get no records";
+
+  // The next update sweeps from the old place again (no render in between),
+  // now to the place short of the wall: the records are cleared, not added to.
+  Global::UpdateWorld(1.0f);
+  EXPECT_EQ(ball->CountCollisions(), 0);
+  ExpectNear(Position(ball), {4, 0, -1.001f}, kTol, "stays");
+}
+
+TEST_F(CollisionWorldTest, StopAndTheThreeMethods) {
+  struct Case {
+    const char* what;
+    int method, response;
+    float want_z;  // where a ball moving along +z from z = -10 to 0 ends
+  };
+  // The destination: a pivot at the origin, radius 2, box from (-1,-1,-1)
+  // size (4, 2, 2), turned -90 degrees about y and scaled by 5 (the box
+  // ignores the scale; local x runs along world -z after the turn, so the
+  // box's far end x = 3 faces the ball).
+  const Case cases[] = {
+      {"sphere, stop", 1, 1, -3.001f},
+      {"box, stop", 3, 1, -4.001f},
+      {"polygons of a pivot: none", 2, 1, 0.0f},
+      {"unknown method", 7, 1, 0.0f},
+  };
+  for (const Case& c : cases) {
+    worldcol::EmptyWorld();
+    Pivot* dest = Pivot::CreatePivot();
+    dest->EntityRadius(2);
+    dest->EntityBox(-1, -1, -1, 4, 2, 2);
+    dest->RotateEntity(0, -90, 0);
+    dest->ScaleEntity(5, 5, 5);
+    Entity::TFormVector(1, 0, 0, dest, nullptr);
+    ASSERT_NEAR(Entity::TFormedZ(), -5.0f, 1e-4f) << "local x along world -z";
+    dest->EntityType(2);
+    Pivot* ball = Ball(1, 0, 0, -10);
+    Global::Collisions(1, 2, c.method, c.response);
+    ball->PositionEntity(0, 0, 0);
+    UpdateCollisions();
+    EXPECT_NEAR(ball->EntityZ(1), c.want_z, kTol) << c.what;
+    EXPECT_EQ(ball->CountCollisions(), c.want_z == 0.0f ? 0 : 1) << c.what;
+    if (ball->CountCollisions() == 1) {
+      EXPECT_EQ(ball->CollisionEntity(1), dest) << c.what;
+      EXPECT_NEAR(ball->CollisionNZ(1), -1.0f, 1e-4f) << c.what;
+      EXPECT_EQ(ball->CollisionSurface(1), nullptr) << c.what;
+    }
+  }
+}
+
+TEST_F(CollisionWorldTest, AnEllipsoidRestsItsYRadiusAboveAFloor) {
+  Mesh* floor = worldcol::Floor();
+  floor->EntityType(2);
+  Pivot* ball = Ball(1, 0, 5, 0, 1, 2);
+  Global::Collisions(1, 2, 2, 2);
+  ball->PositionEntity(0, -5, 0);
+  UpdateCollisions();
+  ExpectNear(Position(ball), {0, 2.002f, 0}, kTol, "resting");
+  ASSERT_EQ(ball->CountCollisions(), 1);
+  EXPECT_NEAR(ball->CollisionY(1), 0.0f, kTol);
+}
+
+TEST_F(CollisionWorldTest, ABuiltCubeIsMetOnItsOutsideFromEverySide) {
+  Mesh* cube = Mesh::CreateCube();
+  cube->EntityType(2);
+  Global::Collisions(1, 2, 2, 1);
+  const float dirs[6][3] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const auto& d : dirs) {
+    Pivot* ball = Ball(1, 5 * d[0], 5 * d[1], 5 * d[2], 0.5f);
+    ball->PositionEntity(0, 0, 0);
+    UpdateCollisions();
+    ExpectNear(Position(ball), {1.501f * d[0], 1.501f * d[1], 1.501f * d[2]}, kTol, "stopped outside");
+    ASSERT_EQ(ball->CountCollisions(), 1);
+    ExpectNear({ball->CollisionNX(1), ball->CollisionNY(1), ball->CollisionNZ(1)}, {d[0], d[1], d[2]}, kTol,
+               "outward normal");
+    ball->FreeEntity();
+  }
+}
+
+TEST_F(CollisionWorldTest, PairsThatMoveNothing) {
+  Mesh* wall = worldcol::Wall();
+  wall->EntityType(2);
+  Pivot* ball = Ball(1, 0, 0, -3);
+  Global::Collisions(1, 2, 2, 2);
+  ball->PositionEntity(4, 0, 1);
+  UpdateCollisions();
+  ASSERT_EQ(ball->CountCollisions(), 1);
+  const float final_x = ball->final_x;
+
+  {
+    // No motion since the last render: no records, no repositioning.
+    worldcol::RenderedAll();
+    const Vector before = Position(ball);
+    UpdateCollisions();
+    EXPECT_EQ(ball->CountCollisions(), 0);
+    ExpectNear(Position(ball), before, 0.0f, "still");
+    EXPECT_EQ(ball->final_x, final_x) << "kept from the last contact";
+  }
+  {
+    // A pair whose destination list is empty is not active: the sources
+    // keep their records.
+    ball->PositionEntity(4, 0, 5);
+    UpdateCollisions();
+    ASSERT_EQ(ball->CountCollisions(), 1);
+    wall->EntityType(0);
+    ball->PositionEntity(0, 0, 5);
+    UpdateCollisions();
+    EXPECT_EQ(ball->CountCollisions(), 1);
+    EXPECT_NEAR(ball->EntityZ(1), 5.0f, kTol) << "nothing stops it either";
+  }
+  {
+    // A pair naming a type outside 0..99 is not active.
+    Global::ClearCollisions();
+    Global::Collisions(1, 150, 2, 2);
+    Global::Collisions(-4, 1, 2, 2);
+    UpdateCollisions();
+    EXPECT_EQ(ball->CountCollisions(), 1);
+  }
+}
+
+TEST_F(CollisionWorldTest, ASourceInItsOwnDestinationListHitsOthersNotItself) {
+  Pivot* a = Ball(1, 0, 0, -10);
+  Pivot* b = Ball(1, 0, 0, 0);
+  Global::Collisions(1, 1, 1, 1);
+  a->PositionEntity(0, 0, 5);
+  UpdateCollisions();
+  EXPECT_NEAR(a->EntityZ(1), -2.001f, kTol);
+  ASSERT_EQ(a->CountCollisions(), 1);
+  EXPECT_EQ(a->CollisionEntity(1), b);
+  EXPECT_EQ(b->CountCollisions(), 0) << "b did not move";
+  EXPECT_EQ(b->EntityCollided(1), a);
+
+  // Alone in both lists: no hit at all.
+  b->FreeEntity();
+  a->PositionEntity(0, 0, 20);
+  UpdateCollisions();
+  EXPECT_EQ(a->CountCollisions(), 0);
+  EXPECT_NEAR(a->EntityZ(1), 20.0f, kTol);
+}
+
+TEST_F(CollisionWorldTest, HiddenEntitiesNeitherMoveThroughCollisionsNorBlock) {
+  Mesh* wall = worldcol::Wall();
+  wall->EntityType(2);
+  Pivot* ball = Ball(1, 0, 0, -3);
+  Global::Collisions(1, 2, 2, 1);
+  ball->PositionEntity(0, 0, 3);
+  wall->HideEntity();
+  UpdateCollisions();
+  EXPECT_NEAR(ball->EntityZ(1), 3.0f, kTol) << "a hidden wall does not block";
+  wall->ShowEntity();
+  ball->HideEntity();
+  worldcol::Rendered(ball);
+  ball->PositionEntity(0, 0, 10);
+  ball->old_z = -3;
+  UpdateCollisions();
+  EXPECT_NEAR(ball->EntityZ(1), 10.0f, kTol) << "a hidden source is not swept";
+  EXPECT_EQ(ball->CountCollisions(), 0) << "but its records are cleared";
+}
+
+TEST_F(CollisionWorldTest, AMovingDestinationIsMetWhereItWasAtTheLastRender) {
+  Mesh* wall = worldcol::Wall();
+  wall->EntityType(-2);
+  Pivot* ball = Ball(1, 0, 0, -3);
+  worldcol::RenderedAll();
+  Global::Collisions(1, 2, 2, 1);
+  wall->PositionEntity(0, 0, 100);  // moved away since the render
+  ball->PositionEntity(0, 0, 3);
+  UpdateCollisions();
+  // Pass 1 stops the ball at the wall's old place; pass 2 then sweeps the
+  // ball's motion relative to the wall's motion, which takes it away from
+  // the wall: nothing more happens.
+  EXPECT_NEAR(ball->EntityZ(1), -1.001f, kTol);
+  ASSERT_EQ(ball->CountCollisions(), 1);
+}
+
+TEST_F(CollisionWorldTest, ARisingPlatformLiftsWhatStandsOnIt) {
+  Mesh* platform = worldcol::Floor(5);
+  platform->EntityType(-3);
+  Pivot* ball = Ball(1, 0, 1.001f, 0);
+  Global::Collisions(1, 3, 2, 2);
+  worldcol::RenderedAll();
+  platform->PositionEntity(0, 0.5f, 0);
+  Global::UpdateWorld(1.0f);
+  ExpectNear(Position(ball), {0, 1.501f, 0}, kTol, "lifted with the platform");
+  ASSERT_EQ(ball->CountCollisions(), 1);
+  EXPECT_EQ(ball->CollisionEntity(1), platform);
+  EXPECT_EQ(ball->CollisionSurface(1), platform->GetSurface(1));
+  EXPECT_NEAR(ball->CollisionY(1), 0.5f, kTol) << "contact on the moved platform";
+  EXPECT_NEAR(ball->CollisionNY(1), 1.0f, kTol);
+
+  // A scaled platform: the contact and the final place follow the scale.
+  worldcol::RenderedAll();
+  platform->ScaleEntity(2, 2, 2);
+  ball->PositionEntity(3, 1.501f, 0);
+  worldcol::Rendered(ball);
+  platform->PositionEntity(0, 1.0f, 0);
+  UpdateCollisions();
+  EXPECT_NEAR(ball->EntityY(1), 2.002f, 1e-4f) << "1.001 local units of a platform scaled by 2";
+  EXPECT_NEAR(ball->EntityX(1), 3.0f, 1e-4f);
+}
+
+TEST_F(CollisionWorldTest, TheSecondPassMakesThePivotsAgainAfterTheyAreFreed) {
+  const std::size_t before = Entity::entity_list.size();
+  UpdateCollisions();
+  ASSERT_EQ(CollisionPivots::exist, 1);
+  EXPECT_EQ(Entity::entity_list.size(), before + 6);
+  Entity** p = CollisionPivots::pivot;
+  EXPECT_EQ(p[0]->GetParent(), Global::root_ent);
+  EXPECT_EQ(p[1]->GetParent(), p[0]);
+  EXPECT_EQ(p[2]->GetParent(), p[0]);
+  EXPECT_EQ(p[3]->GetParent(), p[0]);
+  EXPECT_EQ(p[4]->GetParent(), Global::root_ent);
+  EXPECT_EQ(p[5]->GetParent(), p[4]);
+
+  Entity* first = p[0];
+  UpdateCollisions();
+  EXPECT_EQ(p[0], first) << "kept while they exist";
+
+  Global::FreeCollisionPivots();
+  EXPECT_EQ(CollisionPivots::exist, 0);
+  EXPECT_EQ(Entity::entity_list.size(), before);
+  UpdateCollisions();
+  EXPECT_EQ(CollisionPivots::exist, 1);
+  EXPECT_EQ(Entity::entity_list.size(), before + 6);
+
+  // An application frees one (and so its children): all six are made again.
+  p[0]->FreeEntity();
+  EXPECT_EQ(p[1], nullptr);
+  UpdateCollisions();
+  for (int i = 0; i < 6; ++i) EXPECT_NE(p[i], nullptr) << i;
+  EXPECT_EQ(Entity::entity_list.size(), before + 6);
+  EXPECT_EQ(p[1]->GetParent(), p[0]);
+}
+
+TEST_F(CollisionWorldTest, PivotsAreLeftResetAfterTheSecondPass) {
+  Mesh* platform = worldcol::Floor(5);
+  platform->EntityType(-3);
+  Ball(1, 0, 1.001f, 0);
+  Global::Collisions(1, 3, 2, 2);
+  UpdateCollisions();
+  Entity** p = CollisionPivots::pivot;
+  p[0]->PositionEntity(3, 4, 5);
+  p[0]->TurnEntity(10, 20, 30);
+  p[4]->ScaleEntity(2, 2, 2);
+  UpdateCollisions();
+  for (int i = 0; i < 6; ++i) {
+    ExpectNear(Position(p[i]), {0, 0, 0}, kTol, "pivot " + std::to_string(i));
+    EXPECT_NEAR(p[i]->EntityPitch(1), 0.0f, 1e-3f) << i;
+    EXPECT_NEAR(p[i]->EntityYaw(1), 0.0f, 1e-3f) << i;
+  }
+  EXPECT_NEAR(p[4]->EntityScaleX(), 1.0f, kTol);
+}
+
+TEST_F(CollisionWorldTest, FreeingWhatARecordNamesLeavesNothingDangling) {
+  Mesh* wall = worldcol::Wall();
+  wall->EntityType(2);
+  Pivot* ball = Ball(1, 0, 0, -3);
+  Global::Collisions(1, 2, 2, 2);
+  ball->PositionEntity(4, 0, 1);
+  UpdateCollisions();
+  ASSERT_EQ(ball->CountCollisions(), 1);
+  ASSERT_NE(ball->CollisionSurface(1), nullptr);
+
+  // A copy shares the surface: freeing the wall leaves the surface alive
+  // with the copy, but the record names neither the freed wall nor its surface.
+  Mesh* copy = static_cast<Mesh*>(wall->CopyEntity(nullptr));
+  wall->FreeEntity();
+  EXPECT_EQ(ball->CollisionEntity(1), nullptr);
+  EXPECT_EQ(ball->CollisionSurface(1), nullptr);
+
+  // Hit the copy, then free the surface alone (the mesh's list lets go of it).
+  copy->EntityType(2);
+  worldcol::Rendered(ball);
+  ball->PositionEntity(0, 0, -3);
+  worldcol::Rendered(ball);
+  ball->PositionEntity(4, 0, 1);
+  UpdateCollisions();
+  ASSERT_EQ(ball->CollisionEntity(1), copy);
+  Surface* s = ball->CollisionSurface(1);
+  ASSERT_NE(s, nullptr);
+  Pick::picked_surface = s;
+  copy->FreeEntity();  // the last holder: the surface is destroyed
+  EXPECT_EQ(ball->CollisionSurface(1), nullptr);
+  EXPECT_EQ(Pick::picked_surface, nullptr);
+}
+
+namespace {
+
+// One entity's outcome of an update, compared bit for bit.
+struct Outcome {
+  float mat[16];
+  float final_pos[3];
+  std::vector<std::array<float, 7>> records;
+  std::vector<int> hit_index;  // the entity hit, by its number in the scene
+  std::vector<int> surface_index;
+  std::vector<int> tri;
+};
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A random scene: balls and ellipsoids of type 1 moving among themselves and
+// into walls and a floor (type 2), boxes (type 3), spheres (type 4), a moving
+// platform (type 5), some children and some hidden entities. Built the same
+// for the same seed.
+std::vector<Entity*> RandomScene(unsigned seed, int balls, float spread) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> pos(-spread, spread), step(-3, 3), rad(0.3f, 1.2f), unit(0, 1);
+  std::vector<Entity*> all;
+  Mesh* floor = worldcol::Floor(20);
+  floor->PositionEntity(0, -6, 0);
+  floor->EntityType(2);
+  all.push_back(floor);
+  for (int w = 0; w < 3; ++w) {
+    Mesh* wall = worldcol::Wall(8);
+    wall->PositionEntity(pos(rng), 0, pos(rng));
+    wall->RotateEntity(0, unit(rng) * 360, 0);
+    if (w == 2) wall->ScaleEntity(1.5f, 1, 1);
+    wall->EntityType(2);
+    all.push_back(wall);
+  }
+  for (int b = 0; b < 6; ++b) {
+    Pivot* box = Pivot::CreatePivot();
+    box->PositionEntity(pos(rng), pos(rng) * 0.4f, pos(rng));
+    box->RotateEntity(0, unit(rng) * 360, 0);
+    box->EntityBox(-1, -1, -1, 2 + unit(rng) * 2, 2, 2);
+    box->EntityType(3);
+    all.push_back(box);
+  }
+  for (int s = 0; s < 6; ++s) {
+    Pivot* sphere = Pivot::CreatePivot();
+    sphere->PositionEntity(pos(rng), pos(rng) * 0.4f, pos(rng));
+    sphere->EntityRadius(0.5f + unit(rng) * 2);
+    sphere->EntityType(4);
+    if (s == 5) sphere->HideEntity();
+    all.push_back(sphere);
+  }
+  Mesh* platform = worldcol::Floor(4);
+  platform->PositionEntity(0, -4, 0);
+  platform->EntityType(-5);
+  all.push_back(platform);
+  for (int b = 0; b < balls; ++b) {
+    Pivot* ball = Pivot::CreatePivot(b % 9 == 4 ? all.back() : nullptr);
+    ball->PositionEntity(pos(rng), pos(rng) * 0.4f, pos(rng), 1);
+    ball->EntityRadius(rad(rng), b % 5 == 0 ? rad(rng) * 2 : 0.0f);
+    ball->EntityType(1);
+    if (b % 17 == 3) ball->HideEntity();
+    all.push_back(ball);
+  }
+  for (Entity* e : all) worldcol::Rendered(e);
+  // Motion since the render.
+  for (Entity* e : all) {
+    if (e->collision_type == 1) e->TranslateEntity(step(rng), step(rng), step(rng), 1);
+  }
+  platform->TranslateEntity(0, 0.6f, 0.2f);
+  Global::Collisions(1, 1, 1, 2);
+  Global::Collisions(1, 2, 2, 2);
+  Global::Collisions(1, 3, 3, 3);
+  Global::Collisions(1, 4, 1, 1);
+  Global::Collisions(1, 5, 2, 2);
+  return all;
+}
+
+std::vector<Outcome> Outcomes(const std::vector<Entity*>& all) {
+  std::vector<Outcome> out;
+  for (Entity* e : all) {
+    Outcome o;
+    std::memcpy(o.mat, &e->mat.grid[0][0], sizeof o.mat);
+    o.final_pos[0] = e->final_x;
+    o.final_pos[1] = e->final_y;
+    o.final_pos[2] = e->final_z;
+    for (int i = 1; i <= e->CountCollisions(); ++i) {
+      o.records.push_back({e->CollisionX(i), e->CollisionY(i), e->CollisionZ(i), e->CollisionNX(i),
+                           e->CollisionNY(i), e->CollisionNZ(i), e->CollisionTime(i)});
+      const Entity* hit = e->CollisionEntity(i);
+      o.hit_index.push_back(static_cast<int>(std::find(all.begin(), all.end(), hit) - all.begin()));
+      Mesh* mesh = dynamic_cast<Mesh*>(e->CollisionEntity(i));
+      o.surface_index.push_back(mesh != nullptr && e->CollisionSurface(i) == mesh->GetSurface(1) ? 1 : 0);
+      o.tri.push_back(e->CollisionTriangle(i));
+    }
+    out.push_back(o);
+  }
+  return out;
+}
+
+// Three updates of a random scene, the balls moved again between them.
+std::vector<std::vector<Outcome>> RunScene(unsigned seed, int balls, float spread,
+                                           CollisionCandidates mode) {
+  worldcol::EmptyWorld();
+  SetCollisionCandidates(mode);
+  std::vector<Entity*> all = RandomScene(seed, balls, spread);
+  std::vector<std::vector<Outcome>> runs;
+  std::mt19937 rng(seed + 1);
+  std::uniform_real_distribution<float> step(-2, 2);
+  for (int update = 0; update < 3; ++update) {
+    UpdateCollisions();
+    runs.push_back(Outcomes(all));
+    for (Entity* e : all) worldcol::Rendered(e);
+    for (Entity* e : all)
+      if (e->collision_type == 1) e->TranslateEntity(step(rng), step(rng) - 0.5f, step(rng), 1);
+  }
+  worldcol::EmptyWorld();
+  return runs;
+}
+
+}  // namespace
+
+TEST_F(CollisionWorldTest, TheBroadPhaseGivesTheRecordsAndPlacesOfTestingEveryDestination) {
+  int records = 0;
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    // Loose scenes, and crowds where balls meet balls that moved before them.
+    const int balls = seed % 2 == 0 ? 60 : 150;
+    const float spread = seed % 2 == 0 ? 12.0f : 5.0f;
+    const auto every = RunScene(seed, balls, spread, CollisionCandidates::kEvery);
+    const auto nearby = RunScene(seed, balls, spread, CollisionCandidates::kNearby);
+    ASSERT_EQ(every.size(), nearby.size());
+    for (size_t u = 0; u < every.size(); ++u) {
+      for (size_t i = 0; i < every[u].size(); ++i) {
+        const Outcome& a = every[u][i];
+        const Outcome& b = nearby[u][i];
+        const std::string where = "seed " + std::to_string(seed) + " update " + std::to_string(u) +
+                                  " entity " + std::to_string(i);
+        for (int k = 0; k < 16; ++k) ASSERT_TRUE(SameBits(a.mat[k], b.mat[k])) << where;
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(SameBits(a.final_pos[k], b.final_pos[k])) << where;
+        ASSERT_EQ(a.records.size(), b.records.size()) << where;
+        for (size_t r = 0; r < a.records.size(); ++r) {
+          for (int k = 0; k < 7; ++k) ASSERT_TRUE(SameBits(a.records[r][k], b.records[r][k])) << where;
+          ASSERT_EQ(a.hit_index[r], b.hit_index[r]) << where;
+          ASSERT_EQ(a.surface_index[r], b.surface_index[r]) << where;
+          ASSERT_EQ(a.tri[r], b.tri[r]) << where;
+        }
+        records += static_cast<int>(a.records.size());
+      }
+    }
+  }
+  EXPECT_GT(records, 300) << "the scenes should collide often enough to mean something";
+}
