@@ -15,6 +15,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
 #include "engine/core/pivot.h"
+#include "engine/core/vector.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 
