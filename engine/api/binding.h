@@ -275,6 +275,9 @@ void qvMeshGetBounds(Mesh* mesh);
 std::int32_t qvMeshCheckAlpha(Mesh* mesh);
 void qvMeshTreeCheck(Mesh* mesh);
 void qvMeshUpdateShadow(Mesh* mesh);
+// The entity hit first on the segment from a to b by a sphere of the radius
+// (0: a ray), or null; the picked results as qvPickedX ... tell.
+Entity* qvPick(float ax, float ay, float az, float bx, float by, float bz, float radius);
 void qvSpriteTexCoords(Sprite* sprite, std::int32_t x, std::int32_t y, std::int32_t width,
                        std::int32_t height, std::int32_t tex_width, std::int32_t tex_height,
                        std::int32_t coord_set);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/api/binding.h"
+#include "engine/collision/pick.h"
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
 #include "engine/core/entity.h"
@@ -165,6 +166,12 @@ std::int32_t qvMeshCheckAlpha(Mesh* m) { return m->Alpha(); }
 void qvMeshTreeCheck(Mesh* m) { m->TreeCheck(); }
 
 void qvMeshUpdateShadow(Mesh* m) { m->UpdateShadow(); }
+
+// ---- Picking -----------------------------------------------------------------
+
+Entity* qvPick(float ax, float ay, float az, float bx, float by, float bz, float radius) {
+  return Pick::PickSegment(ax, ay, az, bx, by, bz, radius);
+}
 
 // ---- Stencil shadows -----------------------------------------------------------
 

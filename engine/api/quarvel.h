@@ -214,6 +214,34 @@ Surface* qvCollisionSurface(Entity* entity, int number);
 int qvCollisionTriangle(Entity* entity, int number);
 Entity* qvEntityCollided(Entity* entity, int type);
 
+// ---- Picking (flat_pick.cpp) ----------------------------------------------------
+
+// Picks test the visible entities of the pick list (qvEntityPickMode) by
+// their pick mode and answer the one hit first, or null. Every pick resets
+// the picked entity and time (to null and 1); only a hit sets the point,
+// normal, surface and triangle, which otherwise keep their last values.
+// x, y: pixels of the graphics area, y from its top; the camera's last pass
+// gives the view.
+Entity* qvCameraPick(Camera* camera, float x, float y);
+// Along the entity's own z axis, from its origin to range.
+Entity* qvEntityPick(Entity* entity, float range);
+// From (x, y, z) to (x + dx, y + dy, z + dz), a sphere of the radius (0: a ray).
+Entity* qvLinePick(float x, float y, float z, float dx, float dy, float dz, float radius);
+// 1 when nothing pickable lies between the two entities or the first thing
+// hit is dest, else 0; the picked results are left as they were.
+int qvEntityVisible(Entity* src, Entity* dest);
+float qvPickedX();
+float qvPickedY();
+float qvPickedZ();
+float qvPickedNX();
+float qvPickedNY();
+float qvPickedNZ();
+float qvPickedTime();
+Entity* qvPickedEntity();
+// The surface hit when a mesh was picked, else null.
+Surface* qvPickedSurface();
+int qvPickedTriangle();
+
 // ---- Actions, constraints and rigid bodies (flat_action.cpp) ------------------
 
 // Scripted actions run in every world update, in order of creation, until

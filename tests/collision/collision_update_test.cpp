@@ -248,6 +248,19 @@ TEST_F(CollisionWorldTest, ARisingPlatformLiftsWhatStandsOnIt) {
   EXPECT_NEAR(ball->EntityX(1), 3.0f, 1e-4f);
 }
 
+TEST_F(CollisionWorldTest, AMovingDestinationScaledToNothingIsSkipped) {
+  Mesh* platform = worldcol::Floor(5);
+  platform->EntityType(-3);
+  Pivot* ball = Ball(1, 0, 1.001f, 0);
+  Global::Collisions(1, 3, 2, 2);
+  worldcol::RenderedAll();
+  platform->ScaleEntity(0, 0, 0);
+  platform->PositionEntity(0, 0.5f, 0);
+  UpdateCollisions();
+  EXPECT_EQ(ball->CountCollisions(), 0);
+  ExpectNear(Position(ball), {0, 1.001f, 0}, 0.0f, "not moved");
+}
+
 TEST_F(CollisionWorldTest, TheSecondPassMakesThePivotsAgainAfterTheyAreFreed) {
   const std::size_t before = Entity::entity_list.size();
   UpdateCollisions();
@@ -272,12 +285,19 @@ TEST_F(CollisionWorldTest, TheSecondPassMakesThePivotsAgainAfterTheyAreFreed) {
   EXPECT_EQ(CollisionPivots::exist, 1);
   EXPECT_EQ(Entity::entity_list.size(), before + 6);
 
+  Global::ClearWorld(1, 0, 0);
+  EXPECT_EQ(CollisionPivots::exist, 0);
+  EXPECT_TRUE(Entity::entity_list.empty());
+  UpdateCollisions();
+  EXPECT_EQ(CollisionPivots::exist, 1);
+  EXPECT_EQ(Entity::entity_list.size(), 6u);
+
   // An application frees one (and so its children): all six are made again.
   p[0]->FreeEntity();
   EXPECT_EQ(p[1], nullptr);
   UpdateCollisions();
   for (int i = 0; i < 6; ++i) EXPECT_NE(p[i], nullptr) << i;
-  EXPECT_EQ(Entity::entity_list.size(), before + 6);
+  EXPECT_EQ(Entity::entity_list.size(), 6u);
   EXPECT_EQ(p[1]->GetParent(), p[0]);
 }
 
