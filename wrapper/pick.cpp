@@ -72,61 +72,49 @@ void TPick::CopyList_(WrapperList& list) {
     list.Clear();
 }
 
-// Picking itself (camera, entity and line picks, and the visibility test)
-// reaches the engine through flat entries that the collision layer adds;
-// until they exist these answer what a pick that hits nothing answers: Null
-// and 0. The results of the last pick below are read from the engine's
-// statics, which the engine keeps whether or not a pick ran.
+// A Null (or freed) camera or entity picks nothing: the engine is not asked.
 
 Ref<TEntity> TPick::CameraPick(const Ref<TEntity>& camera, float x, float y) {
-  (void)camera;
-  (void)x;
-  (void)y;
-  return nullptr;
+  auto* cam = dynamic_cast<Camera*>(InstanceAs<Entity>(camera));
+  if (cam == nullptr) return nullptr;
+  return ExistingWrapper<TEntity>(qvCameraPick(cam, x, y));
 }
 
 Ref<TEntity> TPick::EntityPick(const Ref<TEntity>& ent, float range) {
-  (void)ent;
-  (void)range;
-  return nullptr;
+  Entity* e = InstanceAs<Entity>(ent);
+  if (e == nullptr) return nullptr;
+  return ExistingWrapper<TEntity>(qvEntityPick(e, range));
 }
 
 Ref<TEntity> TPick::LinePick(float x, float y, float z, float dx, float dy, float dz,
                              float radius) {
-  (void)x, (void)y, (void)z, (void)dx, (void)dy, (void)dz, (void)radius;
-  return nullptr;
+  return ExistingWrapper<TEntity>(qvLinePick(x, y, z, dx, dy, dz, radius));
 }
 
 int TPick::EntityVisible(const Ref<TEntity>& source, const Ref<TEntity>& destination) {
-  (void)source;
-  (void)destination;
-  return 0;
+  Entity* src = InstanceAs<Entity>(source);
+  Entity* dest = InstanceAs<Entity>(destination);
+  if (src == nullptr || dest == nullptr) return 0;
+  return qvEntityVisible(src, dest);
 }
 
-namespace {
-float PickedFloat(int member_no) {
-  const float* p = qvGlobalFloatPtr(35, member_no);
-  return p != nullptr ? *p : 0.0f;
-}
-}  // namespace
+float TPick::PickedX() { return qvPickedX(); }
 
-float TPick::PickedX() { return PickedFloat(2); }
+float TPick::PickedY() { return qvPickedY(); }
 
-float TPick::PickedY() { return PickedFloat(3); }
+float TPick::PickedZ() { return qvPickedZ(); }
 
-float TPick::PickedZ() { return PickedFloat(4); }
+float TPick::PickedNX() { return qvPickedNX(); }
 
-float TPick::PickedNX() { return PickedFloat(5); }
+float TPick::PickedNY() { return qvPickedNY(); }
 
-float TPick::PickedNY() { return PickedFloat(6); }
+float TPick::PickedNZ() { return qvPickedNZ(); }
 
-float TPick::PickedNZ() { return PickedFloat(7); }
-
-float TPick::PickedTime() { return PickedFloat(8); }
+float TPick::PickedTime() { return qvPickedTime(); }
 
 Ref<TEntity> TPick::PickedEntity() {
   picked_ent() = ExistingWrapper<TEntity>(qvGlobalPickedEntityObj(35, 9));
-  return picked_ent();
+  return ExistingWrapper<TEntity>(qvPickedEntity());
 }
 
 Ref<TSurface> TPick::PickedSurface() {
@@ -135,14 +123,10 @@ Ref<TSurface> TPick::PickedSurface() {
   return nullptr;
 }
 
-int TPick::PickedTriangle() {
-  const std::int32_t* p = qvGlobalIntPtr(35, 11);
-  return p != nullptr ? *p : 0;
-}
+int TPick::PickedTriangle() { return qvPickedTriangle(); }
 
 Ref<TEntity> TPick::Pick(float x, float y, float z, float dx, float dy, float dz, float radius) {
-  (void)x, (void)y, (void)z, (void)dx, (void)dy, (void)dz, (void)radius;
-  return nullptr;
+  return ExistingWrapper<TEntity>(qvPick(x, y, z, dx, dy, dz, radius));
 }
 
 }  // namespace quarvel

@@ -489,6 +489,43 @@ TEST_F(EntityWrapperTest, DumpsOfPivotsLightsAndGlobals) {
                                            " picked_surface: 0", ""}));
 }
 
+TEST_F(EntityWrapperTest, PicksAnswerExistingWrappers) {
+  Ref<TPivot> target = TPivot::CreatePivot(nullptr);
+  target->PositionEntity(0.0f, 0.0f, 10.0f);
+  target->EntityRadius(1.0f, 1.0f);
+  target->EntityPickMode(1, 1);
+  Ref<TPivot> eye = TPivot::CreatePivot(nullptr);
+
+  EXPECT_EQ(TPick::LinePick(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 20.0f, 0.0f), target);
+  EXPECT_EQ(TPick::picked_ent(), nullptr) << "refreshed by PickedEntity only";
+  EXPECT_EQ(TPick::PickedEntity(), target);
+  EXPECT_EQ(TPick::picked_ent(), target);
+  EXPECT_NEAR(TPick::PickedZ(), 9.0f, 1e-4f);
+  EXPECT_EQ(TPick::PickedZ(), *TPick::picked_z);
+  EXPECT_EQ(TPick::PickedTime(), *TPick::picked_time);
+  EXPECT_EQ(eye->LinePick(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 20.0f, 0.0f), target);
+  EXPECT_EQ(eye->EntityPick(20.0f), target);
+  EXPECT_EQ(eye->EntityPick(5.0f), nullptr);
+  EXPECT_EQ(TPick::Pick(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 20.0f, 0.0f), target);
+  EXPECT_EQ(eye->EntityVisible(eye, target), 1);
+
+  // Something pickable in between, without a wrapper: the pick hits it and
+  // answers Null, and the target is no longer visible.
+  Pivot* wall = qvCreatePivot(nullptr);
+  qvPositionEntity(wall, 0.0f, 0.0f, 5.0f, 0);
+  qvEntityPickMode(wall, 1, 1);
+  EXPECT_EQ(TPick::LinePick(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 20.0f, 0.0f), nullptr);
+  EXPECT_EQ(TPick::PickedEntity(), nullptr);
+  EXPECT_EQ(TPick::picked_ent(), nullptr);
+  EXPECT_EQ(TPick::EntityVisible(eye, target), 0);
+
+  // Null receivers pick nothing.
+  EXPECT_EQ(TPick::EntityPick(nullptr, 20.0f), nullptr);
+  EXPECT_EQ(TPick::CameraPick(nullptr, 1.0f, 1.0f), nullptr);
+  EXPECT_EQ(TPick::CameraPick(eye, 1.0f, 1.0f), nullptr) << "a pivot is no camera";
+  EXPECT_EQ(TPick::EntityVisible(nullptr, target), 0);
+}
+
 TEST_F(EntityWrapperTest, GlobalsPointAtTheEngineStatics) {
   ASSERT_NE(TGlobal::root_ent(), nullptr);
   EXPECT_EQ(TGlobal::root_ent()->entity(), qvGlobalEntityObj(21, 15));
