@@ -255,6 +255,19 @@ float* qvSurfaceFloatArrayCopy(Surface* dest, int array_no, Surface* source) {
   return d->data();
 }
 
+std::int32_t qvSurfaceArrayLength(Surface* s, int array_no) {
+  std::size_t n = 0;
+  if (array_no == 8)
+    n = s->tris.size();
+  else if (const std::vector<float>* f = SurfaceFloatArray(s, array_no))
+    n = f->size();
+  else if (const std::vector<int>* b = SurfaceBoneArray(s, array_no))
+    n = b->size();
+  return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX));
+}
+
+std::int32_t qvSurfaceUseCount(Surface* s) { return s->use_count; }
+
 // ---- Sprite ------------------------------------------------------------------
 
 std::int32_t* qvSpriteIntPtr(Sprite* s, int member_no) {
@@ -434,6 +447,15 @@ float* qvAnimationKeysFloatArrayResize(AnimationKeys* k, int member_no, std::int
   std::vector<float>* v = KeyArray(k, member_no);
   if (v == nullptr) return nullptr;
   return ResizeArray(*v, n, 0.0f);
+}
+
+std::int32_t qvAnimationKeysArrayLength(AnimationKeys* k, int member_no) {
+  std::size_t n = 0;
+  if (member_no == 2)
+    n = k->flags.size();
+  else if (const std::vector<float>* v = KeyArray(k, member_no))
+    n = v->size();
+  return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX));
 }
 
 AnimationKeys* qvNewAnimationKeys(Bone* bone) {

@@ -168,6 +168,13 @@ std::int32_t* qvSurfaceIntArrayResize(Surface* surface, int array_no, std::int32
 // Appends the source's array (3-7) to the destination's; the source may be
 // the destination itself.
 float* qvSurfaceFloatArrayCopy(Surface* dest, int array_no, Surface* source);
+// The number of elements array 3-16 holds now (floats, indices or bone
+// numbers, not vertices); 0 for other numbers. Readers of the arrays by
+// address use it to stay inside the storage.
+std::int32_t qvSurfaceArrayLength(Surface* surface, int array_no);
+// How many holds the meshes' surface lists have on the surface: a mesh
+// free destroys it when its lists hold all of them.
+std::int32_t qvSurfaceUseCount(Surface* surface);
 
 // ---- Sprite, Texture members ------------------------------------------------
 std::int32_t* qvSpriteIntPtr(Sprite* sprite, int member_no);
@@ -196,6 +203,8 @@ std::int32_t* qvAnimationKeysIntPtr(AnimationKeys* keys, int member_no);
 float* qvAnimationKeysFloatPtr(AnimationKeys* keys, int member_no);
 std::int32_t* qvAnimationKeysIntArrayResize(AnimationKeys* keys, int member_no, std::int32_t n);
 float* qvAnimationKeysFloatArrayResize(AnimationKeys* keys, int member_no, std::int32_t n);
+// The number of entries array 2-12 holds now; 0 for other numbers.
+std::int32_t qvAnimationKeysArrayLength(AnimationKeys* keys, int member_no);
 
 // ---- Action members ------------------------------------------------------------
 // 2 act, 11 endact, 12 lifetime; 5-8 rate, a, b, c; 3 ent, 4 target.

@@ -562,6 +562,49 @@ TEST_F(AccessorsTest, KeyTablesAreMadeEmptyAndResizedByArray) {
   EXPECT_EQ(qvAnimationKeysFloatArrayResize(k, 13, 4), nullptr);
   EXPECT_EQ(qvAnimationKeysFloatArrayResize(k, 4, -4), nullptr);
   EXPECT_EQ(k->py.size(), 4u);
+
+  // Lengths of the arrays as they stand, for readers by address.
+  qvAnimationKeysFloatArrayResize(k, 7, 9);
+  EXPECT_EQ(qvAnimationKeysArrayLength(k, 2), 4);
+  EXPECT_EQ(qvAnimationKeysArrayLength(k, 7), 9);
+  EXPECT_EQ(qvAnimationKeysArrayLength(loose.get(), 12), 0);
+  for (int n : {-1, 0, 1, 13}) EXPECT_EQ(qvAnimationKeysArrayLength(k, n), 0) << n;
+}
+
+TEST_F(AccessorsTest, SurfaceArrayLengthsAndHoldsAreWhatTheEngineHas) {
+  Mesh* m = Mesh::CreateMesh();
+  Surface* s = m->CreateSurface();
+  for (int a = 3; a <= 16; ++a) EXPECT_EQ(qvSurfaceArrayLength(s, a), 0) << a;
+  s->AddVertex(0, 0, 0);
+  s->AddVertex(1, 0, 0);
+  s->AddVertex(0, 1, 0);
+  s->AddTriangle(0, 1, 2);
+  const int verts = s->vert_array_size;
+  EXPECT_EQ(qvSurfaceArrayLength(s, 3), verts * 3);
+  EXPECT_EQ(qvSurfaceArrayLength(s, 5), verts * 2);
+  EXPECT_EQ(qvSurfaceArrayLength(s, 7), verts * 4);
+  EXPECT_EQ(qvSurfaceArrayLength(s, 8), static_cast<int>(s->tris.size()));
+  qvSurfaceIntArrayResize(s, 11, 5);
+  qvSurfaceFloatArrayResize(s, 16, 6);
+  EXPECT_EQ(qvSurfaceArrayLength(s, 11), 5);
+  EXPECT_EQ(qvSurfaceArrayLength(s, 16), 6);
+  for (int n : {-1, 1, 2, 17, 19}) EXPECT_EQ(qvSurfaceArrayLength(s, n), 0) << n;
+  // Cleared arrays keep their storage but hold nothing.
+  s->ClearSurface(1, 1);
+  EXPECT_EQ(qvSurfaceArrayLength(s, 3), 0);
+  EXPECT_EQ(qvSurfaceArrayLength(s, 8), 0);
+
+  // One hold per list entry, whichever mesh's list it is.
+  EXPECT_EQ(qvSurfaceUseCount(s), 1);
+  Mesh* other = Mesh::CreateMesh();
+  qvMeshListAdd(other, 2, s);
+  qvMeshListAdd(other, 3, s);
+  EXPECT_EQ(qvSurfaceUseCount(s), 3);
+  qvMeshListRemove(other, 3, s);
+  EXPECT_EQ(qvSurfaceUseCount(s), 2);
+  other->FreeEntity();
+  EXPECT_EQ(qvSurfaceUseCount(s), 1);
+  m->FreeEntity();
 }
 
 }  // namespace
