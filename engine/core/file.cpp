@@ -3,18 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstring>
+
+#include "engine/core/log.h"
 
 std::string File::resource_dir;
 
 namespace {
-
-// One failure line on standard output: the text, a line feed, a flush.
-void ErrorLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 // Opens name for binary reading; a directory does not count as a file.
 std::FILE* OpenForReading(const std::string& name) {
@@ -52,7 +48,7 @@ std::string File::ResourceFilePath(const std::string& name) {
   const std::string candidate = resource_dir.empty() ? base : resource_dir + "/" + base;
   if (Opens(candidate)) return candidate;
 
-  ErrorLine("Error: Can't Find Resource File Path '" + candidate + "'");
+  LogError("Error: Can't Find Resource File Path '" + candidate + "'");
   return "";
 }
 
@@ -61,11 +57,11 @@ File* File::ReadResourceFile(const std::string& name) {
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos) resource_dir = path.substr(0, slash);
 
-  if (path.empty()) ErrorLine("Error: No Filename: " + path);
+  if (path.empty()) LogError("Error: No Filename: " + path);
 
   std::FILE* f = OpenForReading(path);
   if (f == nullptr) {
-    ErrorLine("Error: Can't Find Resource File: " + path);
+    LogError("Error: Can't Find Resource File: " + path);
     return nullptr;
   }
   return new File(f);
@@ -79,7 +75,7 @@ File* File::ReadFile(const std::string& name) {
 File* File::WriteFile(const std::string& name) {
   std::FILE* f = std::fopen(name.c_str(), "wb");
   if (f == nullptr) {
-    ErrorLine("Error: Can't Write File '" + name + "'");
+    LogError("Error: Can't Write File '" + name + "'");
     return nullptr;
   }
   return new File(f);
@@ -252,6 +248,9 @@ int File::FileSize() {
   std::fseek(stream, 0, SEEK_END);
   const long size = std::ftell(stream);
   std::fseek(stream, pos, SEEK_SET);
+  // A size an int cannot hold is not cut to its low bytes: the readers
+  // refuse such a file.
+  if (size < 0 || size > INT_MAX) return -1;
   return static_cast<int>(size);
 }
 

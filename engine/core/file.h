@@ -66,7 +66,8 @@ class File {
   int FilePos();
   // Non-zero when no byte is left to read; the position is unchanged.
   int Eof();
-  // The size in bytes; the position is unchanged.
+  // The size in bytes; the position is unchanged. -1 when the size is
+  // unknown or more than an int can hold (2 GiB and up).
   int FileSize();
   // Reads count items of size bytes; answers the number of whole items read.
   int Read(void* buffer, int size, int count);

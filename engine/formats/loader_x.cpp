@@ -10,17 +10,12 @@
 
 #include "engine/core/brush.h"
 #include "engine/core/file.h"
+#include "engine/core/log.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
 
 namespace {
-
-void ErrorLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -744,16 +739,16 @@ Mesh* LoaderX::LoadX(const std::string& file, Entity* parent) {
   bytes.resize(static_cast<size_t>(std::max(got, 0)));
 
   if (bytes.size() < 16 || bytes.compare(0, 4, "xof ") != 0) {
-    ErrorLine("Error: Not a DirectX file: " + file);
+    LogError("Error: Not a DirectX file: " + file);
     return nullptr;
   }
   const std::string version = bytes.substr(4, 4), form = bytes.substr(8, 4);
   if (form != "txt ") {
-    ErrorLine("Error: DirectX file form '" + form + "' is not read, only 'txt ': " + file);
+    LogError("Error: DirectX file form '" + form + "' is not read, only 'txt ': " + file);
     return nullptr;
   }
   if (version != "0302" && version != "0303") {
-    ErrorLine("Error: DirectX file version '" + version + "' is not read: " + file);
+    LogError("Error: DirectX file version '" + version + "' is not read: " + file);
     return nullptr;
   }
 
@@ -773,7 +768,7 @@ Mesh* LoaderX::LoadX(const std::string& file, Entity* parent) {
   PrepareInPlace(text);
   Template root;
   if (!ParseTemplates(text, root)) {
-    ErrorLine("Error: DirectX templates nested too deeply: " + file);
+    LogError("Error: DirectX templates nested too deeply: " + file);
     return nullptr;
   }
 

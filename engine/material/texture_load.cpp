@@ -14,14 +14,14 @@
 
 #include "engine/core/file.h"
 #include "engine/core/global.h"
+#include "engine/core/log.h"
 #include "engine/geometry/model_readers.h"
 #include "engine/geometry/sprite.h"
 #include "engine/material/dds.h"
 #include "engine/material/texture.h"
 
 void Texture::ReportCantLoad(const std::string& name) {
-  std::printf("Error: Can't Load File '%s'\n", name.c_str());
-  std::fflush(stdout);
+  LogError("Error: Can't Load File '" + name + "'");
 }
 
 namespace {

@@ -214,6 +214,27 @@ TEST_F(FileTest, PositionSizeAndEofDoNotMoveTheFile) {
   f->CloseFile();
 }
 
+// A size an int cannot hold is not cut to its low bytes (the files are
+// sparse: they take no disk space).
+TEST_F(FileTest, SizeAnIntCannotHoldIsUnknown) {
+  Put("big.bin", Bytes{1, 2, 3});
+  struct Case {
+    std::uintmax_t size;
+    int want;
+  };
+  const Case cases[] = {{2147483647u, 2147483647},
+                        {2147483648u, -1},
+                        {(std::uintmax_t{1} << 32) + 3, -1}};
+  for (const Case& c : cases) {
+    fs::resize_file("big.bin", c.size);
+    File* f = File::ReadFile("big.bin");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->FileSize(), c.want) << c.size;
+    EXPECT_EQ(f->FilePos(), 0);
+    f->CloseFile();
+  }
+}
+
 TEST_F(FileTest, ResourcePathsFallBackToTheRememberedFolder) {
   Put("textures/wall.png", "png");
   Put("models/level.b3d", "b3d");

@@ -9,6 +9,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -492,6 +493,49 @@ TEST(DDSCopyRect, CopiesWholeBlocksOfCompressedImages) {
   EXPECT_EQ(dst[8], 0);
   // A block column past the source is refused.
   EXPECT_FALSE(DDS::CopyRect(src, 8, 8, 8, 0, dst, 4, 4, 0, 0, DDS::kFormatDXT1));
+}
+
+// Sizes near the int limit neither wrap round nor copy out of bounds: a
+// rectangle that cannot lie inside the source copies nothing.
+TEST(DDSCopyRect, HugeSizesCopyNothing) {
+  unsigned char src[32] = {};
+  unsigned char dst[32];
+  std::memset(dst, 0xAB, sizeof dst);
+  struct Case {
+    int src_w, src_h, x, y, w, h, bpp, format;
+  };
+  const Case cases[] = {
+      {8, 8, 0, 0, 2147483647, 4, 0, DDS::kFormatDXT1},
+      {8, 8, 0, 0, 4, 2147483647, 0, DDS::kFormatDXT1},
+      {8, 8, 0, 0, 2147483645, 2147483645, 0, DDS::kFormatDXT5},
+      {8, 8, 2147483644, 0, 4, 4, 0, DDS::kFormatDXT1},
+      {4, 2, 0, 0, 2147483647, 1, 4, 0},
+      {4, 2, 2147483647, 0, 1, 1, 4, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(DDS::CopyRect(src, c.src_w, c.src_h, c.x, c.y, dst, c.w, c.h, c.bpp, 0, c.format))
+        << c.w << "x" << c.h << " at " << c.x << "," << c.y;
+  }
+  for (unsigned char b : dst) ASSERT_EQ(b, 0xAB);
+}
+
+// A file of 4 GiB and more is refused, not read as its low bytes (the file is
+// sparse: it takes no disk space).
+TEST(DDSLoad, FileAnIntCannotMeasureIsRefused) {
+  std::ifstream in(DdsPath("ramp16_bgr.dds"), std::ios::binary);
+  const Bytes good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(good.empty());
+  const std::string big = testing::TempDir() + "huge_" + std::to_string(::getpid()) + ".dds";
+  {
+    std::ofstream out(big, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
+  }
+  DDS* small = DDS::LoadDDS(big, 0, nullptr, 0);
+  ASSERT_NE(small, nullptr);  // the same bytes load while the file is small
+  small->FreeDDS(1);
+  ASSERT_EQ(::truncate(big.c_str(), (off_t{1} << 32) + static_cast<off_t>(good.size())), 0);
+  EXPECT_EQ(DDS::LoadDDS(big, 0, nullptr, 0), nullptr);
+  std::remove(big.c_str());
 }
 
 // Copies share the file memory; freeing any of them with the buffer flag
