@@ -1,6 +1,7 @@
 // Rendering speed: whole frames of lit cubes (one camera, one light, a small
-// viewport), the render walk with its sort alone, and building the render
-// list by one sort against inserting every mesh at its place.
+// viewport), the render walk with its sort alone, the walk over a deep chain
+// of nested meshes, and building the render list by one sort against
+// inserting every mesh at its place.
 //
 // Needs an X display (run under xvfb-run): the benchmarks make their own
 // hidden window.
@@ -15,8 +16,8 @@
 #include "engine/core/camera.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
-#include "engine/render/render_list.h"
 #include "engine/geometry/mesh.h"
+#include "engine/render/render_list.h"
 
 namespace {
 
@@ -112,6 +113,40 @@ void BM_RenderWalkAndSort(benchmark::State& state) {
   state.counters["listed"] = static_cast<double>(Camera::render_list.size());
 }
 BENCHMARK(BM_RenderWalkAndSort)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The walk over a chain of n meshes, each the child of the one before, all
+// behind the camera: hiding and world scale are handed down the walk, so a
+// level costs the same however deep it is and the walk grows linearly.
+void BM_RenderWalkNestedChain(benchmark::State& state) {
+  if (!EnsureGL()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  static Mesh* chain = nullptr;
+  static int chain_length = 0;
+  const int n = static_cast<int>(state.range(0));
+  World().Build(0);  // only the camera and the light besides the chain
+  if (chain_length != n) {
+    if (chain != nullptr) chain->FreeEntity();
+    chain = Mesh::CreateCube();
+    chain->PositionEntity(0, 0, -50);
+    Mesh* parent = chain;
+    for (int i = 1; i < n; ++i) parent = Mesh::CreateCube(parent);
+    chain_length = n;
+  }
+  World().cam->Update();
+  for (auto _ : state) {
+    render_list::BuildRenderList(World().cam);
+    benchmark::DoNotOptimize(Camera::render_list.size());
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_RenderWalkNestedChain)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Arg(128000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // Ordering n meshes, a mix of orders and of opaque and transparent ones at
 // random distances: one stable sort against inserting each mesh at its place

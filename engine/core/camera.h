@@ -63,7 +63,19 @@ class Camera : public Entity {
   // ---- Render pass (camera_render.cpp) ----------------------------------
   void Update() override;                       // slot 2: per-pass GL set-up
   void Render() override;                       // slot 3: one camera pass
+  // The render walk's step for one entity: it remembers where it was drawn
+  // (old_x/y/z, old_mat) and, when it is a mesh to draw, enters the render
+  // list. Works out hiding and world scale by climbing the tree.
   static void UpdateEntityRender(Entity* entity, Camera* camera);
+  // Walks the scene below the root entity in descendant order, never below a
+  // hidden entity, taking each entity's step with the hiding and world scale
+  // handed down the walk.
+  static void RenderWalk(Camera* camera);
+  // The product of an entity's and its ancestors' scales on each axis.
+  struct WorldScale {
+    float x = 1.0f, y = 1.0f, z = 1.0f;
+  };
+  static void RenderStep(Entity* entity, Camera* camera, bool hidden, const WorldScale& scale);
   void RenderListAdd(Mesh* mesh);
   void UpdateSprite(Sprite* sprite);
   void AddTransformedSpriteToSurface(Sprite* sprite, Surface* surface);
@@ -94,6 +106,8 @@ class Camera : public Entity {
   // 0 outside, else the distance from the near plane to the far side of the
   // entity's bounding sphere.
   float EntityInFrustum(Entity* entity);
+  // The same with the entity's world scale given (a mesh's radius grows with it).
+  float FrustumDistance(Entity* entity, const WorldScale& scale);
   float EntityInView(Entity* entity);
 
   // ---- Projecting points --------------------------------------------------

@@ -168,18 +168,71 @@ void Camera::Render() {
 
 void Camera::UpdateEntityRender(Entity* entity, Camera* camera) {
   if (entity == nullptr) return;
+  WorldScale scale;
+  if (dynamic_cast<Mesh*>(entity) != nullptr)
+    scale = {entity->EntityScaleX(1), entity->EntityScaleY(1), entity->EntityScaleZ(1)};
+  RenderStep(entity, camera, entity->Hidden() == 1, scale);
+}
+
+void Camera::RenderWalk(Camera* camera) {
+  Entity* root = Global::root_ent;
+  if (root == nullptr) return;
+  for (Entity* e = root; e != nullptr; e = e->parent)
+    if (e->hide == 1) return;
+  // Each entry: an entity, the entity whose child list the walk found it in,
+  // and what the walk knows from above: whether an ancestor is hidden and
+  // the product of the ancestors' scales. An entity found in the list of its
+  // own parent (or, without a parent, in the root entity's) takes them from
+  // there; one the flat layer lent into another list is measured up its own
+  // chain of parents. So hiding and world scale cost nothing per level, and a
+  // deep chain is walked in linear time.
+  struct Entry {
+    Entity* entity;
+    Entity* found_under;
+    bool hidden_above;
+    WorldScale above;
+  };
+  // Kept across passes: no allocation once it has grown.
+  static std::vector<Entry> stack;
+  const std::size_t base = stack.size();
+  auto push_children = [](Entity* e, bool hidden_above, const WorldScale& above) {
+    for (auto it = e->child_list.rbegin(); it != e->child_list.rend(); ++it)
+      stack.push_back({*it, e, hidden_above, above});
+  };
+  push_children(root, false, WorldScale{});
+  while (stack.size() > base) {
+    const Entry top = stack.back();
+    stack.pop_back();
+    Entity* e = top.entity;
+    const bool own_list = e->parent == top.found_under ||
+                          (e->parent == nullptr && top.found_under == root);
+    bool hidden;
+    WorldScale scale;
+    if (own_list) {
+      hidden = top.hidden_above || e->hide == 1;
+      scale = {top.above.x * e->sx, top.above.y * e->sy, top.above.z * e->sz};
+    } else {
+      hidden = e->Hidden() == 1;
+      scale = {e->EntityScaleX(1), e->EntityScaleY(1), e->EntityScaleZ(1)};
+    }
+    RenderStep(e, camera, hidden, scale);
+    if (e->hide != 1) push_children(e, hidden, scale);
+  }
+}
+
+void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const WorldScale& scale) {
   entity->old_x = entity->EntityX(1);
   entity->old_y = entity->EntityY(1);
   entity->old_z = entity->EntityZ(1);
   entity->old_mat = entity->mat;
 
   if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) {
-    if (mesh->Hidden() == 1 || mesh->brush.alpha == 0.0f || mesh->no_surfs == 0) return;
+    if (hidden || mesh->brush.alpha == 0.0f || mesh->no_surfs == 0) return;
     if (camera == nullptr) return;
     mesh->GetBounds();
     // Culled only when the bounding sphere lies wholly outside the frustum:
     // any positive distance from the near plane, however small, is drawn.
-    if (!(camera->EntityInFrustum(mesh) > 0.0f)) return;
+    if (!(camera->FrustumDistance(mesh, scale) > 0.0f)) return;
 
     if (Sprite* sprite = dynamic_cast<Sprite*>(mesh)) {
       switch (sprite->render_mode) {
@@ -322,6 +375,13 @@ void Camera::AddTransformedSpriteToSurface(Sprite* sprite, Surface* surface) {
 // ---- Culling ------------------------------------------------------------------
 
 float Camera::EntityInFrustum(Entity* entity) {
+  WorldScale scale;
+  if (dynamic_cast<Mesh*>(entity) != nullptr)
+    scale = {entity->EntityScaleX(1), entity->EntityScaleY(1), entity->EntityScaleZ(1)};
+  return FrustumDistance(entity, scale);
+}
+
+float Camera::FrustumDistance(Entity* entity, const WorldScale& scale) {
   float x = entity->EntityX(1);
   float y = entity->EntityY(1);
   float z = entity->EntityZ(1);
@@ -335,9 +395,9 @@ float Camera::EntityInFrustum(Entity* entity) {
     x = Entity::tformed_x;
     y = Entity::tformed_y;
     z = Entity::tformed_z;
-    const float sx = std::fabs(mesh->EntityScaleX(1));
-    const float sy = std::fabs(mesh->EntityScaleY(1));
-    const float sz = std::fabs(mesh->EntityScaleZ(1));
+    const float sx = std::fabs(scale.x);
+    const float sy = std::fabs(scale.y);
+    const float sz = std::fabs(scale.z);
     r *= std::max(sx, std::max(sy, sz));
   }
   for (int p = 0; p < 6; ++p) {

@@ -95,8 +95,7 @@ void BuildRenderList(Camera* camera) {
   static std::vector<Mesh*> collected;
   collected.clear();
   g_collecting = &collected;
-  if (Global::root_ent != nullptr)
-    Global::root_ent->VisitDescendants(&Camera::UpdateEntityRender, camera);
+  Camera::RenderWalk(camera);
   g_collecting = nullptr;
   SortForDrawing(collected);
   Camera::render_list.assign(collected.begin(), collected.end());
