@@ -1,6 +1,7 @@
 // Flat commands of the world, cameras and lights.
 #include <GL/glew.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -115,7 +116,12 @@ float qvProjectedY() { return Camera::projected_y; }
 float qvProjectedZ() { return Camera::projected_z; }
 
 int qvEntityInView(Entity* entity, Camera* camera) {
-  return static_cast<int>(camera->EntityInView(entity));
+  // A distance beyond the int range answers the nearest int; not-a-number 0.
+  const float d = camera->EntityInView(entity);
+  if (std::isnan(d)) return 0;
+  if (d >= 2147483648.0f) return INT_MAX;
+  if (d <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(d);
 }
 
 float* qvCameraProjMatrixPtr(Camera* camera) { return camera->CameraProjMatrixPtr(); }

@@ -58,6 +58,8 @@ Entity::~Entity() {
   animate_list.Remove(this);
   for (EntityListLink& link : list_links)
     if (link.owner != nullptr) const_cast<EntityList*>(link.owner)->Remove(this);
+  for (int kind = 0; kind < static_cast<int>(EntityListKind::kCount); ++kind)
+    EntityList::RemoveStrays(this, static_cast<EntityListKind>(kind));
   ClearCollisionRecords();
 }
 
@@ -235,13 +237,10 @@ void Entity::FreeEntity() {
   }
   LeaveParent();
   // The flat layer can append an entity to child lists other than its
-  // parent's; the link counts those occurrences, and only then are the child
-  // lists of the live entities searched, so none keeps a freed entity.
-  EntityListLink& child_link = list_links[static_cast<int>(EntityListKind::kChildren)];
-  for (auto it = entity_list.begin(); child_link.stray > 0 && it != entity_list.end(); ++it)
-    (*it)->child_list.Remove(this);
-  // The root entity is in no list, and the flat layer can add to its children too.
-  if (child_link.stray > 0 && Global::root_ent != nullptr) Global::root_ent->child_list.Remove(this);
+  // parent's; the link counts those occurrences, and the lists that took one
+  // are known wherever they are (whether or not the entity that holds one is
+  // still listed, or is being freed itself), so none keeps a freed entity.
+  EntityList::RemoveStrays(this, EntityListKind::kChildren);
   // The collision lists, picking and stencil masks forget it.
   EntityReleased(this);
 

@@ -1,6 +1,8 @@
 #include "engine/core/entity_list.h"
 
 #include <iterator>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/core/entity.h"
 
@@ -10,7 +12,29 @@ EntityListLink& LinkOf(Entity* e, EntityListKind kind) {
   return e->list_links[static_cast<int>(kind)];
 }
 
+// Every live list that took an occurrence of an entity listed elsewhere of
+// the same kind. Never destroyed: static lists may die after it would.
+std::unordered_set<EntityList*>& StrayHolders() {
+  static auto* holders = new std::unordered_set<EntityList*>();
+  return *holders;
+}
+
 }  // namespace
+
+EntityList::~EntityList() {
+  if (stray_holder_) StrayHolders().erase(this);
+}
+
+void EntityList::RemoveStrays(Entity* e, EntityListKind kind) {
+  EntityListLink& link = LinkOf(e, kind);
+  if (link.stray <= 0) return;
+  // By copy: Remove does not change the set, but keep the walk independent.
+  const std::vector<EntityList*> holders(StrayHolders().begin(), StrayHolders().end());
+  for (EntityList* list : holders) {
+    if (link.stray <= 0) break;
+    if (list->kind_ == kind && list != link.owner) list->Remove(e);
+  }
+}
 
 void EntityList::push_back(Entity* e) {
   Touch();
@@ -26,6 +50,10 @@ void EntityList::push_back(Entity* e) {
     // Listed elsewhere already (only duplicate additions get here): this
     // occurrence is found by scanning when it is removed.
     ++link.stray;
+    if (!stray_holder_) {
+      stray_holder_ = true;
+      StrayHolders().insert(this);
+    }
   }
 }
 

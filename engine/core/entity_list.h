@@ -55,7 +55,7 @@ class EntityList {
   EntityList& operator=(const EntityList&) = delete;
   // An entity is always taken out of its lists before it dies; a list that
   // dies first (the static lists at exit) leaves its entities alone.
-  ~EntityList() = default;
+  ~EntityList();
 
   EntityListKind kind() const { return kind_; }
 
@@ -66,6 +66,11 @@ class EntityList {
   int Remove(Entity* e);
   // Whether the entity stands in this list.
   bool Contains(const Entity* e) const;
+  // Takes every occurrence of the entity out of the lists of this kind that
+  // do not own its link (duplicate or foreign additions), wherever those
+  // lists are: every list that ever took such an occurrence is known, whoever
+  // holds it.
+  static void RemoveStrays(Entity* e, EntityListKind kind);
   // Empties the list; the entities that stood in it keep living.
   void clear();
 
@@ -97,6 +102,8 @@ class EntityList {
 
   EntityListKind kind_;
   std::list<Entity*> items_;
+  // 1 while this list stands among the lists that took stray occurrences.
+  bool stray_holder_ = false;
   static inline std::uint64_t last_stamp_ = 0;
   std::uint64_t stamp_ = ++last_stamp_;
   std::uint64_t changes_ = stamp_;

@@ -107,6 +107,10 @@ int Surface::AddTriangle(int v0, int v1, int v2) {
   tris[t + 1] = static_cast<unsigned short>(v1);
   tris[t + 2] = static_cast<unsigned short>(v0);
   reset_vbo |= kDirtyCoords | kDirtyTexCoords | kDirtyTris;
+  if (max_corner_tris_ == no_tris - 1 && max_corner_data_ == tris.data()) {
+    max_corner_ = std::max({max_corner_, v0, v1, v2});
+    max_corner_tris_ = no_tris;
+  }
   return no_tris;
 }
 
@@ -127,6 +131,7 @@ void Surface::ClearSurface(int clear_verts, int clear_tris) {
     tri_array_size = 1;
   }
   reset_vbo = kDirtyAll;
+  max_corner_tris_ = -1;
 }
 
 void Surface::RemoveTri(int tri) {
@@ -143,6 +148,7 @@ void Surface::RemoveTri(int tri) {
   no_tris = 0;
   tris.clear();
   tri_array_size = 1;
+  max_corner_tris_ = -1;
   reset_vbo = kDirtyAll;
   for (size_t k = 0; k + 2 < kept.size(); k += 3) AddTriangle(kept[k], kept[k + 1], kept[k + 2]);
   reset_vbo = kDirtyAll;
@@ -581,8 +587,22 @@ void Surface::UpdateVBO() {
     Upload(GL_ELEMENT_ARRAY_BUFFER, vbo_id[5], tris.data(), tris.size() * sizeof(unsigned short),
            static_cast<size_t>(nt) * 3 * sizeof(unsigned short));
     vbo_count[5] = nt;
+    // The corners may have been written directly: count them again.
+    max_corner_tris_ = -1;
   }
   reset_vbo = 0;
+}
+
+int Surface::MaxCorner() const {
+  const int n = std::min<int>(std::max(no_tris, 0), static_cast<int>(tris.size() / 3));
+  if (max_corner_tris_ != n || max_corner_data_ != tris.data()) {
+    int m = -1;
+    for (size_t i = 0; i < static_cast<size_t>(n) * 3; ++i) m = std::max<int>(m, tris[i]);
+    max_corner_ = m;
+    max_corner_tris_ = n;
+    max_corner_data_ = tris.data();
+  }
+  return max_corner_;
 }
 
 void Surface::FreeVBO() {

@@ -167,6 +167,12 @@ class Surface {
   // Sets the normals dirty bit of each surface.
   static void SmoothNormals(Surface* const* surfaces, int count);
 
+  // The highest vertex number a corner of the drawn triangles names (-1
+  // with none). Counted again only after the triangles changed, so the
+  // renderer can refuse, at no cost per draw, a surface whose corners name
+  // vertices it does not have.
+  int MaxCorner() const;
+
   // Whether a vertex or triangle number is in range.
   bool HasVertex(int vid) const { return vid >= 0 && vid < no_verts; }
   bool HasTriangle(int tri) const {
@@ -175,4 +181,10 @@ class Surface {
 
  private:
   void GrowVertexArrays();
+
+  // What MaxCorner counted, and for how many triangles of which array
+  // (-1: count again).
+  mutable int max_corner_ = -1;
+  mutable int max_corner_tris_ = -1;
+  mutable const unsigned short* max_corner_data_ = nullptr;
 };

@@ -457,8 +457,10 @@ bool DDS::CopyRect(const unsigned char* src, int src_width, int src_height, int 
   const int bb = BlockBytes(gl_format);
   if (bb > 0) {
     const int64_t bx = x / 4, by = y / 4;
-    const int64_t bw = (width + 3) / 4, bh = (height + 3) / 4;
-    const int64_t sbw = (src_width + 3) / 4, sbh = (src_height + 3) / 4;
+    // Block counts in 64 bits: a width or height near the int limit must not
+    // wrap round to a small or negative count.
+    const int64_t bw = (int64_t(width) + 3) / 4, bh = (int64_t(height) + 3) / 4;
+    const int64_t sbw = (int64_t(src_width) + 3) / 4, sbh = (int64_t(src_height) + 3) / 4;
     if (bx + bw > sbw || by + bh > sbh) return false;
     const size_t row_bytes = size_t(bw * bb);
     for (int64_t j = 0; j < bh; ++j) {

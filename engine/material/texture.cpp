@@ -45,8 +45,11 @@ Texture* Texture::CreateTexture(int width, int height, int flags, int /*frame_co
   t->FilterFlags();
   t->width = width;
   t->height = height;
-  // The GL name is made on first use with a context current (EnsureGLName).
+  // The GL name is made now when a context is current (the accessors then
+  // read a real name at once; callers bind it themselves), else on first
+  // use with one (EnsureGLName).
   t->created = 1;
+  t->EnsureGLName();
   return t;
 }
 
@@ -127,6 +130,13 @@ unsigned int Texture::EnsureGLName() {
   if (texture == 0 && created && ContextCurrent()) {
     GLuint name = 0;
     glGenTextures(1, &name);
+    // Bound once on its target, so that GL holds a texture object under the
+    // name from now on; the unit's own binding is put back.
+    const bool cube = (flags & TEX_CUBEMAP) != 0;
+    GLint before = 0;
+    glGetIntegerv(cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D, &before);
+    glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
+    glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, static_cast<GLuint>(before));
     texture = name;
   }
   return texture;

@@ -11,9 +11,9 @@
 // value outside 0-9), 3 add, 4 dot3, 5 modulate twice, 6 blend, 7 subtract,
 // 8 interpolate by `multitex_factor`, 9 the texture's own environment table.
 //
-// No GL is touched when a texture is made, edited or copied: a texture made by
-// CreateTexture gets its GL name on demand (EnsureGLName), the first time it is
-// needed with a context current.
+// No GL is touched when a texture is edited or copied. A texture made by
+// CreateTexture gets its GL name at once when a context is current, else on
+// demand (EnsureGLName), the first time it is needed with a context current.
 #pragma once
 
 #include <list>

@@ -65,6 +65,17 @@ struct DrawSource {
   bool pos_buffers;   // positions from pos_surf's buffer object
 };
 
+// How many vertices a draw of the surface may name: its vertex count, and
+// from client arrays no more than the arrays it reads hold.
+int DrawableVertices(const Surface& surf, const Surface& pos_surf, bool buffers, bool colors) {
+  int n = std::max(surf.no_verts, 0);
+  if (buffers) return n;
+  n = std::min<int>(n, static_cast<int>(pos_surf.vert_coords.size() / 3));
+  n = std::min<int>(n, static_cast<int>(surf.vert_norm.size() / 3));
+  if (colors) n = std::min<int>(n, static_cast<int>(surf.vert_col.size() / 4));
+  return n;
+}
+
 // Sets up layer i from texture t (GL name `name`); answers whether the layer
 // generates texture coordinates.
 bool SetTextureLayer(int i, Texture& t, GLuint name, const DrawSource& src,
@@ -379,7 +390,10 @@ void Mesh::Render() {
     glMultMatrixf(sprite ? &mat_sp.grid[0][0] : &mat.grid[0][0]);
     int tri_count = std::max(surf->no_tris, 0);
     if (!src.buffers) tri_count = std::min<int>(tri_count, static_cast<int>(surf->tris.size() / 3));
-    glDrawElements(GL_TRIANGLES, tri_count * 3, GL_UNSIGNED_SHORT, tri_ptr);
+    // GL reads the vertex arrays without bounds checks: a surface whose
+    // corners name vertices it does not have is not drawn.
+    if (surf->MaxCorner() < DrawableVertices(*surf, *src.pos_surf, src.buffers, (fx & 2) != 0))
+      glDrawElements(GL_TRIANGLES, tri_count * 3, GL_UNSIGNED_SHORT, tri_ptr);
     glPopMatrix();
 
     // 15. Reset the layer units, texture-coordinate arrays included.

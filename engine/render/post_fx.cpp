@@ -47,7 +47,9 @@ void TargetParameters() {
 }  // namespace
 
 PostFX* PostFX::CreatePostFX(Camera* camera, int pass_count) {
-  if (camera == nullptr || pass_count < 1) return nullptr;
+  // Every pass is a framebuffer with its own targets: a count past
+  // kMaxPasses cannot be held and makes no chain.
+  if (camera == nullptr || pass_count < 1 || pass_count > kMaxPasses) return nullptr;
   PostFX* fx = new PostFX();
   fx->vx = camera->vx;
   fx->vy = camera->vy;

@@ -47,7 +47,10 @@ class PostFX {
 
   static std::list<PostFX*> postfx_list;  // every chain, in creation order
 
-  // Null for a null camera or a pass count below 1.
+  // The most passes one chain holds.
+  static constexpr int kMaxPasses = 4096;
+
+  // Null for a null camera, or a pass count below 1 or above kMaxPasses.
   static PostFX* CreatePostFX(Camera* camera, int pass_count);
   // count colour textures (0-9), plus a depth-stencil texture with the flag;
   // bits 16 or 32 make floating-point colour; sizes are the camera's

@@ -378,6 +378,53 @@ TEST_F(AccessorsTest, ChildListIsReadAddedToAndRemovedFrom) {
   for (int i = 0; i < top_level; ++i) EXPECT_NE(qvEntityListItem(root, 2, &cursor), a);
 }
 
+// A child lent into another entity's child list leaves that list when it is
+// freed, whatever became of the entity holding the list: whether that entity
+// left the global list first or is being freed itself (ASan reads the lists
+// walked afterwards).
+TEST_F(AccessorsTest, LentChildLeavesEveryListWhateverTheOrder) {
+  struct Case {
+    const char* name;
+    bool unlist_holder;  // the holder leaves the global list first
+    int how;             // 0 free the owner, 1 free the holder, 2 clear the world
+  };
+  const Case cases[] = {
+      {"owner freed, holder unlisted", true, 0},
+      {"owner freed, holder listed", false, 0},
+      {"holder freed", false, 1},
+      {"holder freed while unlisted", true, 1},
+      {"world cleared", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pivot* holder = Pivot::CreatePivot();
+    Pivot* owner = Pivot::CreatePivot();
+    Pivot* lent = Pivot::CreatePivot(owner);
+    Pivot* kept = Pivot::CreatePivot(holder);
+    qvEntityListAdd(holder, 2, lent);
+    if (c.unlist_holder) Entity::entity_list.Remove(holder);
+
+    if (c.how == 0) {
+      owner->FreeEntity();
+      // The holder's list names only its own child now; moving it walks it.
+      EXPECT_EQ(qvEntityListSize(holder, 2), 1);
+      holder->PositionEntity(1.0f, 2.0f, 3.0f);
+      EXPECT_FLOAT_EQ(kept->EntityX(1), 1.0f);
+      if (c.unlist_holder) Entity::entity_list.push_back(holder);
+      holder->FreeEntity();
+    } else if (c.how == 1) {
+      holder->FreeEntity();  // frees what its list names, the lent child too
+      EXPECT_EQ(qvEntityListSize(owner, 2), 0);
+      owner->PositionEntity(1.0f, 0.0f, 0.0f);
+      owner->FreeEntity();
+    } else {
+      Global::ClearWorld(1, 0, 0);
+    }
+    EXPECT_EQ(qvGlobalListSize(12, 1), 0);
+    Global::ClearWorld(1, 0, 0);
+  }
+}
+
 TEST_F(AccessorsTest, MeshSurfaceListsKeepTheirHoldsSound) {
   Mesh* owner = Mesh::CreateMesh();
   Surface* s = owner->CreateSurface();

@@ -3,14 +3,17 @@
 // the low-byte reading of flags.
 #include <GL/glew.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "engine/api/quarvel.h"
 #include "engine/collision/collision_data.h"
 #include "engine/core/brush.h"
 #include "engine/core/global.h"
+#include "engine/core/pivot.h"
 #include "tests/api/flat_fixture.h"
 #include "tests/support/gl_harness.h"
 
@@ -197,6 +200,16 @@ TEST_F(FlatWorld, RenderedCountsProjectionAndViewTest) {
   ASSERT_NE(distance, std::trunc(distance));
   EXPECT_EQ(qvEntityInView(cube, cam), static_cast<int>(std::trunc(distance)));
   EXPECT_EQ(qvEntityInView(behind, cam), 0);
+
+  // Distances beyond the int range answer the int limit; not-a-number 0.
+  Pivot* far = Pivot::CreatePivot();
+  qvPositionEntity(far, 0, 0, 10, 0);
+  far->cull_radius = 3e30f;
+  EXPECT_EQ(qvEntityInView(far, cam), INT_MAX);
+  far->cull_radius = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(qvEntityInView(far, cam), INT_MAX);
+  far->cull_radius = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(qvEntityInView(far, cam), 0);
 }
 
 TEST_F(FlatWorld, LightCommandsAndTheLightLimit) {

@@ -28,19 +28,33 @@ GLuint MadeTextureName() {
   return n;
 }
 
-TEST_F(TextureGLTest, CreatedTextureGetsItsNameOnFirstUse) {
+TEST_F(TextureGLTest, CreatedTextureGetsItsNameAtCreation) {
   ASSERT_TRUE(ContextCurrent());
+  const GLuint bound = MadeTextureName();
+  glBindTexture(GL_TEXTURE_2D, bound);
   Texture* t = Texture::CreateTexture(32, 32, 9, 1);
-  EXPECT_EQ(t->texture, 0u);  // nothing made yet
-  Brush* b = Brush::CreateBrush(255, 255, 255);
-  b->BrushTexture(t, 0, 0);  // a layer needs the name: it is made now
   const GLuint name = t->texture;
-  ASSERT_NE(name, 0u);
+  ASSERT_NE(name, 0u);  // made at once
+  EXPECT_TRUE(glIsTexture(name));
+  GLint now_bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &now_bound);
+  EXPECT_EQ(static_cast<GLuint>(now_bound), bound);  // the caller binds it itself
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &bound);
+
+  Brush* b = Brush::CreateBrush(255, 255, 255);
+  b->BrushTexture(t, 0, 0);
   EXPECT_EQ(b->cache_frame[0], static_cast<int>(name));
   EXPECT_EQ(t->EnsureGLName(), name);  // made once
-  glBindTexture(GL_TEXTURE_2D, name);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  EXPECT_TRUE(glIsTexture(name));
+
+  // A cube map's name is a cube-map texture object.
+  Texture* cube = Texture::CreateTexture(16, 16, 1 + 128, 1);
+  ASSERT_NE(cube->texture, 0u);
+  EXPECT_TRUE(glIsTexture(cube->texture));
+  glBindTexture(GL_TEXTURE_CUBE_MAP, cube->texture);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  cube->FreeTexture();
 
   t->FreeTexture();
   EXPECT_FALSE(glIsTexture(name));

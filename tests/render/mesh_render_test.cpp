@@ -429,6 +429,42 @@ TEST_F(MeshRenderTest, SmallSurfacesFallBackToClientArrays) {
   EXPECT_PIXEL_NEAR(PixelAt(ProjectLocal(quad, 0.6f, 0, 0)), 0, 0, 0, 2);
 }
 
+// A triangle naming a vertex the surface does not have keeps the surface from
+// being drawn, on client arrays and buffers alike (GL reads the arrays without
+// bounds checks); once the triangles are mended it draws again.
+TEST_F(MeshRenderTest, CornersPastTheVerticesAreNeverDrawn) {
+  for (int vbo = 0; vbo < 2; ++vbo) {
+    SCOPED_TRACE(vbo);
+    Mesh* quad = FlatQuad(0, 0, 4, 255, 255, 255);
+    Surface* s = quad->GetSurface(1);
+    s->vbo_enabled = vbo;
+    EXPECT_EQ(s->MaxCorner(), 3);
+    RenderFrame();
+    EXPECT_PIXEL_NEAR(Centre(), 255, 255, 255, 2);
+
+    s->AddTriangle(0, 1, 60000);
+    EXPECT_EQ(s->MaxCorner(), 60000);
+    RenderFrame();
+    EXPECT_PIXEL_NEAR(Centre(), 0, 0, 0, 2);
+
+    // Fewer vertices than the corners name: cleared and rebuilt with three.
+    s->ClearSurface(1, 1);
+    s->AddVertex(-1, -1, 0);
+    s->AddVertex(-1, 1, 0);
+    s->AddVertex(1, 1, 0);
+    s->AddTriangle(0, 1, 2);
+    s->AddTriangle(0, 2, 3);
+    RenderFrame();
+    EXPECT_PIXEL_NEAR(PixelAt(ProjectLocal(quad, -0.5f, 0.5f, 0)), 0, 0, 0, 2);
+
+    s->RemoveTri(1);
+    EXPECT_EQ(s->MaxCorner(), 2);
+    RenderFrame();
+    EXPECT_PIXEL_NEAR(PixelAt(ProjectLocal(quad, -0.5f, 0.5f, 0)), 255, 255, 255, 2);
+    quad->FreeEntity();
+  }
+}
+
 // A surface with vbo_enabled 0 never gets buffers.
 TEST_F(MeshRenderTest, SurfacesWithoutBufferObjectsStayOnClientArrays) {
   Mesh* quad = FlatQuad(0, 0, 4, 10, 20, 30);

@@ -244,6 +244,18 @@ TEST_F(PostFXTest, OutOfRangeIndicesChangeNothing) {
 
 // A chain whose camera is freed stops rendering; a pass whose shader is
 // freed draws without it.
+// A pass count a chain cannot hold makes no chain (and allocates nothing).
+TEST_F(PostFXTest, PassCountsBeyondTheLimitMakeNoChain) {
+  for (int passes : {0, -1, PostFX::kMaxPasses + 1, 0x7fffffff}) {
+    EXPECT_EQ(PostFX::CreatePostFX(cam, passes), nullptr) << passes;
+  }
+  EXPECT_TRUE(PostFX::postfx_list.empty());
+  PostFX* most = PostFX::CreatePostFX(cam, PostFX::kMaxPasses);
+  ASSERT_NE(most, nullptr);
+  EXPECT_EQ(most->no_passes, PostFX::kMaxPasses);
+  most->FreePostFX();
+}
+
 TEST_F(PostFXTest, FreedCameraAndShaderAreForgotten) {
   PostFX* fx = Chain(1);
   fx->AddRenderTarget(0, 1, 0, 8, 1.0f);
