@@ -13,6 +13,7 @@ TrackedList<Texture*> Texture::tex_list;
 int Texture::anisotropy_supported = 0;
 float Texture::anisotropy = 0.0f;
 std::list<TextureFilterEntry> Texture::tex_filter_list;
+std::list<Texture*> Texture::tex_list_placeholders;
 
 Texture::~Texture() {
   if (ContextCurrent()) {
@@ -32,6 +33,7 @@ Texture::~Texture() {
   }
   tex_list_loaded.remove(this);
   tex_list.remove(this);
+  tex_list_placeholders.remove(this);
   // Nothing that draws may keep pointing at it.
   Brush::ForgetTexture(this);
   Shader::ForgetTexture(this);
@@ -147,5 +149,6 @@ void Texture::ClearTextures() {
   // the loop always ends; the handle list is then emptied without freeing the
   // textures it names.
   while (!tex_list_loaded.empty()) delete tex_list_loaded.front();
+  while (!tex_list_placeholders.empty()) delete tex_list_placeholders.front();
   tex_list.clear();
 }

@@ -102,6 +102,11 @@ class Texture {
   // The file-name filters, in order of creation.
   static std::list<TextureFilterEntry> tex_filter_list;
 
+  // Not exposed: records that stand for texture files a model named but that
+  // did not load (settings, no image, GL name 0). They are never in the
+  // cache, and ClearTextures frees them with the loaded textures.
+  static std::list<Texture*> tex_list_placeholders;
+
   Texture() = default;
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -169,7 +174,7 @@ class Texture {
   // Makes the GL name of a CreateTexture texture when it has none yet and a
   // context is current; returns `texture`.
   unsigned int EnsureGLName();
-  // Frees every loaded texture and empties both lists (the texture step of
-  // clearing the world). Ends even when two cached textures share a key.
+  // Frees every loaded texture and every placeholder record and empties the
+  // lists (the texture step of clearing the world). Ends even when two cached textures share a key.
   static void ClearTextures();
 };
