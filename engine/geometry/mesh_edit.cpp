@@ -282,19 +282,89 @@ void Mesh::LightMesh(float red, float green, float blue, float range, float x, f
 
 namespace {
 
+// The capacity that adding `more` items to `count` leaves, from `capacity`,
+// as AddVertex and AddTriangle grow it (doubling past the count).
+int GrownCapacity(int count, int capacity, int more) {
+  int cap = std::max(capacity, 1);
+  const int last = std::max(count, 0) + std::max(more, 0);
+  if (last >= cap)
+    while (cap <= last) cap *= 2;
+  return cap;
+}
+
+template <class T>
+void GrowTo(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
+// Element idx of an array, 0 past its end (as the vertex getters answer).
+inline float At(const std::vector<float>& a, size_t idx) { return idx < a.size() ? a[idx] : 0.0f; }
+
 // Appends vertices 0..nv-1 and triangles 0..nt-1 of src to dst, the
-// triangle corners moved by the dst vertex count they start at.
+// triangle corners moved by the dst vertex count they start at. The result
+// is the one of adding each vertex through AddVertex and the vertex setters
+// (with the values the getters of src answer) and each triangle through
+// AddTriangle, in one pass over the arrays.
 void AppendGeometry(Surface& dst, const Surface& src, int nv, int nt) {
   const int k = dst.no_verts;
-  for (int v = 0; v < nv; ++v) {
-    const int i = dst.AddVertex(src.VertexX(v), src.VertexY(v), src.VertexZ(v), 0.0f, 0.0f);
-    dst.VertexColor(i, src.VertexRed(v), src.VertexGreen(v), src.VertexBlue(v), src.VertexAlpha(v));
-    dst.VertexNormal(i, src.VertexNX(v), src.VertexNY(v), src.VertexNZ(v));
-    dst.VertexTexCoords(i, src.VertexU(v, 0), src.VertexV(v, 0), 0.0f, 0);
-    dst.VertexTexCoords(i, src.VertexU(v, 1), src.VertexV(v, 1), 0.0f, 1);
+  if (nv > 0) {
+    if (dst.vert_array_size < 1) dst.vert_array_size = 1;
+    if (dst.no_verts < 0) dst.no_verts = 0;
+    const size_t first = static_cast<size_t>(dst.no_verts);
+    dst.vert_array_size = GrownCapacity(dst.no_verts, dst.vert_array_size, nv);
+    dst.no_verts += nv;
+    const size_t cap = static_cast<size_t>(dst.vert_array_size);
+    GrowTo(dst.vert_coords, cap * 3);
+    GrowTo(dst.vert_norm, cap * 3);
+    GrowTo(dst.vert_tex_coords0, cap * 2);
+    GrowTo(dst.vert_tex_coords1, cap * static_cast<size_t>(dst.tex_coords1_size));
+    GrowTo(dst.vert_col, cap * 4);
+    for (size_t v = 0; v < static_cast<size_t>(nv); ++v) {
+      const size_t i = first + v;
+      // Positions and normals keep z negated: the getter and the setter each
+      // negate it once.
+      dst.vert_coords[i * 3 + 0] = At(src.vert_coords, v * 3 + 0);
+      dst.vert_coords[i * 3 + 1] = At(src.vert_coords, v * 3 + 1);
+      dst.vert_coords[i * 3 + 2] = -(-At(src.vert_coords, v * 3 + 2));
+      dst.vert_norm[i * 3 + 0] = At(src.vert_norm, v * 3 + 0);
+      dst.vert_norm[i * 3 + 1] = At(src.vert_norm, v * 3 + 1);
+      dst.vert_norm[i * 3 + 2] = -(-At(src.vert_norm, v * 3 + 2));
+      // Colours go out as 0-255 and come back scaled by 1/255.
+      for (size_t c = 0; c < 3; ++c)
+        dst.vert_col[i * 4 + c] = (At(src.vert_col, v * 4 + c) * 255.0f) * Brush::kColorScale;
+      dst.vert_col[i * 4 + 3] = At(src.vert_col, v * 4 + 3);
+      dst.vert_tex_coords0[i * 2 + 0] = At(src.vert_tex_coords0, v * 2 + 0);
+      dst.vert_tex_coords0[i * 2 + 1] = At(src.vert_tex_coords0, v * 2 + 1);
+      dst.vert_tex_coords1[i * 2 + 0] = At(src.vert_tex_coords1, v * 2 + 0);
+      dst.vert_tex_coords1[i * 2 + 1] = At(src.vert_tex_coords1, v * 2 + 1);
+    }
   }
-  for (int t = 0; t < nt; ++t)
-    dst.AddTriangle(src.TriangleVertex(t, 0) + k, src.TriangleVertex(t, 1) + k, src.TriangleVertex(t, 2) + k);
+
+  // Corners stay in their stored order; a triangle with a corner that 16-bit
+  // corners cannot hold is refused, as AddTriangle refuses it.
+  auto corners = [&](size_t t, int* c) {
+    bool fits = true;
+    for (size_t j = 0; j < 3; ++j) {
+      c[j] = static_cast<int>(src.tris[t * 3 + j]) + k;
+      fits = fits && c[j] >= 0 && c[j] <= Surface::kMaxIndex;
+    }
+    return fits;
+  };
+  int accepted = 0;
+  int c[3];
+  for (size_t t = 0; t < static_cast<size_t>(nt); ++t) accepted += corners(t, c) ? 1 : 0;
+  if (accepted > 0) {
+    if (dst.tri_array_size < 1) dst.tri_array_size = 1;
+    if (dst.no_tris < 0) dst.no_tris = 0;
+    dst.tri_array_size = GrownCapacity(dst.no_tris, dst.tri_array_size, accepted);
+    GrowTo(dst.tris, static_cast<size_t>(dst.tri_array_size) * 3);
+    for (size_t t = 0; t < static_cast<size_t>(nt); ++t) {
+      if (!corners(t, c)) continue;
+      const size_t at = static_cast<size_t>(dst.no_tris) * 3;
+      for (size_t j = 0; j < 3; ++j) dst.tris[at + j] = static_cast<unsigned short>(c[j]);
+      ++dst.no_tris;
+    }
+  }
   dst.reset_vbo = Surface::kDirtyAll;
 }
 

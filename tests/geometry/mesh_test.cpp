@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -189,6 +190,64 @@ TEST_F(MeshTest, AddMeshIntoItselfDoublesAndEnds) {
   ASSERT_EQ(m->CountSurfaces(), 1);
   EXPECT_EQ(m->GetSurface(1)->no_verts, 48);
   EXPECT_EQ(m->GetSurface(1)->no_tris, 24);
+}
+
+// Appends src to dst one vertex and one triangle at a time through the
+// surface's own calls: what merging is to give.
+void AppendByCalls(Surface& dst, const Surface& src) {
+  const int k = dst.no_verts;
+  for (int v = 0; v < src.no_verts; ++v) {
+    const int i = dst.AddVertex(src.VertexX(v), src.VertexY(v), src.VertexZ(v), 0.0f, 0.0f);
+    dst.VertexColor(i, src.VertexRed(v), src.VertexGreen(v), src.VertexBlue(v), src.VertexAlpha(v));
+    dst.VertexNormal(i, src.VertexNX(v), src.VertexNY(v), src.VertexNZ(v));
+    dst.VertexTexCoords(i, src.VertexU(v, 0), src.VertexV(v, 0), 0.0f, 0);
+    dst.VertexTexCoords(i, src.VertexU(v, 1), src.VertexV(v, 1), 0.0f, 1);
+  }
+  for (int t = 0; t < src.no_tris; ++t)
+    dst.AddTriangle(src.TriangleVertex(t, 0) + k, src.TriangleVertex(t, 1) + k,
+                    src.TriangleVertex(t, 2) + k);
+}
+
+TEST_F(MeshTest, MergingGivesWhatVertexAndTriangleCallsGive) {
+  // Colours that do not survive * 255 / 255 exactly, a negative zero, a
+  // normals array cut short, and a corner that moved past 16 bits is refused.
+  Mesh* src = Mesh::CreateMesh();
+  Surface* s = src->CreateSurface();
+  for (int i = 0; i < 7; ++i) {
+    s->AddVertex(0.1f * static_cast<float>(i), -0.0f, i == 3 ? -0.0f : 0.3f * static_cast<float>(i));
+    s->VertexColor(i, 0.7f * static_cast<float>(i), 33.3f, 254.9f, 0.123f);
+    s->VertexNormal(i, 0.5f, -0.25f, static_cast<float>(i));
+    s->VertexTexCoords(i, 0.2f, 0.9f, 0.0f, 0);
+    s->VertexTexCoords(i, 1.5f, -2.5f, 0.0f, 1);
+  }
+  s->AddTriangle(0, 1, 2);
+  s->AddTriangle(6, 5, 4);
+  s->vert_norm.resize(5 * 3);
+  s->tris[3] = 65530;  // past 16 bits once moved by the ten vertices below
+
+  Mesh* dest = Mesh::CreateMesh();
+  Surface* d = dest->CreateSurface();
+  Surface expect;
+  for (Surface* t : {d, &expect})
+    for (int i = 0; i < 10; ++i) t->AddVertex(static_cast<float>(i), 1, 2);
+  src->AddMesh(dest);
+  AppendByCalls(expect, *s);
+
+  ASSERT_EQ(dest->CountSurfaces(), 1);
+  EXPECT_EQ(d->no_verts, expect.no_verts);
+  EXPECT_EQ(d->no_tris, expect.no_tris);
+  EXPECT_EQ(d->no_tris, 1);
+  EXPECT_EQ(d->vert_array_size, expect.vert_array_size);
+  EXPECT_EQ(d->tri_array_size, expect.tri_array_size);
+  auto same_bits = [](const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  };
+  EXPECT_TRUE(same_bits(d->vert_coords, expect.vert_coords));
+  EXPECT_TRUE(same_bits(d->vert_norm, expect.vert_norm));
+  EXPECT_TRUE(same_bits(d->vert_col, expect.vert_col));
+  EXPECT_TRUE(same_bits(d->vert_tex_coords0, expect.vert_tex_coords0));
+  EXPECT_TRUE(same_bits(d->vert_tex_coords1, expect.vert_tex_coords1));
+  EXPECT_EQ(d->tris, expect.tris);
 }
 
 TEST_F(MeshTest, MergesContinueInANewSurfaceAtTheSixteenBitLimit) {
