@@ -277,6 +277,8 @@ void qvMeshGreen(Mesh* mesh, float g);
 void qvMeshBlue(Mesh* mesh, float b);
 void qvMeshAlpha(Mesh* mesh, float a);
 void qvCopyBonesList(Entity* entity, void* bones_array);
+// Keeps only the surface's vertices vmin..vmax (see B3D::TrimVerts).
+Surface* qvTrimVerts(Surface* surface);
 Mesh* qvCollapseAnimMesh(Mesh* mesh, Mesh* target);
 Mesh* qvCollapseChildren(Mesh* unused, Entity* entity, Mesh* mesh);
 void qvTransformMesh(Mesh* mesh, Matrix* matrix);

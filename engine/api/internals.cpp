@@ -15,6 +15,7 @@
 #include "engine/core/quaternion.h"
 #include "engine/formats/animation.h"
 #include "engine/formats/animation_entries.h"
+#include "engine/formats/b3d.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
@@ -156,6 +157,8 @@ void qvCopyBonesList(Entity* e, void* bones_array) {
 Mesh* qvCollapseAnimMesh(Mesh* m, Mesh* target) { return m->CollapseAnimMesh(target); }
 
 Mesh* qvCollapseChildren(Mesh*, Entity* e, Mesh* m) { return Mesh::CollapseChildren(e, m); }
+
+Surface* qvTrimVerts(Surface* s) { return B3D::TrimVerts(s); }
 
 void qvTransformMesh(Mesh* m, Matrix* matrix) { m->TransformMesh(*matrix); }
 

@@ -1,8 +1,9 @@
 #include "engine/geometry/model_readers.h"
 
+#include "engine/formats/b3d.h"
 #include "engine/formats/loader_x.h"
 
-ModelReaders::LoadFn ModelReaders::b3d = nullptr;
+ModelReaders::LoadFn ModelReaders::b3d = &B3D::LoadAnimB3D;
 ModelReaders::LoadFn ModelReaders::tds = nullptr;
 ModelReaders::LoadFn ModelReaders::md2 = nullptr;
 ModelReaders::LoadFn ModelReaders::x = &LoaderX::LoadX;
