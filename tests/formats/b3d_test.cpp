@@ -964,6 +964,75 @@ TEST_F(B3DTest, LoadAnimSeqAppendsTheKeysOfASecondFile) {
   EXPECT_EQ(Entity::entity_list.size(), 2u);  // the cart and its bone
 }
 
+// ---- Animation ---------------------------------------------------------------------
+
+// Poses the mesh at `frame` through the world update.
+void UpdateAt(Mesh* m, float frame) {
+  m->Animate(1, 1.0f, 0, 0);
+  m->anim_time = frame;
+  Global::UpdateWorld(1.0f);
+}
+
+TEST_F(B3DTest, ASkinnedFixtureMovesUnderTheWorldUpdate) {
+  // One bone whose position keys go from (0, 0, 0) at frame 0 to (0, 5, 4)
+  // at frame 10; the quad's vertices follow it with their whole weight but
+  // vertex 3, which has half.
+  Writer w;
+  w.Node("root");
+  w.MeshChunk().Vrts(0, 0, 0, b3dtest::Quad(1)).Tris(-1, {{0, 1, 2}, {1, 3, 2}}).End();
+  w.Anim(10);
+  w.Node("bone").BoneChunk({{0, 1}, {1, 1}, {2, 1}, {3, 0.5f}});
+  w.Keys(1, {Key{0, 0, 0, 0}, Key{10, 0, 5, 4}});
+  Mesh* m = Load(w.Finish());
+  ASSERT_NE(m, nullptr);
+  const Surface* rest = m->surf_list.front();
+  const Surface* shown = m->anim_surf_list.front();
+
+  UpdateAt(m, 5);
+  EXPECT_EQ(m->anim_render, 1);
+  for (int v = 0; v < 4; ++v) {
+    SCOPED_TRACE(v);
+    const float k = v == 3 ? 0.5f : 1.0f;
+    const std::size_t i = static_cast<std::size_t>(v) * 3;
+    EXPECT_NEAR(shown->vert_coords[i + 0], rest->vert_coords[i + 0] * k, 1e-5f);
+    EXPECT_NEAR(shown->vert_coords[i + 1], (rest->vert_coords[i + 1] + 2.5f) * k, 1e-5f);
+    // z was negated into the engine's form, so the key's +2 moves it to -2.
+    EXPECT_NEAR(shown->vert_coords[i + 2], (rest->vert_coords[i + 2] - 2.0f) * k, 1e-5f);
+  }
+  // The bone entity follows its pose.
+  EXPECT_NEAR(m->bones[0]->EntityY(), 2.5f, 1e-5f);
+}
+
+TEST_F(B3DTest, TheRealCharactersMoveUnderTheWorldUpdate) {
+  for (const std::string& path : {kCharacter, kFormspecCharacter}) {
+    SCOPED_TRACE(path);
+    ::testing::internal::CaptureStdout();
+    Mesh* m = B3D::LoadAnimB3D(path);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(m, nullptr);
+    const Surface* rest = m->surf_list.front();
+    const Surface* shown = m->anim_surf_list.front();
+    ASSERT_EQ(shown->vert_coords.size(), rest->vert_coords.size());
+
+    // At frame 1 every bone's keys are its rest pose: the skin is at rest.
+    UpdateAt(m, 1);
+    for (std::size_t i = 0; i < rest->vert_coords.size(); ++i)
+      EXPECT_NEAR(shown->vert_coords[i], rest->vert_coords[i], 1e-4f) << i;
+
+    // Half-way through the walk the limbs have swung; the figure stays in
+    // one piece about its own place.
+    UpdateAt(m, 178);
+    float moved = 0;
+    for (std::size_t i = 0; i < rest->vert_coords.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(shown->vert_coords[i]));
+      EXPECT_LT(std::fabs(shown->vert_coords[i]), 20.0f) << i;
+      moved = std::max(moved, std::fabs(shown->vert_coords[i] - rest->vert_coords[i]));
+    }
+    EXPECT_GT(moved, 0.5f);
+    m->FreeEntity();
+  }
+}
+
 TEST_F(B3DTest, TheModelReaderEntryIsSet) {
   EXPECT_EQ(ModelReaders::b3d, &B3D::LoadAnimB3D);
   ::testing::internal::CaptureStdout();
