@@ -103,8 +103,11 @@ void BatchSprite::BatchSpriteParent(int id, Entity* parent, int global) {
 }
 
 BatchSpriteMesh* BatchSprite::BatchSpriteEntity(BatchSprite* sprite) {
-  if (sprite != nullptr) return BatchMesh(sprite->batch_id);
-  return BatchMesh(current_batch);
+  // A query: it answers the table entry and makes nothing (the batch of a
+  // live sprite always exists).
+  const int id = sprite != nullptr ? sprite->batch_id : current_batch;
+  if (id < 1 || static_cast<size_t>(id) >= batch_list.size()) return nullptr;
+  return batch_list[static_cast<size_t>(id)];
 }
 
 void BatchSprite::BatchSpriteOrigin(float x, float y, float z) {

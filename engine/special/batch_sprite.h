@@ -57,7 +57,7 @@ class BatchSprite : public Sprite {
   // for an id outside 1..current_batch.
   static void BatchSpriteParent(int id, Entity* parent, int global);
   // The batch mesh of a sprite; for null, the newest batch's mesh (null when
-  // there is no batch).
+  // there is no batch, or its mesh was freed: this makes nothing).
   static BatchSpriteMesh* BatchSpriteEntity(BatchSprite* sprite);
   // The mesh of batch `id` (1..current_batch), made again when it was freed;
   // null for other ids.

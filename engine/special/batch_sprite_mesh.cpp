@@ -170,8 +170,12 @@ void BatchSpriteMesh::ReleaseSprite(BatchSprite* sprite) {
 
 void BatchSpriteMesh::FreeEntity() {
   // The sprites go first, while the surface they give their slots back to
-  // still exists. Each free takes every entry of its sprite out of the list.
-  while (!sprite_list.empty()) sprite_list.front()->FreeEntity();
+  // still exists.
+  while (!sprite_list.empty()) {
+    BatchSprite* s = sprite_list.front();
+    sprite_list.remove(s);
+    s->FreeEntity();
+  }
   if (batch_id > 0 && static_cast<size_t>(batch_id) < BatchSprite::batch_list.size() &&
       BatchSprite::batch_list[static_cast<size_t>(batch_id)] == this)
     BatchSprite::batch_list[static_cast<size_t>(batch_id)] = nullptr;

@@ -310,6 +310,8 @@ TEST_F(BatchSpriteTest, ClearWorldFreesBatchesAndSpritesOnce) {
   EXPECT_TRUE(Entity::entity_list.empty());
   EXPECT_EQ(BatchSprite::batch_list[1], nullptr);
   EXPECT_EQ(BatchSprite::batch_list[2], nullptr);
+  EXPECT_EQ(BatchSprite::BatchSpriteEntity(nullptr), nullptr);  // a query makes nothing
+  EXPECT_TRUE(Entity::entity_list.empty());
   BatchSprite* s = BatchSprite::CreateBatchSprite();
   EXPECT_EQ(s->batch_id, 2);
   EXPECT_EQ(s->vertex_slot, 0);
