@@ -1,11 +1,14 @@
-// Special entities: rebuilding the quads of a batch of batch sprites.
+// Special entities: rebuilding the quads of a batch of batch sprites, and
+// collecting particle points into their batches.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "engine/core/global.h"
+#include "engine/geometry/sprite.h"
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"
+#include "engine/special/particle_batch.h"
 
 namespace {
 
@@ -40,5 +43,68 @@ void BM_BatchQuads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BatchQuads)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
+// ---- Particles ---------------------------------------------------------------------------
+//
+// Every render-mode-3 sprite of a pass looks up its batch by (texture, blend,
+// order) and appends one point. The engine's search uses a hash map checked
+// once per pass; the reference is the ordered walk of the batch list that
+// the map must agree with.
+
+struct ParticleScene {
+  int particles = -1, batches = -1;
+  std::vector<Sprite*> sprites;
+};
+
+ParticleScene& Particles(int particles, int batches) {
+  static ParticleScene scene;
+  if (scene.particles != particles || scene.batches != batches) {
+    Global::ClearWorld(1, 0, 0);
+    scene.sprites.clear();
+    for (int i = 0; i < particles; ++i) {
+      Sprite* s = Sprite::CreateSprite();
+      s->SpriteRenderMode(3);
+      s->EntityOrder(i % batches);
+      s->PositionEntity(static_cast<float>(i % 100), static_cast<float>(i / 100 % 100), 50.0f);
+      scene.sprites.push_back(s);
+      ParticleBatch::BatchOf(s);
+    }
+    scene.particles = particles;
+    scene.batches = batches;
+  }
+  return scene;
+}
+
+ParticleBatch* ScanForBatch(Texture* tex, int blend, int order) {
+  for (ParticleBatch* b : ParticleBatch::particle_batch_list)
+    if (b->brush.tex[0] == tex && b->brush.blend == blend && b->order == order) return b;
+  return nullptr;
+}
+
+void BM_CollectPoints(benchmark::State& state) {
+  ParticleScene& scene = Particles(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    ParticleBatch::BeginPass();
+    for (Sprite* s : scene.sprites) ParticleBatch::BatchOf(s)->AddPoint(s);
+    ParticleBatch::EndPass();  // nothing drawn: the points go
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CollectPoints)
+    ->Args({1000, 1})->Args({10000, 10})->Args({100000, 100})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_CollectPointsByScan(benchmark::State& state) {
+  ParticleScene& scene = Particles(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    ParticleBatch::BeginPass();
+    for (Sprite* s : scene.sprites) ScanForBatch(s->brush.tex[0], s->brush.blend, s->order)->AddPoint(s);
+    ParticleBatch::EndPass();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CollectPointsByScan)
+    ->Args({1000, 1})->Args({10000, 10})->Args({100000, 100})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "engine/api/quarvel.h"
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"
+#include "engine/special/particle_batch.h"
+#include "engine/special/particle_emitter.h"
 
 namespace {
 // A flag parameter counts by its low byte only.
@@ -33,6 +35,52 @@ BatchSpriteMesh* qvBatchSpriteEntity(BatchSprite* sprite) {
 
 void qvBatchSpriteOrigin(BatchSprite* sprite, float x, float y, float z) {
   sprite->BatchSpriteOrigin(x, y, z);
+}
+
+// ---- Particle emitters and particle batches ----------------------------------------
+
+ParticleEmitter* qvCreateParticleEmitter(Entity* particle, Entity* parent) {
+  return ParticleEmitter::CreateParticleEmitter(particle, parent);
+}
+
+void qvEmitterVector(ParticleEmitter* emitter, float x, float y, float z) {
+  emitter->EmitterVector(x, y, z);
+}
+
+void qvEmitterRate(ParticleEmitter* emitter, float rate) { emitter->EmitterRate(rate); }
+
+void qvEmitterParticleLife(ParticleEmitter* emitter, int frames) {
+  emitter->EmitterParticleLife(frames);
+}
+
+void qvEmitterParticleSpeed(ParticleEmitter* emitter, float speed) {
+  emitter->EmitterParticleSpeed(speed);
+}
+
+void qvEmitterVariance(ParticleEmitter* emitter, float variance) {
+  emitter->EmitterVariance(variance);
+}
+
+void qvEmitterParticleFunction(ParticleEmitter* emitter, qvParticleCallback callback) {
+  emitter->EmitterParticleFunction(callback);
+}
+
+void qvParticleColor(Entity* sprite, float red, float green, float blue, float alpha) {
+  ParticleBatch* batch = ParticleBatch::BatchOf(sprite);
+  constexpr double k = 1.0 / 255.0;
+  batch->brush.red = static_cast<float>(red * k + 2.0);
+  batch->brush.green = static_cast<float>(green * k + 2.0);
+  batch->brush.blue = static_cast<float>(blue * k + 2.0);
+  batch->brush.alpha = alpha + 2.0f;
+}
+
+void qvParticleTrail(Entity* sprite, int length) { ParticleBatch::BatchOf(sprite)->trail = length; }
+
+void qvParticleVector(Entity* sprite, float x, float y, float z) {
+  ParticleBatch* batch = ParticleBatch::BatchOf(sprite);
+  batch->px = x;
+  batch->py = y;
+  batch->pz = z;
 }
 
 }  // extern "C"

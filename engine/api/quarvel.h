@@ -37,6 +37,8 @@
 #include "engine/geometry/sprite.h"
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"
+#include "engine/special/particle_batch.h"
+#include "engine/special/particle_emitter.h"
 
 class Action;
 class Brush;
@@ -542,5 +544,28 @@ void qvBatchSpriteParent(int batch_id, Entity* parent, int global);
 // Null allowed: the newest batch's mesh (null when there is none).
 BatchSpriteMesh* qvBatchSpriteEntity(BatchSprite* sprite);
 void qvBatchSpriteOrigin(BatchSprite* sprite, float x, float y, float z);
+
+// ---- Particle emitters and particle batches ---------------------------------------
+
+// Called per live particle and world update with the particle and its life.
+using qvParticleCallback = int (*)(Entity* particle, int life);
+// Null parent: under the root entity. The template is copied, never freed.
+ParticleEmitter* qvCreateParticleEmitter(Entity* particle, Entity* parent);
+void qvEmitterVector(ParticleEmitter* emitter, float x, float y, float z);
+// Spawns every (1 / rate truncated + 1)-th update; 0 (or a rate whose
+// reciprocal an int cannot hold) spawns nothing.
+void qvEmitterRate(ParticleEmitter* emitter, float rate);
+void qvEmitterParticleLife(ParticleEmitter* emitter, int frames);
+void qvEmitterParticleSpeed(ParticleEmitter* emitter, float speed);
+void qvEmitterVariance(ParticleEmitter* emitter, float variance);
+void qvEmitterParticleFunction(ParticleEmitter* emitter, qvParticleCallback callback);
+// The settings of the particle batch of a sprite's texture, blend and order
+// (made when missing). Colour 0-255 and alpha: the change per render of a
+// trail point, stored plus 2 in the batch's brush.
+void qvParticleColor(Entity* sprite, float red, float green, float blue, float alpha);
+// Renders a point stays (below 1 counts as 1).
+void qvParticleTrail(Entity* sprite, int length);
+// Drift of trail points per render.
+void qvParticleVector(Entity* sprite, float x, float y, float z);
 
 }  // extern "C"

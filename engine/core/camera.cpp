@@ -14,6 +14,7 @@
 
 TrackedList<Camera*> Camera::cam_list;
 std::list<Mesh*> Camera::render_list;
+bool Camera::render_list_drawing = false;
 float Camera::projected_x = 0.0f;
 float Camera::projected_y = 0.0f;
 float Camera::projected_z = 0.0f;
@@ -324,4 +325,12 @@ int UnProjectPoint(float wx, float wy, float wz, const float modelview[16],
   return 1;
 }
 
-void Camera::RenderListRemove(Mesh* mesh) { render_list.remove(mesh); }
+void Camera::RenderListRemove(Mesh* mesh) {
+  // While a pass draws the list, entries are only emptied (the pass is
+  // walking the list); the pass takes the empty entries out when it is done.
+  if (render_list_drawing) {
+    std::replace(render_list.begin(), render_list.end(), mesh, static_cast<Mesh*>(nullptr));
+  } else {
+    render_list.remove(mesh);
+  }
+}

@@ -124,6 +124,8 @@ class Camera : public Entity {
   // Takes every entry of a mesh out of the render list (called when the mesh
   // is freed, so the list never names a freed mesh).
   static void RenderListRemove(Mesh* mesh);
+  // True while a camera pass draws the render list.
+  static bool render_list_drawing;
 
  protected:
   Camera();

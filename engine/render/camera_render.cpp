@@ -15,6 +15,7 @@
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/render_list.h"
+#include "engine/special/particle_batch.h"
 
 namespace {
 
@@ -67,13 +68,17 @@ void FreeSpriteBatches() {
 // ---- Entity kinds that join later ---------------------------------------------
 
 // Render-mode-3 sprites hand their position and colour to the particle batch
-// of their first texture, blend and order, which draws them as points: the
-// list of particle batches is searched for the key, a missing batch is made
-// (under the root, listed) and the sprite's stored position and colour are
-// appended to its first surface. A batch leaves that list when it is freed,
-// so the search never meets a freed batch. The particle batches are not part
-// of the engine yet: such a sprite is simply not drawn.
-void AddToParticleBatch(Sprite* /*sprite*/) {}
+// of their first texture, blend and order, which draws them as points. A
+// batch made now is listed at once: the walk has passed the root's children
+// already, and its points are drawn in this pass.
+void AddToParticleBatch(Camera* camera, Sprite* sprite) {
+  bool made = false;
+  ParticleBatch* batch = ParticleBatch::BatchOf(sprite, &made);
+  batch->AddPoint(sprite);
+  if (!made) return;
+  batch->alpha_order = batch->Alpha() != 0 ? camera->EntityDistanceSquared(batch) : 0.0f;
+  render_list::Add(batch);
+}
 
 // Terrains draw themselves for the camera during the walk: a terrain that is
 // neither hidden nor fully transparent takes the camera as its eye point and
@@ -149,8 +154,15 @@ void Camera::Render() {
   // A full-bright surface of the last pass may have left it at 1.
   Global::fx1 = 0;
 
+  ParticleBatch::BeginPass();
   render_list::BuildRenderList(this);
-  for (Mesh* mesh : render_list) mesh->Render();
+  // A draw may free meshes (a shader or field callback): their entries turn
+  // null and are skipped, and are taken out afterwards.
+  render_list_drawing = true;
+  for (Mesh* mesh : render_list)
+    if (mesh != nullptr) mesh->Render();
+  render_list_drawing = false;
+  render_list.remove(nullptr);
 
   if (Global::sprite_mesh == nullptr) {
     Mesh* m = Mesh::NewMesh();
@@ -162,6 +174,7 @@ void Camera::Render() {
   Global::sprite_mesh->Render();
 
   FreeSpriteBatches();
+  ParticleBatch::EndPass();
 }
 
 // ---- The render walk ------------------------------------------------------------
@@ -229,10 +242,16 @@ void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const World
   if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) {
     if (hidden || mesh->brush.alpha == 0.0f || mesh->no_surfs == 0) return;
     if (camera == nullptr) return;
-    mesh->GetBounds();
-    // Culled only when the bounding sphere lies wholly outside the frustum:
-    // any positive distance from the near plane, however small, is drawn.
-    if (!(camera->FrustumDistance(mesh, scale) > 0.0f)) return;
+    // Particle batches are never culled whole: their points are made for
+    // this pass (wherever the particles are now), so bounds from an earlier
+    // pass say nothing.
+    const bool made_per_pass = dynamic_cast<ParticleBatch*>(mesh) != nullptr;
+    if (!made_per_pass) {
+      mesh->GetBounds();
+      // Culled only when the bounding sphere lies wholly outside the frustum:
+      // any positive distance from the near plane, however small, is drawn.
+      if (!(camera->FrustumDistance(mesh, scale) > 0.0f)) return;
+    }
 
     if (Sprite* sprite = dynamic_cast<Sprite*>(mesh)) {
       switch (sprite->render_mode) {
@@ -244,7 +263,7 @@ void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const World
           AddToSpriteBatch(camera, sprite);
           break;
         case 3:
-          AddToParticleBatch(sprite);
+          AddToParticleBatch(camera, sprite);
           return;
         default:
           break;

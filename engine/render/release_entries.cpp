@@ -6,11 +6,16 @@
 #include "engine/render/post_fx.h"
 #include "engine/render/shadow_object.h"
 #include "engine/render/stencil.h"
+#include "engine/render/world_clear.h"
+#include "engine/special/particle_emitter.h"
 
 void EntityReleased(Entity* entity) {
   CollisionForgetEntity(entity);
   // Stencil masks hold meshes out of the tree (and those meshes their parents).
   Stencil::ForgetEntity(entity);
+  // A particle leaves its emitter, a template every emitter copying it.
+  ParticleEmitter::ForgetEntity(entity);
+  if (world_clear::unfreed != nullptr) world_clear::unfreed->erase(entity);
 }
 
 void EntityFreeingDone() { CollisionForgetFreedEntities(); }

@@ -67,6 +67,7 @@ void Insert(std::list<Mesh*>& list, Mesh* mesh) {
   // is older than it.
   auto it = list.begin();
   for (; it != list.end(); ++it) {
+    if (*it == nullptr) continue;  // a mesh freed while the pass draws
     const Key e = KeyOf(*it);
     if (k.group != e.group) {
       if (k.group < e.group) break;
@@ -145,8 +146,9 @@ namespace {
 template <class F>
 void ForEachRenderedSurface(F&& f) {
   for (Mesh* mesh : Camera::render_list)
-    for (Surface* surf : mesh->surf_list)
-      if (surf != nullptr && surf->no_verts > 0 && surf->no_tris > 0) f(*surf);
+    if (mesh != nullptr)
+      for (Surface* surf : mesh->surf_list)
+        if (surf != nullptr && surf->no_verts > 0 && surf->no_tris > 0) f(*surf);
 }
 
 }  // namespace

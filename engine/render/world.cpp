@@ -22,6 +22,9 @@
 #include "engine/material/texture.h"
 #include "engine/render/post_fx.h"
 #include "engine/render/shadow_object.h"
+#include "engine/render/world_clear.h"
+#include "engine/special/particle_batch.h"
+#include "engine/special/particle_emitter.h"
 
 namespace {
 
@@ -190,16 +193,16 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
     FreeCollisionPivots();
     // Free from a copy of the entity list, so that an entity that stays
     // listed after its FreeEntity cannot keep the loop going. An entity goes
-    // with its parent's subtree; the set keeps it from being freed twice.
+    // with its parent's subtree, an emitter's particles with the emitter:
+    // whatever is freed leaves the set, so nothing is freed twice.
     const std::vector<Entity*> snapshot(Entity::entity_list.begin(), Entity::entity_list.end());
     std::unordered_set<Entity*> pending(snapshot.begin(), snapshot.end());
-    for (Entity* e : snapshot) {
-      if (pending.count(e) == 0) continue;
-      e->ForSelfAndDescendants([&pending](Entity* d) { pending.erase(d); });
-      e->FreeEntity();
-    }
-    // The list of particle batches joins here when the special entities
-    // land: the batches were freed with the entities, so it is emptied too.
+    world_clear::unfreed = &pending;
+    for (Entity* e : snapshot)
+      if (pending.count(e) != 0) e->FreeEntity();
+    world_clear::unfreed = nullptr;
+    // The particle batches were freed with the entities.
+    ParticleBatch::ClearList();
     root_ent->child_list.clear();
     Entity::entity_list.clear();
     Entity::animate_list.clear();
@@ -223,8 +226,7 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
 
 void Global::UpdateWorld(float speed) {
   anim_speed = speed;
-  // Particle emitters join here when they land (each emitter's Update, in
-  // list order).
+  ParticleEmitter::UpdateEmitters();
   PhysicsEntries::update_actions();
   for (Entity* e : Entity::animate_list)
     if (Mesh* mesh = dynamic_cast<Mesh*>(e)) AnimationStep(mesh);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/render/render_list.h"
+#include "engine/special/particle_batch.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -197,7 +198,7 @@ TEST_F(RenderWalkTest, FirstPassMakesTheSharedSpriteMesh) {
 }
 
 // Sprites of render mode 1 and 2 are listed and drawn alike; mode 3 sprites
-// go to particle batches and are not listed.
+// go to particle batches as points and are not listed themselves.
 TEST_F(RenderWalkTest, SpriteRenderModes) {
   for (int mode : {1, 2, 3}) {
     SCOPED_TRACE(mode);
@@ -206,11 +207,15 @@ TEST_F(RenderWalkTest, SpriteRenderModes) {
     s->SpriteRenderMode(mode);
     RenderFrame();
     const bool drawn = mode != 3;
-    EXPECT_EQ(Camera::render_list.size(), drawn ? 1u : 0u);
+    ASSERT_EQ(Camera::render_list.size(), 1u);
+    EXPECT_EQ(Camera::render_list.front() == s, drawn);
+    EXPECT_EQ(dynamic_cast<ParticleBatch*>(Camera::render_list.front()) != nullptr, !drawn);
+    // Away from the centre: the quad, or (a point of one pixel) nothing.
+    const gltest::Rgba off = gltest::ReadPixelTop(gltest::kWidth / 2 + 8, gltest::kHeight / 2);
     if (drawn) {
-      EXPECT_PIXEL_NEAR(Centre(), 255, 255, 255, 2);
+      EXPECT_PIXEL_NEAR(off, 255, 255, 255, 2);
     } else {
-      EXPECT_PIXEL_NEAR(Centre(), 0, 0, 0, 2);
+      EXPECT_PIXEL_NEAR(off, 0, 0, 0, 2);
     }
     s->FreeEntity();
   }

@@ -1,0 +1,8 @@
+// The texture environment that the particle, fluid and voxel draws give a
+// texture unit, by the texture's combine mode: 0 replace, 1 decal,
+// 2 modulate, 3 add, 4 dot3, 5 modulate twice; any other value modulate.
+// The modes that combine set the unit's colour scale, so a doubling never
+// carries over to a later draw.
+#pragma once
+
+void SetFixedTexEnv(int blend);

@@ -1,0 +1,130 @@
+// ParticleBatch::Render: the points of a particle batch drawn as GL point
+// sprites (plain points for a batch without a texture), then aged.
+//
+// The points are in world space (no modelview change) and the shared GL state
+// caches of the mesh render (blending, blend function, full-bright, vertex
+// colours) are kept true. Lighting goes off through the full-bright cache, so
+// the point colours never depend on what was drawn before.
+#include <GL/glew.h>
+
+#include <cstdint>
+
+#include "engine/core/camera.h"
+#include "engine/core/global.h"
+#include "engine/geometry/surface.h"
+#include "engine/material/shader.h"
+#include "engine/material/texture.h"
+#include "engine/render/fixed_tex_env.h"
+#include "engine/special/particle_batch.h"
+
+
+void ParticleBatch::Render() {
+  MarkDrawn();
+  Surface* s = surf_list.empty() ? nullptr : surf_list.front();
+  if (s == nullptr) return;
+  const int count = PointCount();
+
+  glDisable(GL_ALPHA_TEST);
+  if (order != 0) {
+    glDisable(GL_DEPTH_TEST);
+  } else {
+    glEnable(GL_DEPTH_TEST);
+  }
+  // Full-bright as the mesh render makes it: the lights off with the cache,
+  // and a white ambient, so the points show their own colours.
+  if (Global::fx1 != 1) {
+    Global::fx1 = 1;
+    for (int l = 0; l < 8; ++l) glDisable(GL_LIGHT0 + l);
+  }
+  const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+  if (Global::fx2 != 1) {
+    Global::fx2 = 1;
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnable(GL_COLOR_MATERIAL);
+  }
+  const bool blended = s->alpha_enable == 1;
+  if (blended) {
+    if (Global::alpha_enable != 1) {
+      glEnable(GL_BLEND);
+      Global::alpha_enable = 1;
+    }
+    glDepthMask(GL_FALSE);
+  } else if (Global::alpha_enable != 0) {
+    glDisable(GL_BLEND);
+    Global::alpha_enable = 0;
+  }
+  if (brush.blend != Global::blend_mode) {
+    Global::blend_mode = brush.blend;
+    switch (brush.blend) {
+      case 0:
+      case 1:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+      case 2:
+        glBlendFunc(GL_DST_COLOR, GL_ZERO);
+        break;
+      case 3:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        break;
+      default:
+        break;
+    }
+  }
+
+  Shader* shader = s->ShaderMat;
+  Texture* tex = brush.tex[0];
+  bool sprites = false;
+  if (shader != nullptr) {
+    shader->TurnOn(&mat, s, nullptr, &brush);
+  } else if (tex != nullptr) {
+    sprites = true;
+    glEnable(GL_POINT_SPRITE);
+    const GLfloat attenuation[3] = {0.0f, 0.0f, 1.0f};
+    glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+    glEnable(GL_POINT_SMOOTH);
+    const Camera* cam = Global::camera_in_use;
+    const std::int64_t vheight = cam != nullptr ? cam->vheight : Global::height;
+    glPointSize(static_cast<float>(static_cast<std::int64_t>(tex->width) * vheight) * 0.5f);
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    if ((tex->flags & TEX_MASKED) != 0) glEnable(GL_ALPHA_TEST);
+    SetFixedTexEnv(tex->blend);
+    glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+    GLuint name = static_cast<GLuint>(brush.cache_frame[0]);
+    if (name == 0) name = tex->EnsureGLName();
+    glBindTexture(GL_TEXTURE_2D, name);
+  } else {
+    // No texture to size and paint them: plain points of one pixel.
+    const GLfloat none[3] = {1.0f, 0.0f, 0.0f};
+    glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, none);
+    glPointSize(1.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_2D);
+  }
+
+  // Client arrays; the normal array, which points were never given, is off
+  // for the draw.
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  if (count > 0) {
+    glColorPointer(4, GL_FLOAT, 0, s->vert_col.data());
+    glVertexPointer(3, GL_FLOAT, 0, s->vert_coords.data());
+    glDrawArrays(GL_POINTS, 0, count);
+  }
+  glEnableClientState(GL_NORMAL_ARRAY);
+
+  if (sprites) {
+    glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+  }
+  glDisable(GL_POINT_SPRITE);
+  glDisable(GL_POINT_SMOOTH);
+  if (blended) glDepthMask(GL_TRUE);
+
+  AgePoints();
+  if (shader != nullptr) shader->TurnOff();
+}
