@@ -1,13 +1,18 @@
-// Special entities: rebuilding the quads of a batch of batch sprites, and
-// collecting particle points into their batches.
+// Special entities: rebuilding the quads of a batch of batch sprites,
+// collecting particle points into their batches, and rebuilding the surface
+// of a metaball fluid.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <vector>
 
+#include "engine/core/camera.h"
 #include "engine/core/global.h"
 #include "engine/geometry/sprite.h"
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"
+#include "engine/special/blob.h"
+#include "engine/special/fluid.h"
 #include "engine/special/particle_batch.h"
 
 namespace {
@@ -106,5 +111,50 @@ void BM_CollectPointsByScan(benchmark::State& state) {
 BENCHMARK(BM_CollectPointsByScan)
     ->Args({1000, 1})->Args({10000, 10})->Args({100000, 100})
     ->Unit(benchmark::kMicrosecond);
+
+// ---- Fluids --------------------------------------------------------------------------------
+//
+// One rebuild of a fluid's surface for a camera looking at n blobs. The
+// built-in field memoises vertex normals by position; the same field given
+// as an application function is sampled for every vertex as specified.
+
+struct FluidScene {
+  int blobs = -1;
+  Fluid* fluid = nullptr;
+  Camera* cam = nullptr;
+};
+
+FluidScene& Blobs(int n) {
+  static FluidScene scene;
+  if (scene.blobs != n) {
+    Global::ClearWorld(1, 0, 0);
+    scene.cam = Camera::CreateCamera();
+    scene.cam->CameraRange(1, 200);
+    scene.cam->UpdateProjMatrix();
+    scene.cam->ExtractFrustum();
+    scene.fluid = Fluid::CreateFluid();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> d(-6.0f, 6.0f);
+    const float charge = 8.0f / static_cast<float>(n);
+    for (int i = 0; i < n; ++i)
+      Blob::CreateBlob(scene.fluid, charge)->PositionEntity(d(rng), d(rng), 25.0f + d(rng));
+    scene.blobs = n;
+  }
+  return scene;
+}
+
+float BlobFieldAsApplication(float x, float y, float z) { return Fluid::BlobField(x, y, z); }
+
+void BM_FluidSurface(benchmark::State& state) {
+  FluidScene& scene = Blobs(static_cast<int>(state.range(0)));
+  scene.fluid->FluidFunction(state.range(1) != 0 ? &BlobFieldAsApplication : nullptr);
+  for (auto _ : state) scene.fluid->BuildSurface(scene.cam);
+  state.counters["vertices"] = static_cast<double>(scene.fluid->GetSurface(1)->no_verts);
+}
+BENCHMARK(BM_FluidSurface)
+    ->ArgNames({"blobs", "app_field"})
+    ->Args({4, 0})->Args({32, 0})->Args({256, 0})
+    ->Args({4, 1})->Args({32, 1})->Args({256, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "engine/api/quarvel.h"
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"
+#include "engine/special/blob.h"
+#include "engine/special/fluid.h"
 #include "engine/special/particle_batch.h"
 #include "engine/special/particle_emitter.h"
 
@@ -81,6 +83,22 @@ void qvParticleVector(Entity* sprite, float x, float y, float z) {
   batch->px = x;
   batch->py = y;
   batch->pz = z;
+}
+
+// ---- Fluids and blobs ------------------------------------------------------------------
+
+Fluid* qvCreateFluid() { return Fluid::CreateFluid(); }
+
+void qvFluidThreshold(Fluid* fluid, float threshold) { fluid->threshold = threshold; }
+
+void qvFluidArray(Fluid* fluid, float* grid, int width, int height, int depth) {
+  fluid->FluidArray(grid, width, height, depth);
+}
+
+void qvFluidFunction(Fluid* fluid, qvFieldCallback callback) { fluid->FluidFunction(callback); }
+
+Blob* qvCreateBlob(Fluid* fluid, float charge, Entity* parent) {
+  return Blob::CreateBlob(fluid, charge, parent);
 }
 
 }  // extern "C"

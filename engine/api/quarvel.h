@@ -37,6 +37,8 @@
 #include "engine/geometry/sprite.h"
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"
+#include "engine/special/blob.h"
+#include "engine/special/fluid.h"
 #include "engine/special/particle_batch.h"
 #include "engine/special/particle_emitter.h"
 
@@ -567,5 +569,17 @@ void qvParticleColor(Entity* sprite, float red, float green, float blue, float a
 void qvParticleTrail(Entity* sprite, int length);
 // Drift of trail points per render.
 void qvParticleVector(Entity* sprite, float x, float y, float z);
+
+// ---- Fluids and blobs ------------------------------------------------------------------
+
+// A field sampled at public world coordinates.
+using qvFieldCallback = float (*)(float x, float y, float z);
+Fluid* qvCreateFluid();
+void qvFluidThreshold(Fluid* fluid, float threshold);
+// The grid is referenced, not copied: it must outlive the fluid's renders.
+void qvFluidArray(Fluid* fluid, float* grid, int width, int height, int depth);
+// Null restores the blob field.
+void qvFluidFunction(Fluid* fluid, qvFieldCallback callback);
+Blob* qvCreateBlob(Fluid* fluid, float charge, Entity* parent);
 
 }  // extern "C"

@@ -15,6 +15,7 @@
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/render_list.h"
+#include "engine/special/fluid.h"
 #include "engine/special/particle_batch.h"
 
 namespace {
@@ -242,10 +243,11 @@ void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const World
   if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) {
     if (hidden || mesh->brush.alpha == 0.0f || mesh->no_surfs == 0) return;
     if (camera == nullptr) return;
-    // Particle batches are never culled whole: their points are made for
-    // this pass (wherever the particles are now), so bounds from an earlier
-    // pass say nothing.
-    const bool made_per_pass = dynamic_cast<ParticleBatch*>(mesh) != nullptr;
+    // Particle batches and fluids are never culled whole: their points and
+    // surfaces are made for this pass (wherever the particles and blobs are
+    // now), so bounds from an earlier pass say nothing.
+    const bool made_per_pass =
+        dynamic_cast<ParticleBatch*>(mesh) != nullptr || dynamic_cast<Fluid*>(mesh) != nullptr;
     if (!made_per_pass) {
       mesh->GetBounds();
       // Culled only when the bounding sphere lies wholly outside the frustum:
