@@ -9,6 +9,7 @@
 #include "engine/special/fluid.h"
 #include "engine/special/particle_batch.h"
 #include "engine/special/particle_emitter.h"
+#include "engine/special/voxel_sprite.h"
 
 namespace {
 // A flag parameter counts by its low byte only.
@@ -99,6 +100,16 @@ void qvFluidFunction(Fluid* fluid, qvFieldCallback callback) { fluid->FluidFunct
 
 Blob* qvCreateBlob(Fluid* fluid, float charge, Entity* parent) {
   return Blob::CreateBlob(fluid, charge, parent);
+}
+
+// ---- Voxel sprites -----------------------------------------------------------------------
+
+VoxelSprite* qvCreateVoxelSprite(int slices, Entity* parent) {
+  return VoxelSprite::CreateVoxelSprite(slices, parent);
+}
+
+void qvVoxelSpriteMaterial(VoxelSprite* sprite, Texture* material) {
+  sprite->VoxelSpriteMaterial(material);
 }
 
 }  // extern "C"

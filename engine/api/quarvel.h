@@ -41,6 +41,7 @@
 #include "engine/special/fluid.h"
 #include "engine/special/particle_batch.h"
 #include "engine/special/particle_emitter.h"
+#include "engine/special/voxel_sprite.h"
 
 class Action;
 class Brush;
@@ -581,5 +582,11 @@ void qvFluidArray(Fluid* fluid, float* grid, int width, int height, int depth);
 // Null restores the blob field.
 void qvFluidFunction(Fluid* fluid, qvFieldCallback callback);
 Blob* qvCreateBlob(Fluid* fluid, float charge, Entity* parent);
+// ---- Voxel sprites -----------------------------------------------------------------------
+
+// Slices each side of the centre, at most 8191.
+VoxelSprite* qvCreateVoxelSprite(int slices, Entity* parent);
+// material: a 3D texture from qvLoadMaterial; a ninth is ignored.
+void qvVoxelSpriteMaterial(VoxelSprite* sprite, Texture* material);
 
 }  // extern "C"

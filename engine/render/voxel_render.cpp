@@ -1,0 +1,199 @@
+// VoxelSprite::Render: the stack facing the camera drawn with the sprite's
+// materials, one 3D texture per unit, at the level of detail of its
+// distance.
+//
+// Face culling goes off and the normal array on. Lighting and vertex colours
+// follow the brush's full-bright and vertex-colour bits through the shared
+// caches, as the mesh render does, so the picture never depends on what was
+// drawn before. Each material unit is put back afterwards (texture matrix, 3D
+// target, coordinate array, alpha test), so no later draw reads this
+// sprite's texture coordinates.
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "engine/core/camera.h"
+#include "engine/core/global.h"
+#include "engine/core/light.h"
+#include "engine/geometry/surface.h"
+#include "engine/material/texture.h"
+#include "engine/render/fixed_tex_env.h"
+#include "engine/special/voxel_sprite.h"
+
+namespace {
+
+// Texture units GL offers, asked once.
+int TextureUnits() {
+  static int units = -1;
+  if (units < 0) {
+    GLint n = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &n);
+    units = std::max(n, 1);
+  }
+  return units;
+}
+
+}  // namespace
+
+void VoxelSprite::Render() {
+  const Camera* cam = Global::camera_in_use;
+
+  // The buffers are filled once: positions, normals and colours as usual,
+  // then the 3-component coordinates and every level's indices.
+  if (!uploaded_) {
+    uploaded_ = true;
+    for (Surface* s : surf_list) {
+      if (s == nullptr || s->vbo_enabled != 1) continue;
+      s->reset_vbo = Surface::kDirtyCoords | Surface::kDirtyNormals | Surface::kDirtyColors;
+      s->UpdateVBO();
+      if (s->vbo_id[0] == 0) continue;
+      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[2]));
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s->vert_tex_coords1.size() * sizeof(float)),
+                   s->vert_tex_coords1.data(), GL_STATIC_DRAW);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[5]));
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(s->tris.size() * sizeof(unsigned short)), s->tris.data(),
+                   GL_STATIC_DRAW);
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+  }
+
+  // 1-2. Transform, lighting and material.
+  glMatrixMode(GL_MODELVIEW);
+  glDisable(GL_CULL_FACE);
+  glPushMatrix();
+  glMultMatrixf(&mat.grid[0][0]);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  GLfloat ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  if ((brush.fx & 1) != 0) {
+    if (Global::fx1 != 1) {
+      Global::fx1 = 1;
+      for (int l = 0; l < 8; ++l) glDisable(GL_LIGHT0 + l);
+    }
+  } else {
+    if (Global::fx1 != 0) {
+      Global::fx1 = 0;
+      for (Light* light : Light::light_list) {
+        if (light == nullptr || light->pass_slot < 0 || light->pass_slot >= 8) continue;
+        const GLenum l = static_cast<GLenum>(Light::gl_light[light->pass_slot]);
+        if (light->hide == 1) {
+          glDisable(l);
+        } else {
+          glEnable(l);
+        }
+      }
+    }
+    ambient[0] = Global::ambient_red;
+    ambient[1] = Global::ambient_green;
+    ambient[2] = Global::ambient_blue;
+  }
+  if ((brush.fx & 2) != 0) {
+    if (Global::fx2 != 1) {
+      Global::fx2 = 1;
+      glEnableClientState(GL_COLOR_ARRAY);
+      glEnable(GL_COLOR_MATERIAL);
+    }
+  } else if (Global::fx2 != 0) {
+    Global::fx2 = 0;
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_COLOR_MATERIAL);
+  }
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  const GLfloat color[4] = {brush.red, brush.green, brush.blue, brush.alpha};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, color);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
+  const GLfloat specular[4] = {brush.shine, brush.shine, brush.shine, brush.shine};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 100.0f);
+
+  // 3-4. Level and stack.
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  const int lvl = DetailLevel(m, cam != nullptr ? cam->range_far : 1000.0f);
+  const int axis = ViewAxis(m);
+  auto it = surf_list.begin();
+  for (int a = 0; a < axis && it != surf_list.end(); ++a) ++it;
+  Surface* s = it != surf_list.end() ? *it : nullptr;
+  int first = 0, count = 0;
+  const bool draw = s != nullptr && DrawRange(axis, lvl, &first, &count);
+  const bool buffers = s != nullptr && s->vbo_enabled == 1 && s->vbo_id[0] != 0;
+
+  // 5. One material per unit, as many as GL has units for.
+  const int units = s != nullptr ? std::clamp(std::min(no_materials, TextureUnits()), 0, kMaxMaterials) : 0;
+  for (int i = 0; i < units; ++i) {
+    Texture* t = materials[i];
+    glActiveTexture(GL_TEXTURE0 + i);
+    glClientActiveTexture(GL_TEXTURE0 + i);
+    if (t == nullptr) continue;
+    glEnable(GL_TEXTURE_3D);
+    glBindTexture(GL_TEXTURE_3D, t->texture);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    if ((t->flags & TEX_MASKED) != 0) {
+      glEnable(GL_ALPHA_TEST);
+    } else {
+      glDisable(GL_ALPHA_TEST);
+    }
+    if ((t->flags & TEX_MIPMAP) != 0) {
+      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+    SetFixedTexEnv(t->blend);
+    if (buffers) {
+      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[2]));
+      glTexCoordPointer(3, GL_FLOAT, 0, nullptr);
+    } else {
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glTexCoordPointer(3, GL_FLOAT, 0, s->vert_tex_coords1.data());
+    }
+  }
+
+  // 6-7. Arrays and the draw.
+  if (draw) {
+    if (buffers) {
+      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[0]));
+      glVertexPointer(3, GL_FLOAT, 0, nullptr);
+      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[3]));
+      glNormalPointer(GL_FLOAT, 0, nullptr);
+      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[4]));
+      glColorPointer(4, GL_FLOAT, 0, nullptr);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[5]));
+      glDrawElements(GL_QUADS, count, GL_UNSIGNED_SHORT,
+                     reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(unsigned short)));
+    } else {
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+      glVertexPointer(3, GL_FLOAT, 0, s->vert_coords.data());
+      glNormalPointer(GL_FLOAT, 0, s->vert_norm.data());
+      glColorPointer(4, GL_FLOAT, 0, s->vert_col.data());
+      glDrawElements(GL_QUADS, count, GL_UNSIGNED_SHORT, s->tris.data() + first);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+
+  // 8. Back to the camera's matrix; the material units put back.
+  glPopMatrix();
+  for (int i = 0; i < units; ++i) {
+    glActiveTexture(GL_TEXTURE0 + i);
+    glClientActiveTexture(GL_TEXTURE0 + i);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_3D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  if (units > 0) {
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_ALPHA_TEST);
+  }
+}
