@@ -17,6 +17,7 @@
 #include "engine/render/render_list.h"
 #include "engine/special/fluid.h"
 #include "engine/special/particle_batch.h"
+#include "engine/special/terrain.h"
 
 namespace {
 
@@ -81,11 +82,16 @@ void AddToParticleBatch(Camera* camera, Sprite* sprite) {
   render_list::Add(batch);
 }
 
-// Terrains draw themselves for the camera during the walk: a terrain that is
-// neither hidden nor fully transparent takes the camera as its eye point and
-// runs its per-camera pass. The terrain kinds are not part of the engine yet:
-// no entity is one, and nothing happens here.
-void RenderTerrain(Entity* /*entity*/, Camera* /*camera*/) {}
+// Terrains draw themselves for the camera during the walk: a terrain-family
+// entity that is neither hidden nor fully transparent takes the camera as its
+// eye point and runs its per-camera pass. The walk does not list terrains.
+void RenderTerrain(Entity* entity, Camera* camera) {
+  Terrain* terrain = dynamic_cast<Terrain*>(entity);
+  if (terrain == nullptr || camera == nullptr) return;
+  if (terrain->Hidden() == 1 || terrain->brush.alpha == 0.0f) return;
+  terrain->eyepoint = camera;
+  terrain->UpdateTerrain();
+}
 
 // The quad of a sprite: vertex positions (x, y) and texture coordinates
 // (u, v), used for a sprite that has no quad surface of its own.
@@ -286,7 +292,9 @@ void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const World
 
 void Camera::RenderListAdd(Mesh* mesh) {
   if (mesh == nullptr) return;
-  render_list::Insert(render_list, mesh);
+  // During the walk (a terrain kind adding meshes) the mesh joins the ones
+  // being gathered; otherwise it takes its place in the list at once.
+  render_list::Add(mesh);
 }
 
 // ---- Sprites --------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The release entries that core, geometry and material call when an object
-// goes away: each passes the news to every subsystem that can still name it.
+// goes away: each passes the news to every subsystem that can still name it
+// (terrains name cameras and shaders, octrees meshes).
 #include "engine/core/release_entries.h"
 
 #include "engine/collision/collision_data.h"
@@ -8,6 +9,8 @@
 #include "engine/render/stencil.h"
 #include "engine/render/world_clear.h"
 #include "engine/special/particle_emitter.h"
+#include "engine/special/octree.h"
+#include "engine/special/terrain.h"
 
 void EntityReleased(Entity* entity) {
   CollisionForgetEntity(entity);
@@ -20,8 +23,17 @@ void EntityReleased(Entity* entity) {
 
 void EntityFreeingDone() { CollisionForgetFreedEntities(); }
 
-void CameraReleased(Camera* camera) { PostFX::ForgetCamera(camera); }
+void CameraReleased(Camera* camera) {
+  PostFX::ForgetCamera(camera);
+  Terrain::ForgetCamera(camera);
+}
 
-void MeshReleased(Mesh* mesh) { ShadowObject::ForgetMesh(mesh); }
+void MeshReleased(Mesh* mesh) {
+  ShadowObject::ForgetMesh(mesh);
+  OcTree::ForgetMesh(mesh);
+}
 
-void ShaderReleased(Shader* shader) { PostFX::ForgetShader(shader); }
+void ShaderReleased(Shader* shader) {
+  PostFX::ForgetShader(shader);
+  Terrain::ForgetShader(shader);
+}
