@@ -14,6 +14,7 @@
 #include "engine/core/light.h"
 #include "engine/render/shadow_object.h"
 #include "engine/material/texture.h"
+#include "engine/special/terrain.h"
 #include "engine/special/batch_sprite.h"
 
 namespace {
@@ -87,6 +88,9 @@ std::int32_t* qvGlobalIntPtr(int class_no, int member_no) {
       if (member_no == 11) return &ShadowObject::parallel;
       if (member_no == 15) return &ShadowObject::midStencilVal;
       return nullptr;
+    case 51:
+      if (member_no == 2) return &Terrain::triangleindex;
+      return nullptr;
     case 52:
       if (member_no == 22) return &Texture::anisotropy_supported;
       return nullptr;
@@ -145,6 +149,10 @@ float* qvGlobalFloatPtr(int class_no, int member_no) {
         case 19: return &ShadowObject::ShadowAlpha;
         default: return nullptr;
       }
+    case 51:
+      // The stream's storage: it moves when the stream grows.
+      if (member_no == 4) return Terrain::vertices.data();
+      return nullptr;
     case 52:
       if (member_no == 23) return &Texture::anisotropy;
       return nullptr;
@@ -193,7 +201,8 @@ std::int32_t qvGlobalListSize(int class_no, int list_no) {
   if (class_no == 59 && list_no == 9)
     return static_cast<std::int32_t>(BatchSprite::batch_list.size());
   if (class_no == 1 && list_no == 1) return static_cast<std::int32_t>(Action::action_list.size());
-  // Terrains (51, 1) are not held by this build: nothing to count.
+  if (class_no == 51 && list_no == 1)
+    return static_cast<std::int32_t>(Terrain::terrain_list.size());
   return 0;
 }
 
@@ -233,7 +242,10 @@ ShadowObject* qvGlobalShadowListItem(int class_no, int list_no, std::int32_t* cu
   return ItemOf(ShadowObject::shadow_list, cursor);
 }
 
-Terrain* qvGlobalTerrainListItem(int, int, std::int32_t*) { return nullptr; }
+Terrain* qvGlobalTerrainListItem(int class_no, int list_no, std::int32_t* cursor) {
+  if (class_no != 51 || list_no != 1) return nullptr;
+  return ItemOf(Terrain::terrain_list, cursor);
+}
 
 Texture* qvGlobalTextureListItem(int class_no, int list_no, std::int32_t* cursor) {
   if (class_no != 52) return nullptr;

@@ -57,8 +57,6 @@ class Texture;
 class Vector;
 class ShadowObject;
 class BatchSpriteMesh;
-// Kinds whose data is not part of this build yet: their collections answer
-// null and 0, like pairs that are not served.
 class Terrain;
 
 extern "C" {
@@ -212,6 +210,15 @@ std::int32_t* qvActionIntPtr(Action* action, int member_no);
 float* qvActionFloatPtr(Action* action, int member_no);
 Entity* qvActionEntityObj(Action* action, int member_no);
 
+// ---- Terrain members (every kind of the terrain family) ------------------------
+// 5 size, 6 vsize, 7 level2dzsize (21 floats), 8 the height array's storage
+// (null without heights).
+float* qvTerrainFloatPtr(Terrain* terrain, int member_no);
+// 10: the camera the next mesh build serves (eyepoint).
+Camera* qvTerrainCameraObj(Terrain* terrain, int member_no);
+// 11: the shader the terrain is drawn with.
+Shader* qvTerrainShaderObj(Terrain* terrain, int member_no);
+
 // ---- Value objects ------------------------------------------------------------
 float* qvMatrixFloatPtr(Matrix* matrix, int member_no);
 float* qvVectorFloatPtr(Vector* vector, int member_no);
@@ -303,6 +310,14 @@ void qvSurfaceUpdateNormals(Surface* surface);
 float qvTriangleNX(Surface* surface, std::int32_t tri);
 float qvTriangleNY(Surface* surface, std::int32_t tri);
 float qvTriangleNZ(Surface* surface, std::int32_t tri);
+// The terrain's mesh build for its eyepoint, without drawing; the mesh
+// recursion on one triangle (three points x, y, z in grid space); the
+// normals from the heights; the collision recursion on one triangle (only
+// during a collision build: otherwise it adds nothing).
+void qvTerrainRecreateROAM(Terrain* terrain);
+void qvTerrainDrawSub(Terrain* terrain, std::int32_t depth, float* p1, float* p2, float* p3);
+void qvTerrainUpdateNormals(Terrain* terrain);
+void qvTerrainColTreeSub(Terrain* terrain, std::int32_t depth, float* p1, float* p2, float* p3);
 void qvSurfaceUpdateVBO(Surface* surface);
 void qvSurfaceFreeVBO(Surface* surface);
 void qvSurfaceRemoveTri(Surface* surface, std::int32_t tri);
@@ -332,6 +347,8 @@ void qvCameraUpdate(Camera* camera);
 void qvLightUpdate(Light* light);
 void qvCameraRender(Entity* entity);
 void qvMeshRender(Mesh* mesh);
+// The kind's per-camera build and draw (terrain, geosphere or octree).
+void qvUpdateTerrain(Terrain* terrain);
 
 // ---- Inline matrix maths (grid[4][4], row vectors, degrees) -----------------
 void qvMatrixLoadIdentity(Matrix* m);

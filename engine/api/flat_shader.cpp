@@ -7,6 +7,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/shader.h"
+#include "engine/special/terrain.h"
 
 namespace {
 
@@ -202,7 +203,11 @@ void qvShadeMesh(Mesh* mesh, Shader* shader) { mesh->ShadeMesh(shader); }
 
 void qvShadeEntity(Entity* entity, Shader* shader) {
   if (entity == nullptr) return;
-  if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) mesh->ShadeMesh(shader);
+  if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) {
+    mesh->ShadeMesh(shader);
+  } else if (Terrain* terrain = dynamic_cast<Terrain*>(entity)) {
+    terrain->ShaderMat = shader;
+  }
 }
 
 void qvAmbientShader(Shader* shader) { Global::ambient_shader = shader; }

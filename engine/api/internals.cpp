@@ -21,6 +21,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/render/shadow_object.h"
 #include "engine/material/texture.h"
+#include "engine/special/terrain.h"
 
 extern "C" {
 
@@ -239,11 +240,26 @@ std::int32_t qvCountMipmaps(Texture* t) {
   return levels;
 }
 
+// ---- Terrain -----------------------------------------------------------------
+
+void qvTerrainRecreateROAM(Terrain* t) { t->RecreateROAM(); }
+
+void qvTerrainDrawSub(Terrain* t, std::int32_t depth, float* p1, float* p2, float* p3) {
+  t->drawsub(depth, p1, p2, p3);
+}
+
+void qvTerrainUpdateNormals(Terrain* t) { t->UpdateNormals(); }
+
+void qvTerrainColTreeSub(Terrain* t, std::int32_t depth, float* p1, float* p2, float* p3) {
+  t->col_tree_sub(depth, p1, p2, p3);
+}
+
 // ---- Virtual operations --------------------------------------------------------
 
 void qvCameraUpdate(Camera* c) { c->Update(); }
 void qvLightUpdate(Light* l) { l->Update(); }
 void qvCameraRender(Entity* e) { e->Render(); }
 void qvMeshRender(Mesh* m) { m->Render(); }
+void qvUpdateTerrain(Terrain* t) { t->UpdateTerrain(); }
 
 }  // extern "C"

@@ -42,6 +42,9 @@
 #include "engine/special/particle_batch.h"
 #include "engine/special/particle_emitter.h"
 #include "engine/special/voxel_sprite.h"
+#include "engine/special/geosphere.h"
+#include "engine/special/octree.h"
+#include "engine/special/terrain.h"
 
 class Action;
 class Brush;
@@ -588,5 +591,33 @@ Blob* qvCreateBlob(Fluid* fluid, float charge, Entity* parent);
 VoxelSprite* qvCreateVoxelSprite(int slices, Entity* parent);
 // material: a 3D texture from qvLoadMaterial; a ninth is ignored.
 void qvVoxelSpriteMaterial(VoxelSprite* sprite, Texture* material);
+
+// ---- Terrains, geospheres and octrees (flat_terrain.cpp) -------------------------
+
+// A size of 0 or less makes a terrain without heights. Terrains are not in
+// the entity list: ClearWorld frees a created terrain only with its parent.
+Terrain* qvCreateTerrain(int size, Entity* parent);
+// Never null: a missing, unreadable or too wide image gives a flat 128 x 128 terrain.
+Terrain* qvLoadTerrain(const char* file, Entity* parent);
+// Grid coordinates outside 0..size store nothing and read 0.
+void qvModifyTerrain(Terrain* terrain, int x, int z, float height);
+float qvTerrainHeight(Terrain* terrain, int x, int z);
+// A world point in the terrain's space: x, the height of the surface under
+// it (in terrain space), z.
+float qvTerrainX(Terrain* terrain, float x, float y, float z);
+float qvTerrainY(Terrain* terrain, float x, float y, float z);
+float qvTerrainZ(Terrain* terrain, float x, float y, float z);
+Geosphere* qvCreateGeosphere(int size, Entity* parent);
+// Never null: a missing or unreadable image gives a flat geosphere of size 256.
+Geosphere* qvLoadGeosphere(const char* file, Entity* parent);
+// x along longitude (0 to size - 1), z along latitude (0 to size / 2).
+void qvModifyGeosphere(Geosphere* geosphere, int x, int z, float height);
+// The vertical scale of the heights.
+void qvGeosphereHeight(Geosphere* geosphere, float height);
+OcTree* qvCreateOcTree(float width, float height, float depth, Entity* parent);
+void qvOctreeMesh(OcTree* octree, Mesh* mesh, int level, float x, float y, float z,
+                  float near_dist, float far_dist);
+void qvOctreeBlock(OcTree* octree, Mesh* mesh, int level, float x, float y, float z,
+                   float near_dist, float far_dist);
 
 }  // extern "C"

@@ -21,6 +21,7 @@
 #include "engine/material/texture.h"
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"
+#include "engine/special/terrain.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ const std::vector<IntStatic>& IntStatics() {
       {25, 3, &Light::max_lights},          {25, 4, &Light::gl_light[0]},
       {35, 11, &Pick::picked_triangle},     {52, 22, &Texture::anisotropy_supported},
       {46, 11, &ShadowObject::parallel},    {46, 15, &ShadowObject::midStencilVal},
-      {59, 10, &BatchSprite::current_batch},
+      {59, 10, &BatchSprite::current_batch}, {51, 2, &Terrain::triangleindex},
   };
   return table;
 }
@@ -87,6 +88,8 @@ TEST_F(BindingTest, NumericStaticsReachExactlyTheirStatics) {
       float* want_float = nullptr;
       for (const FloatStatic& s : FloatStatics())
         if (s.class_no == c && s.member_no == m) want_float = s.target;
+      // The terrain stream is handed out by its storage, not a static's address.
+      if (c == 51 && m == 4) want_float = Terrain::vertices.data();
       EXPECT_EQ(qvGlobalIntPtr(c, m), want_int) << c << "/" << m;
       EXPECT_EQ(qvGlobalFloatPtr(c, m), want_float) << c << "/" << m;
       // The one byte static: whether shadow volumes get their near cap.
@@ -314,9 +317,8 @@ TEST_F(BindingTest, CursorRulesHoldForEveryKindOfCollection) {
   }
 }
 
-TEST_F(BindingTest, CollectionsThisBuildDoesNotHoldLeaveTheCursorAlone) {
+TEST_F(BindingTest, CollectionPairsNotServedLeaveTheCursorAlone) {
   std::int32_t cursor = 3;
-  EXPECT_EQ(qvGlobalTerrainListItem(51, 1, &cursor), nullptr);
   EXPECT_EQ(qvGlobalShadowListItem(46, 2, &cursor), nullptr);
   EXPECT_EQ(cursor, 3);
 }
