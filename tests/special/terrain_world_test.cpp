@@ -2,6 +2,7 @@
 // dropped onto terrains, geospheres and octree blocks come to rest on them.
 #include <gtest/gtest.h>
 
+#include "engine/collision/pick.h"
 #include "engine/core/global.h"
 #include "engine/core/vector.h"
 #include "engine/core/pivot.h"
@@ -128,6 +129,51 @@ TEST_F(TerrainWorldTest, OctreeBlocksCollideOnlyWithANearDistanceOfZero) {
   on_block->PositionEntity(5.0f, 25.0f, 5.0f);
   Drop(on_block, 30);
   EXPECT_NEAR(on_block->EntityY(1), 6.0f, 0.01f);
+}
+
+// ---- Picking ------------------------------------------------------------------------------
+
+TEST_F(TerrainWorldTest, PickStraightDownHitsTheSurfaceAtTerrainY) {
+  // A planar ramp, moved and scaled: every triangulation of it is the plane.
+  Terrain* t = Terrain::CreateTerrain(64);
+  for (int x = 0; x <= 64; ++x)
+    for (int z = 0; z < 64; ++z) t->ModifyTerrain(x, z, (x + 0.5f * z) / 128.0f);
+  t->PositionEntity(-30.0f, 2.0f, 20.0f);
+  t->ScaleEntity(1.5f, 1.0f, 1.5f);
+  t->EntityPickMode(2);
+  const float points[][2] = {{-20.0f, 10.0f}, {0.3f, -7.7f}, {40.0f, -60.0f}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
+    const float surface = 2.0f + t->TerrainY(p[0], 0.0f, p[1]);
+    ASSERT_EQ(Pick::LinePick(p[0], 100.0f, p[1], 0.0f, -200.0f, 0.0f, 0.0f), t);
+    EXPECT_NEAR(Pick::PickedY(), surface, 1e-3f);
+    EXPECT_NEAR(Pick::PickedX(), p[0], 1e-3f);
+    EXPECT_NEAR(Pick::PickedZ(), p[1], 1e-3f);
+    EXPECT_GT(Pick::PickedNY(), 0.9f);
+    EXPECT_EQ(Pick::PickedSurface(), nullptr);
+    // Upwards from below: no hit.
+    EXPECT_EQ(Pick::LinePick(p[0], -100.0f, p[1], 0.0f, 200.0f, 0.0f, 0.0f), nullptr);
+  }
+  // Beside the grid: nothing.
+  EXPECT_EQ(Pick::LinePick(-40.0f, 100.0f, 0.0f, 0.0f, -200.0f, 0.0f, 0.0f), nullptr);
+}
+
+TEST_F(TerrainWorldTest, PicksReachGeospheresAndOctreeBlocks) {
+  Geosphere* g = Geosphere::CreateGeosphere(256);
+  for (long long k = 0; k < g->GridEntries(); ++k) g->height[k] = 1.0f;
+  g->EntityPickMode(2);
+  ASSERT_EQ(Pick::LinePick(0.0f, 300.0f, 0.0f, 0.0f, -300.0f, 0.0f, 0.0f), g);
+  EXPECT_NEAR(Pick::PickedY(), 128.0f * 1.05f, 0.01f);
+  g->EntityPickMode(0);
+
+  OcTree* o = OcTree::CreateOcTree(10.0f, 10.0f, 10.0f);
+  o->PositionEntity(500.0f, 0.0f, 0.0f);
+  Mesh* cube = Mesh::CreateCube();
+  o->OctreeBlock(cube, 1, -5.0f, -5.0f, -5.0f, 0.0f, 100.0f);
+  o->EntityPickMode(2);
+  ASSERT_EQ(Pick::LinePick(495.0f, 50.0f, -5.0f, 0.0f, -100.0f, 0.0f, 0.0f), o);
+  EXPECT_NEAR(Pick::PickedY(), 0.0f, 1e-3f);
+  EXPECT_EQ(Pick::LinePick(505.0f, 50.0f, 5.0f, 0.0f, -100.0f, 0.0f, 0.0f), nullptr);
 }
 
 }  // namespace
