@@ -5,6 +5,7 @@
 
 #include "engine/api/quarvel.h"
 #include "engine/formats/bone.h"
+#include "engine/formats/md2_normals.h"
 #include "engine/geometry/csg.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
@@ -47,6 +48,8 @@ Mesh* qvLoadMesh(const char* file, Entity* parent) {
 Mesh* qvLoadAnimMesh(const char* file, Entity* parent) {
   return Mesh::LoadAnimMesh(std::string(file), parent);
 }
+
+const float* qvMD2Normals() { return &kMD2Normals[0][0]; }
 
 Mesh* qvCopyMesh(Mesh* mesh, Entity* parent) { return mesh->CopyMesh(parent); }
 Mesh* qvRepeatMesh(Mesh* mesh, Entity* parent) { return mesh->RepeatMesh(parent); }

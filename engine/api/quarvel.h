@@ -297,6 +297,9 @@ Mesh* qvCreateQuad(Entity* parent);
 Mesh* qvLoadMesh(const char* file, Entity* parent);
 // The model's hierarchy; null when the file cannot be read.
 Mesh* qvLoadAnimMesh(const char* file, Entity* parent);
+// The MD2 vertex-normal table: 486 floats, x, y and z of normal numbers 0 to
+// 161 in order. Static storage, never freed.
+const float* qvMD2Normals();
 Mesh* qvCopyMesh(Mesh* mesh, Entity* parent);
 Mesh* qvRepeatMesh(Mesh* mesh, Entity* parent);
 // A bare bone (the mesh is not read).
