@@ -319,4 +319,9 @@ void SetFontPath(const std::string& path) {
 }
 }  // namespace testhooks
 
+int* CompressedTextureHandOff() {
+  static int hand_off[3] = {0, 0, 0};
+  return hand_off;
+}
+
 }  // namespace toolkit

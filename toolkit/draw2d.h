@@ -48,6 +48,12 @@ struct Image {
 };
 using ImagePtr = std::shared_ptr<Image>;
 
+// The compressed-texture hand-off between image loaders and the 2D driver:
+// three ints. [0] tells whether the 2D driver takes compressed textures (this
+// driver does not: 0, and nothing sets it); [1] and [2] receive the format
+// and the GL name of the last image a loader uploaded while [0] is on.
+int* CompressedTextureHandOff();
+
 // Null for a negative size or frame count.
 ImagePtr CreateImage(int width, int height, int frames, int flags, int mask_r, int mask_g,
                      int mask_b);

@@ -13,6 +13,20 @@ namespace quarvel {
 class TCamera;
 class TPivot;
 
+// Process-wide settings held with TGlobal (static data; nothing binds them).
+// The GL version number that StartEngineGraphics read (0 before it ran).
+inline float gl_version = 0.0f;
+// 1: textures load through the wrapper's pipeline; 2: through the engine's loader.
+inline int texture_loader_mode = 1;
+// Cube-map strips: element i of cube_frames is the strip cell that becomes
+// face slot i (i = 0..5), element i of cube_faces the GL cube-face target of
+// face slot i; cube_flip non-zero flips faces vertically as they are cut.
+// The TextureLoader keywords set them; 12 elements each, as the start-up
+// makes them.
+inline std::int32_t cube_frames[12] = {};
+inline std::int32_t cube_faces[12] = {};
+inline int cube_flip = 1;
+
 class TGlobal {
  public:
   TGlobal() = delete;

@@ -1,12 +1,10 @@
-// The texture side of brush slots. The texture wrapper type and its
-// pipeline are not part of the wrapper yet: until they are, a slot binds
-// only a texture that already has a wrapper in tex_map (any type entered
-// there), and a slot's texture is freed by the engine call alone. The
-// texture type replaces the bodies of TextureSlotWrapper (wrap on demand)
-// and FreeSlotTexture (its own FreeTexture); callers need no change.
+// The texture side of brush slots: a slot binds the existing wrapper of its
+// texture (a texture or a material) or wraps it on demand as a TTexture, and
+// a slot's texture is freed the way the texture wrapper frees textures.
 #include "wrapper/texture_slots.h"
 
 #include "wrapper/family_map.h"
+#include "wrapper/texture.h"
 
 namespace quarvel {
 
@@ -25,9 +23,17 @@ Ref<Wrapper> ExistingTextureWrapper(Texture* texture) {
   return TextureFamily().Find(texture);
 }
 
-Ref<Wrapper> TextureSlotWrapper(Texture* texture) { return ExistingTextureWrapper(texture); }
+Ref<Wrapper> TextureSlotWrapper(Texture* texture) {
+  if (texture == nullptr) return nullptr;
+  if (Ref<Wrapper> w = ExistingTextureWrapper(texture)) return w;
+  return TTexture::CreateObject(texture);
+}
 
 void FreeSlotTexture(const Ref<Wrapper>& texture) {
+  if (auto t = std::dynamic_pointer_cast<TTexture>(texture)) {
+    t->FreeTexture();
+    return;
+  }
   if (Texture* t = TextureInstance(texture)) qvFreeTexture(t);
 }
 

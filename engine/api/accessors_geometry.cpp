@@ -324,6 +324,12 @@ std::uint32_t* qvTextureGLNamePtr(Texture* t, int member_no) {
   return names->data();
 }
 
+std::int32_t qvTextureArrayLength(Texture* t, int member_no) {
+  if (t == nullptr) return 0;
+  const std::vector<unsigned int>* names = TextureNameArray(t, member_no);
+  return names != nullptr ? static_cast<std::int32_t>(names->size()) : 0;
+}
+
 std::uint32_t* qvTextureArrayResize(Texture* t, int member_no, std::uint32_t n) {
   std::vector<unsigned int>* names = TextureNameArray(t, member_no);
   if (names == nullptr) return nullptr;

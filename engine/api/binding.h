@@ -182,6 +182,8 @@ float* qvTextureFloatPtr(Texture* texture, int member_no);
 // 1: the address of the GL name; 4 or 17: the frames or render-target name
 // array (null while empty).
 std::uint32_t* qvTextureGLNamePtr(Texture* texture, int member_no);
+// The number of names in array 4 or 17 (0 for other numbers and null).
+std::int32_t qvTextureArrayLength(Texture* texture, int member_no);
 // Replaces array 4 or 17 by n names, all 0 until the caller fills them.
 std::uint32_t* qvTextureArrayResize(Texture* texture, int member_no, std::uint32_t n);
 const char* qvTextureString(Texture* texture, int member_no);
@@ -325,6 +327,14 @@ Texture* qvTextureCopy(Texture* texture, std::int32_t flags);
 // texture_list: an address from qvGlobalTextureListPtr.
 Texture* qvTexInList(Texture* texture, void* texture_list);
 void qvTextureFilterFlags(Texture* texture);
+// Frees the texture as qvFreeTexture does and answers 1 when it was
+// destroyed (the address must not be used again), 0 when it stays: shared
+// under its cache key, or a texture no list holds (null answers 0).
+std::int32_t qvReleaseTexture(Texture* texture);
+// Destroys the texture whatever lists hold it (it leaves them, its GL names
+// go and every brush slot that held it is emptied); null does nothing. For a
+// texture that was made for a load the cache answered instead.
+void qvDestroyTexture(Texture* texture);
 // Mip levels of a full chain for the texture's larger side; 0 for a null
 // texture or one whose sides are both 0 or less.
 std::int32_t qvCountMipmaps(Texture* texture);

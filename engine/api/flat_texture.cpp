@@ -57,6 +57,13 @@ Texture* qvLoadMaterial(const char* file, int flags, int frame_width, int frame_
 }
 
 void qvFreeTexture(Texture* texture) { texture->FreeTexture(); }
+
+std::int32_t qvReleaseTexture(Texture* texture) {
+  if (texture == nullptr) return 0;
+  return texture->FreeTexture() ? 1 : 0;
+}
+
+void qvDestroyTexture(Texture* texture) { delete texture; }
 void qvTextureBlend(Texture* texture, int mode) { texture->TextureBlend(mode); }
 void qvTextureCoords(Texture* texture, int set) { texture->TextureCoords(set); }
 void qvScaleTexture(Texture* texture, float u_scale, float v_scale) {

@@ -139,4 +139,13 @@ int* qvDDSFormatInt(DDS* dds, int tag);
 // The address of element i of `mipmaps` (tag 2); null for other tags and for
 // an index outside the vector.
 DDS* qvDDSMipmap(DDS* dds, int tag, int i);
+// The uploads of a record (null does nothing): filtering and wrapping from
+// texture flags on GL_TEXTURE_2D, the whole image into the bound 2D texture,
+// a rectangle of it through `scratch` (w * h * 4 bytes) into `gl_target`,
+// and a cube map's six faces into the bound cube map.
+void qvDDSTextureParameters(int flags);
+void qvDDSUploadTexture2D(DDS* dds, int mip);
+void qvDDSUploadTextureSubImage2D(DDS* dds, int x, int y, int w, int h, unsigned char* scratch,
+                                  int mip, int gl_target, int flip);
+void qvDDSUploadTextureCubeMap(DDS* dds);
 }

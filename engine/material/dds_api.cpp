@@ -67,6 +67,21 @@ int* qvDDSFormatInt(DDS* dds, int tag) {
   }
 }
 
+void qvDDSTextureParameters(int flags) { DDS::TextureParameters(flags); }
+
+void qvDDSUploadTexture2D(DDS* dds, int mip) {
+  if (dds) dds->UploadTexture2D(mip);
+}
+
+void qvDDSUploadTextureSubImage2D(DDS* dds, int x, int y, int w, int h, unsigned char* scratch,
+                                  int mip, int gl_target, int flip) {
+  if (dds) dds->UploadTextureSubImage2D(x, y, w, h, scratch, mip, gl_target, flip);
+}
+
+void qvDDSUploadTextureCubeMap(DDS* dds) {
+  if (dds) dds->UploadTextureCubeMap();
+}
+
 DDS* qvDDSMipmap(DDS* dds, int tag, int i) {
   if (!dds || tag != 2 || i < 0 || size_t(i) >= dds->mipmaps.size()) return nullptr;
   return &dds->mipmaps[size_t(i)];

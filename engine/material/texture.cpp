@@ -55,11 +55,11 @@ Texture* Texture::CreateTexture(int width, int height, int flags, int /*frame_co
   return t;
 }
 
-void Texture::FreeTexture() {
+bool Texture::FreeTexture() {
   tex_list.remove(this);
   // Another handle with the same key still stands: the texture stays shared.
   for (Texture* t : tex_list) {
-    if (t != nullptr && SameKey(*t)) return;
+    if (t != nullptr && SameKey(*t)) return false;
   }
   // A texture that was never cached is left alone, except one made by
   // CreateTexture, which nothing else could ever free.
@@ -71,9 +71,10 @@ void Texture::FreeTexture() {
         break;
       }
     }
-    if (!cached) return;
+    if (!cached) return false;
   }
   delete this;
+  return true;
 }
 
 void Texture::TextureBlend(int mode) { blend = mode; }
@@ -117,7 +118,8 @@ Texture* Texture::TexInList(const std::list<Texture*>& list) {
 }
 
 bool Texture::SameKey(const Texture& other) const {
-  return file == other.file && flags == other.flags && blend == other.blend;
+  // The ints first: a cache walk then compares names only for candidates.
+  return flags == other.flags && blend == other.blend && file == other.file;
 }
 
 unsigned int Texture::FrameName(int frame) {

@@ -118,7 +118,8 @@ class Texture {
   // Creation and release.
   static Texture* NewTexture();
   static Texture* CreateTexture(int width, int height, int flags, int frame_count);
-  void FreeTexture();
+  // Answers true when the texture was destroyed (its address is then gone).
+  bool FreeTexture();
 
   // Settings.
   void TextureBlend(int mode);
