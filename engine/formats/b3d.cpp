@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
 #include "engine/core/file.h"
+#include "engine/core/log.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
 #include "engine/formats/animation_keys.h"
@@ -23,13 +23,6 @@
 #include "engine/geometry/surface.h"
 
 namespace {
-
-// One failure line on standard output: the text, a line feed, a flush.
-void ErrorLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 constexpr std::uint32_t TagCode(const char (&s)[5]) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) |
@@ -903,7 +896,7 @@ class Reader {
   }
 
   Mesh* Abandon(const std::string& fault) {
-    ErrorLine("Error: Can't Load B3D File '" + file_ + "': " + fault);
+    LogError("Error: Can't Load B3D File '" + file_ + "': " + fault);
     if (root_ != nullptr) root_->FreeEntity();
     root_ = nullptr;
     for (Brush* b : brushes_) b->FreeBrush();
@@ -988,7 +981,7 @@ Mesh* B3D::LoadAnimB3D(const std::string& file, Entity* parent) {
   const bool read = bytes.Read(*f);
   f->CloseFile();
   if (!read) {
-    ErrorLine("Error: Can't Load B3D File '" + file + "': it cannot be read");
+    LogError("Error: Can't Load B3D File '" + file + "': it cannot be read");
     return nullptr;
   }
   return Reader(file, bytes.Cursor(), parent).Run();

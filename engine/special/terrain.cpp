@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/collision/col_tree.h"
 #include "engine/core/camera.h"
 #include "engine/core/file.h"
 #include "engine/core/global.h"
+#include "engine/core/log.h"
 #include "engine/special/terrain_memo.h"
 
 TrackedList<Terrain*> Terrain::terrain_list;
@@ -26,13 +26,6 @@ float Terrain::sweep_reach = 0.0f;
 bool Terrain::memo_enabled = true;
 
 namespace {
-
-// One failure line on standard output: the text, a line feed, a flush.
-void ErrorLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 // Squared distance between two points.
 float Dist2(float ax, float ay, float az, float bx, float by, float bz) {
@@ -115,7 +108,7 @@ Terrain::Pixels Terrain::LoadHeightMap(const std::string& file, int* width, int*
   // The size first: a map too wide is refused before it is decoded.
   if (stbi_info(path.c_str(), &w, &h, &channels) == 0) return none;
   if (w > kMaxMapWidth) {
-    ErrorLine("Error: Height map wider than " + std::to_string(kMaxMapWidth) + " pixels '" +
+    LogError("Error: Height map wider than " + std::to_string(kMaxMapWidth) + " pixels '" +
               path + "'");
     return none;
   }

@@ -24,6 +24,7 @@
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
+#include "engine/core/log.h"
 #include "engine/core/quaternion.h"
 #include "engine/formats/animation_keys.h"
 #include "engine/formats/b3d.h"
@@ -744,6 +745,26 @@ TEST_F(B3DTest, MissingFileGivesTheResourceLine) {
   EXPECT_EQ(B3D::LoadAnimB3D(Path("nothing.b3d")), nullptr);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "Error: Can't Find Resource File: " + Path("nothing.b3d") + "\n");
+  EXPECT_EQ(WorldCounts::Now(), baseline_);
+}
+
+// The lines a hook on the engine's log received.
+std::vector<std::string>& HookedLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+TEST_F(B3DTest, TheFailureLineGoesThroughTheEngineLog) {
+  HookedLines().clear();
+  const LogHook before = SetLogHook([](const std::string& line) { HookedLines().push_back(line); });
+  std::string out;
+  Mesh* m = Load(std::vector<unsigned char>{'B', 'B', '3'}, &out);
+  SetLogHook(before);
+  EXPECT_EQ(m, nullptr);
+  EXPECT_EQ(out, "");
+  ASSERT_EQ(HookedLines().size(), 1u);
+  EXPECT_EQ(HookedLines()[0],
+            "Error: Can't Load B3D File '" + Path("model.b3d") + "': the header is cut short");
   EXPECT_EQ(WorldCounts::Now(), baseline_);
 }
 

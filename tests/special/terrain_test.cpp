@@ -9,7 +9,9 @@
 
 #include "engine/collision/col_tree.h"
 #include "engine/core/global.h"
+#include "engine/core/log.h"
 #include "engine/core/pivot.h"
+#include "engine/special/geosphere.h"
 #include "engine/special/terrain.h"
 #include "tests/special/terrain_fixtures.h"
 
@@ -170,6 +172,30 @@ TEST_F(TerrainTest, MissingOrTooWideImageGivesTheFlatTerrain) {
     EXPECT_FLOAT_EQ(t->normals[(5 * 128 + 5) * 3 + 1], 2.0f * 30.0f / 128.0f);
   }
   std::remove(wide.c_str());
+}
+
+TEST_F(TerrainTest, HeightMapLinesGoThroughTheEngineLog) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  const std::string wide = "terrain_wide_log.png";
+  WriteGreyPNG(wide, Terrain::kMaxMapWidth + 1, 1,
+               std::vector<std::uint8_t>(Terrain::kMaxMapWidth + 1, 9));
+  const LogHook before = SetLogHook([](const std::string& line) { lines.push_back(line); });
+  testing::internal::CaptureStdout();
+  Terrain::LoadTerrain(wide);
+  Terrain::LoadTerrain("no_such_height_map.png");
+  // A geosphere reads its map the same way: too wide, it is the flat one.
+  Geosphere* g = Geosphere::LoadGeosphere(wide);
+  const std::string out = testing::internal::GetCapturedStdout();
+  SetLogHook(before);
+  std::remove(wide.c_str());
+  EXPECT_EQ(out, "");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("Error: Height map wider than 8192 pixels '", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("Error: Can't Find Resource File Path", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], lines[0]);
+  EXPECT_EQ(g->size, 128.0f);
+  EXPECT_EQ(g->GridEntries(), 129 * 129);
 }
 
 // ---- Heights ----------------------------------------------------------------------
