@@ -24,6 +24,7 @@ namespace {
 // command may change). So the map keeps the key each batch had, and before it
 // is trusted every batch is checked against it: once per camera pass (keys
 // do not change during the render walk), and at every search outside a pass.
+// Freeing a batch (or clearing the world) drops the map at once.
 
 struct Key {
   Texture* tex;
@@ -90,7 +91,9 @@ BatchIndex& Index() {
 
 ParticleBatch* ParticleBatch::FindBatch(Texture* texture, int blend, int order, bool* made) {
   BatchIndex& index = Index();
-  if (!index.in_pass) index.Check();
+  // During a pass the keys stand still, but a callback of a draw may still
+  // free a batch (or clear the world), which drops the map.
+  if (!index.in_pass || !index.valid) index.Check();
   const Key key{texture, blend, order};
   if (made != nullptr) *made = false;
   auto it = index.first.find(key);

@@ -189,6 +189,29 @@ TEST_F(ParticleBatchTest, UndrawnBatchesDropTheirPointsAtTheEndOfAPass) {
   EXPECT_EQ(b->PointCount(), 0);
 }
 
+// A callback run during the render walk (a shader's enable function on a
+// terrain, a fluid's field) may free a batch: the search never answers it.
+TEST_F(ParticleBatchTest, BatchFreedDuringAPassIsNeverFoundAgain) {
+  Sprite* s = Sprite::CreateSprite();
+  ParticleBatch::BeginPass();
+  ParticleBatch* b = ParticleBatch::BatchOf(s);
+  b->AddPoint(s);
+  b->FreeEntity();
+  bool made = false;
+  ParticleBatch* again = ParticleBatch::BatchOf(s, &made);
+  EXPECT_TRUE(made);
+  ASSERT_EQ(ParticleBatch::particle_batch_list.size(), 1u);
+  EXPECT_EQ(ParticleBatch::particle_batch_list.front(), again);
+  again->AddPoint(s);
+  EXPECT_EQ(again->PointCount(), 1);
+  // Clearing the world meanwhile likewise.
+  Global::ClearWorld(1, 0, 0);
+  s = Sprite::CreateSprite();
+  ParticleBatch::BatchOf(s, &made)->AddPoint(s);
+  EXPECT_TRUE(made);
+  ParticleBatch::EndPass();
+}
+
 TEST_F(ParticleBatchTest, ClearWorldEmptiesTheListOfBatches) {
   Sprite* s = Sprite::CreateSprite();
   ParticleBatch::BatchOf(s);
@@ -308,6 +331,25 @@ TEST_F(ParticleRenderTest, BatchWithoutTextureDrawsOnePixelPoints) {
   s->PositionEntity(0, 0, 10);
   RenderFrame();
   EXPECT_EQ(LitRun(gltest::kWidth / 2, gltest::kHeight / 2) <= 2, true);
+}
+
+// A batch's points are collected in each pass wherever the particles are
+// now: bounds left from an earlier pass never cull the batch.
+TEST_F(ParticleRenderTest, BatchIsNeverCulledByBoundsFromAnEarlierPass) {
+  Sprite* s = Particle(SquareTexture(8, 0, 255, 0));
+  s->PositionEntity(0, 0, 30);
+  RenderFrame();
+  ASSERT_EQ(ParticleBatch::particle_batch_list.size(), 1u);
+  ParticleBatch* b = ParticleBatch::particle_batch_list.front();
+  // Bounds far behind the camera, as the points of an earlier pass could leave.
+  b->reset_bounds = 0;
+  b->min_x = b->max_x = 0.0f;
+  b->min_y = b->max_y = 0.0f;
+  b->min_z = b->max_z = -500.0f;
+  b->cull_radius = -1.0f;
+  RenderFrame();
+  EXPECT_EQ(ParticleBatch::particle_batch_list.front(), b);
+  EXPECT_PIXEL_NEAR(Centre(), 0, 255, 0, 6);
 }
 
 // Particles that an emitter makes in the world update are drawn as points.
