@@ -2,6 +2,7 @@
 // materials, and the choice of stack and level for a view.
 #include "engine/special/voxel_sprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -110,7 +111,24 @@ bool VoxelSprite::DrawRange(int axis, int lvl, int* first, int* count) const {
   const long long n = (4LL * s->no_tris) >> lvl;
   const long long start = lod_offset[axis][lvl];
   if (n < 4 || start < 0 || start + n > static_cast<long long>(s->tris.size())) return false;
+  // The stacks never change once built, but their surfaces can be reached
+  // from outside: indices past the vertices the arrays hold draw nothing.
+  const std::size_t held = std::min({static_cast<std::size_t>(std::max(s->no_verts, 0)),
+                                     s->vert_coords.size() / 3, s->vert_norm.size() / 3,
+                                     s->vert_col.size() / 4, s->vert_tex_coords1.size() / 3});
+  if (MaxIndex(axis, *s) >= static_cast<long long>(held)) return false;
   *first = static_cast<int>(start);
   *count = static_cast<int>(n);
   return true;
+}
+
+int VoxelSprite::MaxIndex(int axis, const Surface& stack) const {
+  IndexMax& m = index_max_[axis];
+  if (m.data != stack.tris.data() || m.size != stack.tris.size() || m.tris != stack.no_tris) {
+    m.data = stack.tris.data();
+    m.size = stack.tris.size();
+    m.tris = stack.no_tris;
+    m.max = stack.tris.empty() ? -1 : *std::max_element(stack.tris.begin(), stack.tris.end());
+  }
+  return m.max;
 }

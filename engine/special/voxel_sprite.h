@@ -13,6 +13,8 @@
 // Members are declared in binding order.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/geometry/mesh.h"
 
 class Texture;
@@ -46,8 +48,9 @@ class VoxelSprite : public Mesh {
   // draws level 0.
   static int DetailLevel(const float modelview[16], float range_far);
   // The index range a level draws from a stack: first entry and count.
-  // False when it draws nothing (level 16 and above, an empty stack, or a
-  // range the index array does not hold).
+  // False when it draws nothing (level 16 and above, an empty stack, a range
+  // the index array does not hold, or a stack whose indices name vertices
+  // its arrays do not hold: GL would read past them).
   bool DrawRange(int axis, int level, int* first, int* count) const;
 
  protected:
@@ -55,5 +58,17 @@ class VoxelSprite : public Mesh {
   ~VoxelSprite() override = default;
 
  private:
+  // The highest index of a stack's whole index array, counted again only
+  // after the array may have changed (its storage, length or triangle
+  // count: AddTriangle writes inside the array).
+  int MaxIndex(int axis, const Surface& stack) const;
+
   bool uploaded_ = false;  // buffer objects filled (done once, at the first draw)
+  struct IndexMax {
+    const unsigned short* data = nullptr;
+    std::size_t size = 0;
+    int tris = -1;
+    int max = -1;
+  };
+  mutable IndexMax index_max_[3];
 };

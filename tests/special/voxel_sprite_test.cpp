@@ -105,6 +105,27 @@ TEST_F(VoxelSpriteTest, SliceCountsOutsideTheRange) {
   EXPECT_LE(big->GetSurface(1)->no_verts, 65536);
 }
 
+// The stacks are surfaces an application can reach: one whose indices come
+// to name vertices its arrays no longer hold draws nothing (GL would read
+// past the arrays), while the other stacks still draw.
+TEST_F(VoxelSpriteTest, StackChangedFromOutsideDrawsNothingPastItsVertices) {
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(8);
+  int first = 0, count = 0;
+  ASSERT_TRUE(v->DrawRange(2, 0, &first, &count));
+  Surface* z = v->GetSurface(3);
+  z->ClearSurface(1, 0);  // the vertices go, the index lists stay
+  for (int level = 0; level < 5; ++level)
+    EXPECT_FALSE(v->DrawRange(2, level, &first, &count)) << level;
+  EXPECT_TRUE(v->DrawRange(0, 0, &first, &count));
+  // A triangle naming a vertex the x stack does not have (added where the
+  // quad count says the triangles end, inside the level lists).
+  Surface* x = v->GetSurface(1);
+  ASSERT_NE(x->AddTriangle(0, 1, x->no_verts), 0);
+  EXPECT_FALSE(v->DrawRange(0, 0, &first, &count));
+  EXPECT_TRUE(v->DrawRange(1, 3, &first, &count));
+  EXPECT_EQ(count, 8);
+}
+
 TEST_F(VoxelSpriteTest, MaterialsFillTheSlotsAndANinthIsIgnored) {
   VoxelSprite* v = VoxelSprite::CreateVoxelSprite(1);
   Texture* m = Texture::NewTexture();
