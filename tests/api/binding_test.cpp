@@ -566,7 +566,7 @@ TEST_F(BindingTest, ChangeCountsMoveWithEveryChangeButAnAppendAtTheTail) {
   EXPECT_NE(qvEntityListChanges(again, 2), old_count);
   // Collections without a count, and pairs not served, answer 0.
   EXPECT_EQ(qvEntityListChanges(again, 3), 0u);
-  for (auto [cl, l] : std::vector<std::pair<int, int>>{{25, 5}, {46, 1}, {12, 2}, {51, 1}})
+  for (auto [cl, l] : std::vector<std::pair<int, int>>{{25, 5}, {46, 1}, {12, 2}, {51, 2}})
     EXPECT_EQ(qvGlobalListChanges(cl, l), 0u) << cl << "/" << l;
   kid->FreeEntity();  // taken out of every list above, so the world clear would miss it
   delete t;

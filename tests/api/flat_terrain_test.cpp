@@ -32,6 +32,14 @@ TEST_F(FlatTerrainTest, TerrainListStaticsAndStreamAreServedByClass51) {
   Geosphere* g = qvCreateGeosphere(16, nullptr);
   OcTree* o = qvCreateOcTree(1.0f, 1.0f, 1.0f, nullptr);
   EXPECT_EQ(MirrorTerrains(), (std::vector<Terrain*>{t, g, o}));
+  // The change count stays while terrains are only appended, and moves when
+  // one leaves the list.
+  const std::uint64_t changes = qvGlobalListChanges(51, 1);
+  EXPECT_NE(changes, 0u);
+  Terrain* last = qvCreateTerrain(2, nullptr);
+  EXPECT_EQ(qvGlobalListChanges(51, 1), changes);
+  qvFreeEntity(last);
+  EXPECT_NE(qvGlobalListChanges(51, 1), changes);
   std::int32_t cursor = 0;
   EXPECT_EQ(qvGlobalTerrainListItem(51, 2, &cursor), nullptr);
   EXPECT_EQ(cursor, 0);

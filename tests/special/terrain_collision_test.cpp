@@ -140,6 +140,38 @@ TEST_F(TerrainTest, FallingSphereMeetsAFlatTerrainOneRadiusAbove) {
   EXPECT_NEAR(20.0f - 20.0f * time, 3.0f + 1.0f, 1e-3f);
 }
 
+TEST_F(TerrainTest, CollisionBuildKeepsEveryTrianglePastSixteenBitVertexNumbers) {
+  // Both roots split 13 times everywhere: 16,384 triangles with 49,152
+  // vertices, more than 16-bit vertex numbers address. A sphere of radius
+  // 200 over the middle reaches every one of them.
+  Terrain* t = Rolling(64);
+  for (int d = 0; d < 21; ++d) t->level2dzsize[d] = d < 13 ? 1e30f : 0.0f;
+  CollisionSweep s;
+  s.Init(Vector(32, -10, -32), Vector(32, 50, -32), Vector(200, 200, 200));
+  t->TreeCheck(&s);
+  const ColTree* tree = t->col_tree;
+  ASSERT_EQ(Terrain::triangleindex, 16384);
+  ASSERT_EQ(tree->CountTriangles(), 16384);
+  ASSERT_EQ(tree->CountVertices(), 3 * 16384);
+  // Late triangles keep their own corners, and a ray meets them where they lie.
+  for (int i : {10922, 10923, 16383}) {
+    SCOPED_TRACE(i);
+    const ColTriangle* tri = nullptr;
+    for (const ColTriangle& c : tree->triangles)
+      if (c.index == i) tri = &c;
+    ASSERT_NE(tri, nullptr);
+    EXPECT_EQ(tri->v[0], 3 * i + 2);
+    EXPECT_EQ(tri->v[2], 3 * i);
+    float centre[3] = {0, 0, 0};
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 3; ++k) centre[k] += tree->vertices[tri->v[c] * 3 + k] / 3.0f;
+    const Vector from(centre[0], centre[1] + 10.0f, centre[2]), by(0.0f, -20.0f, 0.0f);
+    float time = 1.0f;
+    ASSERT_TRUE(Hits(tree, from, by, 0.0f, &time));
+    EXPECT_NEAR(from.y + by.y * time, centre[1], 1e-3f);
+  }
+}
+
 TEST_F(TerrainTest, CollisionMemoGivesTheTreeAFreshBuildMakes) {
   std::mt19937 rng(99);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
