@@ -24,6 +24,7 @@
 
 namespace quarvel {
 
+class TEntity;
 class TSurface;
 
 class TBrush : public Wrapper, public FamilyOps<TBrush, Brush> {
@@ -84,6 +85,8 @@ class TBrush : public Wrapper, public FamilyOps<TBrush, Brush> {
   void BrushTexture(const Ref<Wrapper>& texture, int frame, int layer);
   void BrushBlend(int blend_mode);
   void BrushFX(int effects);
+  // A new listed copy of the entity's brush, wrapped.
+  static Ref<TBrush> GetEntityBrush(const Ref<TEntity>& entity);
   // A new listed copy of the surface's brush, wrapped.
   static Ref<TBrush> GetSurfaceBrush(const Ref<TSurface>& surface);
   // A new listed copy of this brush, wrapped.

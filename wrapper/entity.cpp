@@ -320,6 +320,7 @@ void TEntity::FreeEntity() {
     w->exists = 0;
     w->FreeEntityList();
   }
+  ReleaseKindParts(subtree);
   for (Entity* d : subtree) {
     MarkFreed(qvEntityMatrixObj(d, 4));
     MarkFreed(qvEntityMatrixObj(d, 5));

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/api/quarvel.h"
 #include "wrapper/matrix.h"
@@ -279,5 +280,13 @@ class TEntity : public Wrapper, public FamilyOps<TEntity, Entity> {
 // The wrappers of the root entity's children: TGlobal's root_ent's
 // child_list, or null while the root is not wrapped.
 MirrorOf<TEntity>* RootChildList();
+
+// What the engine destroys with a subtree of entities besides the entity
+// parts (a mesh's sprite matrix and the surfaces that no mesh outside the
+// subtree holds, with their brushes; a bone's key table and matrices): every
+// wrapper of those objects is released. FreeEntity calls it, with the
+// engine entities still intact, just before the engine free
+// (mesh_surfaces.cpp).
+void ReleaseKindParts(const std::vector<Entity*>& subtree);
 
 }  // namespace quarvel

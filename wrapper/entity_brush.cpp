@@ -1,20 +1,32 @@
-// The entity's brush as a wrapper field. The brush wrapper type is not part
-// of the wrapper yet: until it is, the field stays Null, painting has no
-// brush wrapper to bind again, the dump's brush line reads 0 and
-// GetEntityBrush answers Null without making an engine brush. The brush
-// map is emptied of an entity's brush when the entity is freed all the same
-// (entity.cpp), so nothing here needs to change when the type arrives but
-// these four functions.
+// The entity's brush as a wrapper field: the embedded engine brush, wrapped
+// on demand, bound again after painting and texturing, and the brushes the
+// engine answers for an entity.
+#include "wrapper/brush.h"
 #include "wrapper/entity.h"
 
 namespace quarvel {
 
-void TEntity::BindBrush() { brush.reset(); }
+void TEntity::BindBrush() {
+  Entity* e = entity();
+  brush = e != nullptr ? WrapperFor<TBrush>(qvEntityBrushObj(e, 19)) : nullptr;
+}
 
-void TEntity::RebindBrush() {}
+void TEntity::RebindBrush() {
+  if (brush != nullptr)
+    brush->InitFields();
+  else
+    BindBrush();
+}
 
-Wrapper* TEntity::BrushWrapper() const { return nullptr; }
+Wrapper* TEntity::BrushWrapper() const { return brush.get(); }
 
-Ref<TBrush> TEntity::GetEntityBrush() { return nullptr; }
+Ref<TBrush> TEntity::GetEntityBrush() {
+  Entity* e = entity();
+  return e != nullptr ? WrapperFor<TBrush>(qvGetEntityBrush(e)) : nullptr;
+}
+
+Ref<TBrush> TBrush::GetEntityBrush(const Ref<TEntity>& entity) {
+  return entity != nullptr ? entity->GetEntityBrush() : nullptr;
+}
 
 }  // namespace quarvel

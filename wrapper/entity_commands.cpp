@@ -6,6 +6,7 @@
 
 #include "wrapper/entity.h"
 #include "wrapper/pick.h"
+#include "wrapper/surface.h"
 
 namespace quarvel {
 
@@ -310,11 +311,9 @@ Ref<TEntity> TEntity::CollisionEntity(int index) {
   return e != nullptr ? Existing(qvCollisionEntity(e, index)) : nullptr;
 }
 
-// The surface wrapper type is not part of the wrapper yet: no surface has a
-// wrapper, so the existing-wrapper answer is Null.
 Ref<TSurface> TEntity::CollisionSurface(int index) {
-  (void)index;
-  return nullptr;
+  Entity* e = entity();
+  return e != nullptr ? TSurface::GetObject(qvCollisionSurface(e, index)) : nullptr;
 }
 
 int TEntity::CollisionTriangle(int index) {

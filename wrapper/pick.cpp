@@ -1,6 +1,7 @@
 #include "wrapper/pick.h"
 
 #include "wrapper/debug_dump.h"
+#include "wrapper/surface.h"
 
 namespace quarvel {
 
@@ -51,9 +52,7 @@ void TPick::DebugGlobals(int debug_subs, int debug_level) {
   dump.Float("picked_time", picked_time);
   dump.Int("picked_triangle", picked_triangle);
   dump.Object("picked_ent", picked_ent().get());
-  // No surface has a wrapper yet (the surface wrapper type is not part of
-  // the wrapper), so picked_surface is always Null.
-  dump.Object("picked_surface", nullptr);
+  dump.Object("picked_surface", picked_surface().get());
   dump.End();
 }
 
@@ -118,9 +117,8 @@ Ref<TEntity> TPick::PickedEntity() {
 }
 
 Ref<TSurface> TPick::PickedSurface() {
-  // No surface has a wrapper yet (see DebugGlobals).
-  picked_surface().reset();
-  return nullptr;
+  picked_surface() = TSurface::GetObject(qvGlobalPickedSurfaceObj(35, 10));
+  return picked_surface();
 }
 
 int TPick::PickedTriangle() { return qvPickedTriangle(); }

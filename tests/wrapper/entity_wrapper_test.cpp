@@ -8,6 +8,7 @@
 
 #include "tests/wrapper/scene_world.h"
 #include "toolkit/runtime.h"
+#include "wrapper/brush.h"
 #include "wrapper/debug_dump.h"
 
 namespace {
@@ -436,7 +437,8 @@ TEST_F(EntityWrapperTest, CameraDumpWithItsEntityPart) {
     expected.push_back(std::string("   ") + line);
   expected.push_back("   mat: " + AddressText(cam->mat->instance));
   expected.push_back("   rotmat: " + AddressText(cam->rotmat->instance));
-  expected.push_back("   brush: 0");
+  ASSERT_NE(cam->brush, nullptr);
+  expected.push_back("   brush: " + AddressText(cam->brush->instance));
   expected.push_back("");
   EXPECT_EQ(log, expected);
 }

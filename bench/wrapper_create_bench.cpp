@@ -1,0 +1,73 @@
+// Making wrapped meshes one after another: TMesh::CreateCube n times, with no
+// parent (each cube joins the root's children) and under one pivot (each
+// joins the pivot's children). Binding a wrapper copies the entity list and
+// the parent's child list again; those copies read only what the engine
+// appended since, so the time per cube (per_cube) stays the same from
+// 1,000 to 100,000 cubes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "engine/api/quarvel.h"
+#include "wrapper/brush.h"
+#include "wrapper/camera.h"
+#include "wrapper/global.h"
+#include "wrapper/light.h"
+#include "wrapper/mesh.h"
+#include "wrapper/pick.h"
+#include "wrapper/pivot.h"
+#include "wrapper/surface.h"
+
+namespace {
+
+using namespace quarvel;
+
+// An empty engine world with empty wrapper maps and mirrors, and the root
+// wrapped again.
+void ResetWorld() {
+  for (MirrorOf<TEntity>* m : {&TEntity::entity_list(), &TEntity::animate_list(), &TPick::pick_list()}) {
+    m->Clear();
+    m->cursor = 0;
+  }
+  TCamera::camera_list().Clear();
+  TCamera::camera_list().cursor = 0;
+  TLight::light_list().Clear();
+  TLight::light_list().cursor = 0;
+  TBrush::brush_list().Clear();
+  TBrush::brush_list().cursor = 0;
+  TEntity::pending_list().Clear();
+  TGlobal::root_ent().reset();
+  TGlobal::camera_in_use().reset();
+  TPick::picked_ent().reset();
+  for (FamilyMap* m : {&TEntity::Family(), &TMatrix::Family(), &TSurface::Family(), &TBrush::Family()})
+    m->Clear();
+  qvClearWorld(1, 1, 1);
+  TGlobal::InitGlobals();
+}
+
+// range(0): cubes made; range(1): 1 to make them under one pivot.
+void BM_CreateCubes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool under_pivot = state.range(1) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetWorld();
+    const Ref<TPivot> parent = under_pivot ? TPivot::CreatePivot(nullptr) : nullptr;
+    state.ResumeTiming();
+    for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(TMesh::CreateCube(parent).get());
+    state.PauseTiming();
+    ResetWorld();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["per_cube"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                  benchmark::Counter::kIsRate |
+                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CreateCubes)
+    ->ArgNames({"cubes", "under_pivot"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
