@@ -46,6 +46,13 @@ ModelTexture LoadModelTexture(const std::string& file, const ModelTextureSetting
 // textures stay in the cache as any loaded texture does.
 void SettleModelTexture(const ModelTexture& texture, bool named);
 
+// The parameters a model file may give a texture after loading it (the map
+// parameters of a 3DS material). They are written into the texture itself,
+// as the file gives them, so a texture the cache shares takes them for every
+// user of its file.
+enum class ModelTextureParameter { kUScale, kVScale, kUPos, kVPos, kAngle };
+void SetModelTextureParameter(Texture* texture, ModelTextureParameter which, float value);
+
 // After a failed load, in reverse order of loading: a texture loaded by the
 // call is freed, a cached one gives back the handle the call took, and a
 // placeholder is freed.

@@ -168,6 +168,9 @@ Mesh* Mesh::LoadMesh(const std::string& file, Entity* parent) {
 
   Mesh* loaded = Mesh::LoadAnimMesh(file, nullptr);
   if (loaded == nullptr) return nullptr;
+  // A vertex-animated model (MD2) reads no_surfs -1 while its surface list
+  // holds its surface, whose first vertices are frame 0: that is merged.
+  if (loaded->no_surfs < 0) loaded->no_surfs = static_cast<int>(loaded->surf_list.size());
 
   Mesh* merged = Mesh::NewMesh();
   loaded->TransformGeometry(loaded->mat);  // into world space

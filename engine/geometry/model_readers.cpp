@@ -1,11 +1,13 @@
 #include "engine/geometry/model_readers.h"
 
 #include "engine/formats/b3d.h"
+#include "engine/formats/loader_3ds.h"
 #include "engine/formats/loader_x.h"
+#include "engine/formats/md2.h"
 
 ModelReaders::LoadFn ModelReaders::b3d = &B3D::LoadAnimB3D;
-ModelReaders::LoadFn ModelReaders::tds = nullptr;
-ModelReaders::LoadFn ModelReaders::md2 = nullptr;
+ModelReaders::LoadFn ModelReaders::tds = &Loader3DS::Load3DS;
+ModelReaders::LoadFn ModelReaders::md2 = &MD2::LoadMD2;
 ModelReaders::LoadFn ModelReaders::x = &LoaderX::LoadX;
 
 ModelReader ModelReaders::ReaderFor(const std::string& file) {

@@ -65,3 +65,14 @@ void DropModelTexture(const ModelTexture& t) {
     }
   }
 }
+
+void SetModelTextureParameter(Texture* texture, ModelTextureParameter which, float value) {
+  if (texture == nullptr) return;
+  switch (which) {
+    case ModelTextureParameter::kUScale: texture->u_scale = value; break;
+    case ModelTextureParameter::kVScale: texture->v_scale = value; break;
+    case ModelTextureParameter::kUPos: texture->u_pos = value; break;
+    case ModelTextureParameter::kVPos: texture->v_pos = value; break;
+    case ModelTextureParameter::kAngle: texture->angle = value; break;
+  }
+}
