@@ -12,6 +12,7 @@ namespace quarvel {
 
 class TCamera;
 class TPivot;
+class TShader;
 
 // Process-wide settings held with TGlobal (static data; nothing binds them).
 // The GL version number that StartEngineGraphics read (0 before it ran).
@@ -54,6 +55,8 @@ class TGlobal {
   static Ref<TPivot>& root_ent();
   // The camera most recently created or shown; Null once it is freed.
   static Ref<TCamera>& camera_in_use();
+  // The ambient shader's wrapper (set by TShader::AmbientShader, shader.cpp).
+  static Ref<TShader>& ambient_shader();
 
   // Binds the pointers above, wraps the root entity anew, and binds the
   // globals of the entity, camera, light and pick wrappers.
