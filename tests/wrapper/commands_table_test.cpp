@@ -1,0 +1,609 @@
+// The command set, one row per command: each row calls the command on a small
+// scene and the call it must equal (the wrapper method or type function, or
+// the flat function) on an identical twin scene, then compares the results,
+// the state the two scenes are left in, and the growth of the world's lists.
+// The same rows run on a scene of Null objects: every command with a
+// receiver answers 0, Null or "" and changes nothing.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "tests/support/gl_harness.h"
+#include "tests/wrapper/scene_world.h"
+#include "wrapper/commands.h"
+#include "wrapper/debug_dump.h"
+
+namespace {
+
+using namespace quarvel;
+
+// ---- The fixture scene ----------------------------------------------------------------
+
+struct Scene {
+  Ref<TPivot> pivot;      // top level, placed, turned and scaled
+  Ref<TPivot> child;      // under pivot
+  Ref<TCamera> camera;
+  Ref<TLight> light;      // a point light under pivot
+  Ref<TBrush> brush;
+  Ref<TSurface> surface;  // four coloured vertices, two triangles, in no mesh
+  std::vector<Ref<TSurface>> made_surfaces;  // surfaces a row made, freed afterwards
+};
+
+Ref<TSurface> BuildSurface() {
+  Mesh* holder = qvCreateMesh(nullptr);
+  Surface* first = qvCreateSurface(holder, nullptr);
+  qvAddVertex(first, 0, 0, 0, 0, 0, 0);
+  qvAddVertex(first, 1, 0, 0, 1, 0, 0);
+  qvAddVertex(first, 1, 2, 0, 1, 1, 0);
+  qvAddVertex(first, 0, 2, 0.5f, 0, 1, 0);
+  qvAddTriangle(first, 0, 1, 2);
+  qvAddTriangle(first, 0, 2, 3);
+  for (int v = 0; v < 4; ++v) {
+    qvVertexColor(first, v, 10.0f * v, 20.0f + v, 250.0f - v, 0.25f * v);
+    qvVertexNormal(first, v, 0.0f, 0.6f, 0.8f - 0.1f * v);
+    qvVertexTexCoords(first, v, 0.1f * v, 0.2f * v, 0.3f, 1);
+  }
+  Ref<TSurface> s = TSurface::CreateObject(qvSurfaceCopy(first));
+  qvFreeEntity(holder);
+  return s;
+}
+
+Scene BuildScene() {
+  Scene s;
+  s.pivot = TPivot::CreatePivot(nullptr);
+  s.pivot->PositionEntity(1.0f, 2.0f, 3.0f);
+  s.pivot->RotateEntity(10.0f, 20.0f, 30.0f);
+  s.pivot->ScaleEntity(1.0f, 2.0f, 0.5f);
+  s.pivot->NameEntity("pivot");
+  s.child = TPivot::CreatePivot(s.pivot);
+  s.child->PositionEntity(4.0f, -5.0f, 6.0f);
+  s.child->RotateEntity(-15.0f, 40.0f, 5.0f);
+  s.child->NameEntity("child");
+  s.camera = TCamera::CreateCamera(nullptr);
+  s.camera->PositionEntity(0.5f, 1.0f, -10.0f);
+  s.light = TLight::CreateLight(2, s.pivot);
+  s.brush = TBrush::CreateBrush(200.0f, 100.0f, 50.0f);
+  s.surface = BuildSurface();
+  return s;
+}
+
+// ---- Describing results and state ------------------------------------------------------
+
+std::string F(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
+  return text;
+}
+std::string I(std::int64_t v) { return std::to_string(v); }
+
+template <class T>
+std::string Floats(const T* p, int n) {
+  if (p == nullptr) return "-";
+  std::string out;
+  for (int i = 0; i < n; ++i) out += F(static_cast<float>(p[i])) + ",";
+  return out;
+}
+template <class T>
+std::string Val(const T* p) {
+  return p == nullptr ? std::string("-") : F(static_cast<float>(*p));
+}
+std::string Str(const char* p) { return p == nullptr ? std::string("-") : std::string(p); }
+
+std::string Role(const Scene& s, const Wrapper* w) {
+  if (w == nullptr) return "null";
+  if (w == s.pivot.get()) return "pivot";
+  if (w == s.child.get()) return "child";
+  if (w == s.camera.get()) return "camera";
+  if (w == s.light.get()) return "light";
+  if (w == s.brush.get()) return "brush";
+  if (w == s.surface.get()) return "surface";
+  if (w == TGlobal::root_ent().get()) return "root";
+  return "";
+}
+
+std::string BrushState(const TBrush& b) {
+  return "brush[" + Val(b.no_texs) + " " + Str(b.name) + " " + Val(b.red) + " " + Val(b.green) +
+         " " + Val(b.blue) + " " + Val(b.alpha) + " " + Val(b.shine) + " " + Val(b.blend) + " " +
+         Val(b.fx) + "]";
+}
+
+// The engine brush's colour, alpha, shine, blend, fx and texture count.
+std::string EngineBrushState(Brush* b) {
+  if (b == nullptr) return "brush[none]";
+  return "brush[" + Floats(qvBrushFloatPtr(b, 3), 5) + Val(qvBrushIntPtr(b, 8)) +
+         Val(qvBrushIntPtr(b, 9)) + Val(qvBrushIntPtr(b, 1)) + "]";
+}
+
+std::string SurfaceState(const TSurface& s) {
+  const int n = s.no_verts != nullptr ? *s.no_verts : 0;
+  const int t = s.no_tris != nullptr ? *s.no_tris : 0;
+  return "surf[" + I(n) + " " + I(t) + " c" + Floats(s.vert_coords, 3 * n) + " n" +
+         Floats(s.vert_norm, 3 * n) + " t" + Floats(s.vert_tex_coords0, 2 * n) + " u" +
+         Floats(s.vert_tex_coords1, 2 * n) + " k" + Floats(s.vert_col, 4 * n) + " i" +
+         Floats(s.tris, 3 * t) + "]";
+}
+
+std::string EntityState(const Scene& s, TEntity& e) {
+  Entity* engine = e.entity();
+  if (engine == nullptr) return "entity[gone]";
+  std::string out = "entity[" + std::string(typeid(e).name()) + " p" + Val(e.px) + Val(e.py) +
+                    Val(e.pz) + " s" + Val(e.sx) + Val(e.sy) + Val(e.sz) + " r" + Val(e.rx) +
+                    Val(e.ry) + Val(e.rz) + " m" + Floats(qvEntityMatrixPtr(engine), 16) +
+                    " o" + Val(e.order) + " h" + Val(e.hide) + " c" + Val(e.cull_radius) +
+                    " n" + Str(e.name) + " k" + Str(e.class_name) + " a" + Val(e.anim) +
+                    Val(e.anim_mode) + Val(e.anim_time) + Val(e.anim_speed) + Val(e.anim_seq) +
+                    Val(e.no_seqs) + " t" + Val(e.collision_type) + " R" + Val(e.radius_x) +
+                    Val(e.radius_y) + " b" + Val(e.box_x) + Val(e.box_y) + Val(e.box_z) +
+                    Val(e.box_w) + Val(e.box_h) + Val(e.box_d) + " P" + Val(e.pick_mode) +
+                    Val(e.obscurer) + " children" + I(qvCountChildren(engine));
+  const Ref<TEntity> parent = e.parent.lock();
+  out += " parent " + Role(s, parent.get());
+  out += " " + EngineBrushState(qvEntityBrushObj(engine, 19));
+  if (auto* c = dynamic_cast<TCamera*>(&e)) {
+    out += " cam" + Val(c->vx) + Val(c->vy) + Val(c->vwidth) + Val(c->vheight) + Val(c->cls_r) +
+           Val(c->cls_g) + Val(c->cls_b) + Val(c->cls_color) + Val(c->cls_zbuffer) +
+           Val(c->range_near) + Val(c->range_far) + Val(c->zoom) + Val(c->proj_mode) +
+           Val(c->fog_mode) + Val(c->fog_r) + Val(c->fog_g) + Val(c->fog_b) +
+           Val(c->fog_range_near) + Val(c->fog_range_far);
+  }
+  if (auto* l = dynamic_cast<TLight*>(&e)) {
+    out += " light" + Val(l->light_type) + Val(l->Range) + Val(l->red) + Val(l->green) +
+           Val(l->blue) + Val(l->inner_ang) + Val(l->outer_ang);
+  }
+  return out + "]";
+}
+
+// A result as text. Objects of the scene are named by their role; new
+// objects by their kind and state; pointers by what they point at.
+struct Describer {
+  const Scene& s;
+  std::string operator()(int v) const { return "i" + I(v); }
+  std::string operator()(float v) const { return "f" + F(v); }
+  std::string operator()(const std::string& v) const { return "s'" + v + "'"; }
+  std::string operator()(float* p) const {
+    if (p == nullptr) return "ptr null";
+    for (const Ref<TEntity>& e : {Ref<TEntity>(s.pivot), Ref<TEntity>(s.child),
+                                  Ref<TEntity>(s.camera), Ref<TEntity>(s.light)}) {
+      if (e != nullptr && e->entity() != nullptr && p == qvEntityMatrixPtr(e->entity()))
+        return "ptr mat of " + Role(s, e.get());
+    }
+    if (s.camera != nullptr && s.camera->camera() != nullptr &&
+        p == qvCameraProjMatrixPtr(s.camera->camera()))
+      return "ptr proj of camera";
+    return "ptr elsewhere";
+  }
+  template <class W>
+  std::string operator()(const Ref<W>& w) const {
+    const std::string role = Role(s, w.get());
+    if (!role.empty()) return "obj " + role;
+    if (auto e = std::dynamic_pointer_cast<TEntity>(w)) return "new " + EntityState(s, *e);
+    if (auto b = std::dynamic_pointer_cast<TBrush>(w)) return "new " + BrushState(*b);
+    if (auto f = std::dynamic_pointer_cast<TSurface>(w)) return "new " + SurfaceState(*f);
+    return std::string("new ") + typeid(*w).name();
+  }
+};
+
+std::string SceneState(const Scene& s) {
+  std::string out;
+  for (const Ref<TEntity>& e : {Ref<TEntity>(s.pivot), Ref<TEntity>(s.child),
+                                Ref<TEntity>(s.camera), Ref<TEntity>(s.light)}) {
+    out += e != nullptr ? EntityState(s, *e) : std::string("null");
+    out += "\n";
+  }
+  out += s.brush != nullptr ? BrushState(*s.brush) : std::string("null");
+  out += "\n";
+  if (s.surface != nullptr) {
+    out += SurfaceState(*s.surface);
+    if (Surface* engine = s.surface->surface()) out += EngineBrushState(qvSurfaceBrushObj(engine, 17));
+  }
+  return out;
+}
+
+// The sizes of the world's lists, engine and wrapper side.
+std::vector<std::int64_t> Sizes() {
+  return {qvGlobalListSize(12, 1),
+          static_cast<std::int64_t>(TEntity::entity_list().size()),
+          qvGlobalListSize(6, 1),
+          static_cast<std::int64_t>(TCamera::camera_list().size()),
+          qvGlobalListSize(25, 5),
+          static_cast<std::int64_t>(TLight::light_list().size()),
+          qvGlobalListSize(35, 1),
+          static_cast<std::int64_t>(TPick::pick_list().size()),
+          qvGlobalListSize(12, 26),
+          static_cast<std::int64_t>(TBrush::brush_list().size()),
+          static_cast<std::int64_t>(TEntity::Family().size())};
+}
+
+std::vector<std::int64_t> Growth(const std::vector<std::int64_t>& a,
+                                 const std::vector<std::int64_t>& b) {
+  std::vector<std::int64_t> d;
+  for (std::size_t i = 0; i < a.size(); ++i) d.push_back(b[i] - a[i]);
+  return d;
+}
+
+// ---- The rows ---------------------------------------------------------------------------
+
+using Call = std::function<std::string(Scene&)>;
+
+struct Row {
+  const char* name;
+  bool has_receiver;  // answers its neutral result for a Null receiver
+  Call command;
+  Call reference;
+};
+
+// The engine matrices the wrapper makes stay for the whole run, held by the
+// application: here, by this list.
+std::vector<Ref<TMatrix>>& HeldMatrices() {
+  static auto* held = new std::vector<Ref<TMatrix>>();
+  return *held;
+}
+
+// Keeps a surface that a row made, so that it is freed with the scene, and
+// a new matrix.
+template <class T>
+T Keep(Scene& s, T result) {
+  if constexpr (std::is_same_v<T, Ref<TSurface>>) {
+    if (result != nullptr && Role(s, result.get()).empty()) s.made_surfaces.push_back(result);
+  }
+  if constexpr (std::is_same_v<T, Ref<TMatrix>>) HeldMatrices().push_back(result);
+  return result;
+}
+
+const void* const kSomeAddress = reinterpret_cast<const void*>(std::uintptr_t{0x12345678});
+
+#define DESCRIBE(s, expr) Describer{s}(Keep(s, expr))
+// A command with a receiver: the command and the call it must equal.
+#define ROW(cmd, args, ref) \
+  Row{#cmd, true, [](Scene& s) { return DESCRIBE(s, cmd args); }, [](Scene& s) { return DESCRIBE(s, ref); }}
+// A command without one (type functions, world commands).
+#define GROW(cmd, args, ref) \
+  Row{#cmd, false, [](Scene& s) { (void)s; return DESCRIBE(s, cmd args); }, [](Scene& s) { (void)s; return DESCRIBE(s, ref); }}
+// An action's reference: the call, then the action's result 0.
+#define ACT(expr) ((expr), 0)
+
+int PolygonFront() {
+  GLint modes[2] = {0, 0};
+  glGetIntegerv(GL_POLYGON_MODE, modes);
+  return modes[0];
+}
+
+// The name field of an entity wrapper; null for Null.
+const char* NameField(const Ref<TEntity>& e) { return e != nullptr ? e->name : nullptr; }
+
+Ref<TBrush> WrappedSurfaceBrush(const Ref<TSurface>& s) { return s->GetSurfaceBrush(); }
+
+std::vector<Row> GeneralRows() {
+  return {
+      GROW(SetGlobalSize, (640, 480), ACT((*TGlobal::width = 640, *TGlobal::height = 480))),
+      GROW(GlobalWidth, (), *TGlobal::width),
+      GROW(GlobalHeight, (), *TGlobal::height),
+      GROW(StringPtr, (kSomeAddress), AddressText(kSomeAddress)),
+      ROW(FreeBrushTextures, (s.brush), ACT(s.brush->FreeBrushTextures())),
+      GROW(CopyPixelRect, (0, 0, 1, 1, 1, 1, nullptr, nullptr, 4, 0), 0),
+      ROW(GetEngineString, (s.pivot, NameField(s.pivot)),
+          std::string(qvEntityString(s.pivot->entity(), 24))),
+      ROW(SetEngineString, (s.child, NameField(s.child), "renamed"),
+          (s.child->SetString(s.child->name, "renamed"), std::string())),
+      GROW(CountRenderedTriangles, (), qvCountRenderedTriangles()),
+      GROW(CountRenderedVertices, (), qvCountRenderedVertices()),
+      GROW(CountRenderedSurfaces, (), qvCountRenderedSurfaces()),
+      ROW(BrushGLColor, (s.brush, 0.1f, 0.2f, 0.3f, 0.4f),
+          ACT(qvBrushGLColor(s.brush->brush(), 0.1f, 0.2f, 0.3f, 0.4f))),
+      ROW(BrushGLBlendFunc, (s.brush, GL_ONE, GL_ONE),
+          ACT(qvBrushGLBlendFunc(s.brush->brush(), GL_ONE, GL_ONE))),
+      ROW(CopyBrush, (s.brush), s.brush->Copy()),
+      ROW(CopySurface, (s.surface), s.surface->Copy()),
+      GROW(NewMatrix, (), TMatrix::NewMatrix()),
+      GROW(NewQuaternion, (), TQuaternion::NewQuaternion()),
+      GROW(NewVector, (), TVector::NewVector()),
+      ROW(MeshCullRadius, (s.pivot, 7.5f), ACT(qvMeshCullRadius(s.pivot->entity(), 7.5f))),
+      ROW(EntityScaleX, (s.child, 1), s.child->EntityScaleX(1)),
+      ROW(EntityScaleY, (s.child, 1), s.child->EntityScaleY(1)),
+      ROW(EntityScaleZ, (s.child, 1), s.child->EntityScaleZ(1)),
+      ROW(UpdateTexCoords, (s.surface), ACT(s.surface->UpdateTexCoords())),
+      ROW(CameraProjMatrixPtr, (s.camera), qvCameraProjMatrixPtr(s.camera->camera())),
+      ROW(EntityMatrixPtr, (s.child), qvEntityMatrixPtr(s.child->entity())),
+      ROW(AddTriangle, (s.surface, 3, 1, 0), s.surface->AddTriangle(3, 1, 0)),
+      ROW(AddVertex, (s.surface, 1, 2, 3, 4, 5, 6), s.surface->AddVertex(1, 2, 3, 4, 5, 6)),
+  };
+}
+
+// Commands of the general set whose wrapper types come later.
+const std::vector<std::string> kGeneralLater = {
+    "MSAntiAlias", "CountMipmaps", "AlphaDiscard", "PositionAnimMesh", "RotateAnimMesh",
+    "ScaleAnimMesh", "GlobalAnIsotropic", "TextureAnIsotropic", "TextureMultitex", "NewSprite",
+    "NewTexture", "NewMesh", "NewSurface", "NewBone", "TextureGLTexEnvi", "TextureGLTexEnvf", "NewAnimationKeys",
+    "CopyTexture", "FreeSurface", "CreateShaderMaterial", "CreateFragShader", "CreateFragShaderString",
+    "CreateVertShader", "CreateVertShaderString", "LinkShader", "AttachFragShader",
+    "AttachVertShader", "DeleteFragShader", "DeleteVertShader", "FreeShader", "FreeStencil",
+    "TextureFlags", "LightMesh", "BackBufferToTex", "BufferToTex", "CameraToTex", "CreateBone",
+    "CreateQuad", "DepthBufferToTex", "MeshCSG", "RepeatMesh", "SkinMesh", "SpriteRenderMode",
+    "TexToBuffer", "AddMesh"};
+
+std::vector<Row> StandardRows() {
+  return {
+      ROW(Animate, (s.child, 1, 0.5f, 0, 0), ACT(s.child->Animate(1, 0.5f, 0, 0))),
+      ROW(Animating, (s.child), qvAnimating(s.child->entity())),
+      ROW(AnimLength, (s.child), s.child->AnimLength()),
+      ROW(AnimSeq, (s.child), qvAnimSeq(s.child->entity())),
+      ROW(AnimTime, (s.child), s.child->AnimTime()),
+      ROW(BrushAlpha, (s.brush, 0.5f), ACT(s.brush->BrushAlpha(0.5f))),
+      ROW(BrushBlend, (s.brush, 3), ACT(s.brush->BrushBlend(3))),
+      ROW(BrushColor, (s.brush, 1, 2, 3), ACT(s.brush->BrushColor(1, 2, 3))),
+      ROW(BrushFX, (s.brush, 5), ACT(s.brush->BrushFX(5))),
+      ROW(BrushShininess, (s.brush, 0.75f), ACT(s.brush->BrushShininess(0.75f))),
+      ROW(CameraClsColor, (s.camera, 10, 20, 30), ACT(s.camera->CameraClsColor(10, 20, 30))),
+      ROW(CameraClsMode, (s.camera, 0, 1), ACT(s.camera->CameraClsMode(0, 1))),
+      ROW(CameraFogColor, (s.camera, 40, 50, 60), ACT(s.camera->CameraFogColor(40, 50, 60))),
+      ROW(CameraFogMode, (s.camera, 1), ACT(s.camera->CameraFogMode(1))),
+      ROW(CameraFogRange, (s.camera, 2, 90), ACT(s.camera->CameraFogRange(2, 90))),
+      ROW(CameraPick, (s.camera, 160, 120), s.camera->CameraPick(160, 120)),
+      ROW(CameraProject, (s.camera, 1, 2, 3), ACT(s.camera->CameraProject(1, 2, 3))),
+      ROW(CameraProjMode, (s.camera, 2), ACT(s.camera->CameraProjMode(2))),
+      ROW(CameraRange, (s.camera, 0.5f, 500), ACT(s.camera->CameraRange(0.5f, 500))),
+      ROW(CameraViewport, (s.camera, 1, 2, 30, 40), ACT(s.camera->CameraViewport(1, 2, 30, 40))),
+      ROW(CameraZoom, (s.camera, 1.5f), ACT(s.camera->CameraZoom(1.5f))),
+      ROW(ClearSurface, (s.surface, 0, 1), ACT(s.surface->ClearSurface(0, 1))),
+      ROW(CollisionEntity, (s.child, 1), s.child->CollisionEntity(1)),
+      ROW(CollisionNX, (s.child, 1), s.child->CollisionNX(1)),
+      ROW(CollisionNY, (s.child, 1), s.child->CollisionNY(1)),
+      ROW(CollisionNZ, (s.child, 1), s.child->CollisionNZ(1)),
+      ROW(CollisionSurface, (s.child, 1), s.child->CollisionSurface(1)),
+      ROW(CollisionTime, (s.child, 1), s.child->CollisionTime(1)),
+      ROW(CollisionTriangle, (s.child, 1), s.child->CollisionTriangle(1)),
+      ROW(CollisionX, (s.child, 1), s.child->CollisionX(1)),
+      ROW(CollisionY, (s.child, 1), s.child->CollisionY(1)),
+      ROW(CollisionZ, (s.child, 1), s.child->CollisionZ(1)),
+      ROW(CopyEntity, (s.pivot, s.camera), s.pivot->CopyEntity(s.camera)),
+      ROW(CountChildren, (s.pivot), s.pivot->CountChildren()),
+      ROW(CountCollisions, (s.child), s.child->CountCollisions()),
+      ROW(CountTriangles, (s.surface), s.surface->CountTriangles()),
+      ROW(CountVertices, (s.surface), s.surface->CountVertices()),
+      GROW(CreateBrush, (1, 2, 3), TBrush::CreateBrush(1, 2, 3)),
+      GROW(CreateCamera, (s.child), TCamera::CreateCamera(s.child)),
+      GROW(CreateLight, (3, s.child), TLight::CreateLight(3, s.child)),
+      GROW(CreatePivot, (s.child), TPivot::CreatePivot(s.child)),
+      ROW(DeltaPitch, (s.child, s.camera), s.child->DeltaPitch(s.camera)),
+      ROW(DeltaYaw, (s.child, s.camera), s.child->DeltaYaw(s.camera)),
+      ROW(EntityAlpha, (s.pivot, 0.25f), ACT(s.pivot->EntityAlpha(0.25f))),
+      ROW(EntityBlend, (s.pivot, 3), ACT(s.pivot->EntityBlend(3))),
+      ROW(EntityBox, (s.child, 1, 2, 3, 4, 5, 6), ACT(s.child->EntityBox(1, 2, 3, 4, 5, 6))),
+      ROW(EntityClass, (s.camera), s.camera->EntityClass()),
+      ROW(EntityCollided, (s.child, 2), s.child->EntityCollided(2)),
+      ROW(EntityColor, (s.pivot, 10, 20, 30), ACT(s.pivot->EntityColor(10, 20, 30))),
+      ROW(EntityDistance, (s.child, s.camera), s.child->EntityDistance(s.camera)),
+      ROW(EntityFX, (s.pivot, 17), ACT(s.pivot->EntityFX(17))),
+      ROW(EntityInView, (s.child, s.camera), s.camera->EntityInView(s.child)),
+      ROW(EntityName, (s.child), s.child->EntityName()),
+      ROW(EntityOrder, (s.child, 2), ACT(s.child->EntityOrder(2))),
+      ROW(EntityParent, (s.child, s.camera, 1), ACT(s.child->EntityParent(s.camera, 1))),
+      ROW(EntityPick, (s.camera, 100), s.camera->EntityPick(100)),
+      ROW(EntityPickMode, (s.child, 1, 1), ACT(s.child->EntityPickMode(1, 1))),
+      ROW(EntityPitch, (s.child, 1), s.child->EntityPitch(1)),
+      ROW(EntityRadius, (s.child, 2, 3), ACT(s.child->EntityRadius(2, 3))),
+      ROW(EntityRoll, (s.child, 1), s.child->EntityRoll(1)),
+      ROW(EntityShininess, (s.pivot, 0.6f), ACT(s.pivot->EntityShininess(0.6f))),
+      ROW(EntityTexture, (s.pivot, nullptr, 0, 1), ACT(s.pivot->EntityTexture(nullptr, 0, 1))),
+      ROW(EntityType, (s.child, -4, 0), ACT(s.child->EntityType(-4, 0))),
+      GROW(EntityVisible, (s.child, s.camera), TPick::EntityVisible(s.child, s.camera)),
+      ROW(EntityX, (s.child, 1), s.child->EntityX(1)),
+      ROW(EntityY, (s.child, 1), s.child->EntityY(1)),
+      ROW(EntityYaw, (s.child, 1), s.child->EntityYaw(1)),
+      ROW(EntityZ, (s.child, 1), s.child->EntityZ(1)),
+      ROW(ExtractAnimSeq, (s.child, 1, 5, 0), s.child->ExtractAnimSeq(1, 5, 0)),
+      ROW(FindChild, (s.pivot, "child"), s.pivot->FindChild("child")),
+      ROW(FreeBrush, (s.brush), ACT(s.brush->FreeBrush())),
+      ROW(FreeEntity, (s.child), ACT(s.child->FreeEntity())),
+      ROW(GetChild, (s.pivot, 1), s.pivot->GetChild(1)),
+      ROW(GetEntityBrush, (s.pivot), s.pivot->GetEntityBrush()),
+      ROW(GetEntityType, (s.child), s.child->GetEntityType()),
+      ROW(GetMatElement, (s.child, 3, 1), s.child->GetMatElement(3, 1)),
+      ROW(GetParent, (s.child), s.child->GetParent()),
+      ROW(GetSurfaceBrush, (s.surface), WrappedSurfaceBrush(s.surface)),
+      ROW(HideEntity, (s.child), ACT(s.child->HideEntity())),
+      ROW(LightColor, (s.light, 255, 128, 0), ACT(s.light->LightColor(255, 128, 0))),
+      ROW(LightConeAngles, (s.light, 10, 40), ACT(s.light->LightConeAngles(10, 40))),
+      ROW(LightRange, (s.light, 25), ACT(s.light->LightRange(25))),
+      GROW(LinePick, (0, 0, -20, 0, 0, 40, 1), TPick::LinePick(0, 0, -20, 0, 0, 40, 1)),
+      GROW(LoadBrush, ("no-such-file.png", 1, 1, 1), TBrush::LoadBrush("no-such-file.png", 1, 1, 1)),
+      ROW(MoveEntity, (s.child, 1, 2, 3), ACT(s.child->MoveEntity(1, 2, 3))),
+      ROW(NameEntity, (s.child, "other"), ACT(s.child->NameEntity("other"))),
+      ROW(PaintEntity, (s.pivot, s.brush), ACT(s.pivot->PaintEntity(s.brush))),
+      ROW(PaintSurface, (s.surface, s.brush), ACT(s.surface->PaintSurface(s.brush))),
+      GROW(PickedEntity, (), TPick::PickedEntity()),
+      GROW(PickedNX, (), TPick::PickedNX()),
+      GROW(PickedNY, (), TPick::PickedNY()),
+      GROW(PickedNZ, (), TPick::PickedNZ()),
+      GROW(PickedSurface, (), TPick::PickedSurface()),
+      GROW(PickedTime, (), TPick::PickedTime()),
+      GROW(PickedTriangle, (), TPick::PickedTriangle()),
+      GROW(PickedX, (), TPick::PickedX()),
+      GROW(PickedY, (), TPick::PickedY()),
+      GROW(PickedZ, (), TPick::PickedZ()),
+      ROW(PointEntity, (s.child, s.camera, 10), ACT(s.child->PointEntity(s.camera, 10))),
+      ROW(PositionEntity, (s.child, 7, 8, 9, 1), ACT(s.child->PositionEntity(7, 8, 9, 1))),
+      GROW(ProjectedX, (), qvProjectedX()),
+      GROW(ProjectedY, (), qvProjectedY()),
+      GROW(ProjectedZ, (), qvProjectedZ()),
+      ROW(ResetEntity, (s.child), ACT(s.child->ResetEntity())),
+      ROW(RotateEntity, (s.child, 1, 2, 3, 1), ACT(s.child->RotateEntity(1, 2, 3, 1))),
+      ROW(ScaleEntity, (s.child, 2, 3, 4, 1), ACT(s.child->ScaleEntity(2, 3, 4, 1))),
+      ROW(SetAnimTime, (s.child, 2, 0), ACT(s.child->SetAnimTime(2, 0))),
+      ROW(ShowEntity, (s.camera), ACT(s.camera->ShowEntity())),
+      GROW(TFormedX, (), TEntity::TFormedX()),
+      GROW(TFormedY, (), TEntity::TFormedY()),
+      GROW(TFormedZ, (), TEntity::TFormedZ()),
+      GROW(TFormNormal, (0, 1, 0, s.child, s.pivot),
+           (TEntity::TFormNormal(0, 1, 0, s.child, s.pivot), F(TEntity::TFormedX()), 0)),
+      GROW(TFormPoint, (1, 2, 3, s.child, nullptr),
+           (TEntity::TFormPoint(1, 2, 3, s.child, nullptr), F(TEntity::TFormedX()), 0)),
+      GROW(TFormVector, (1, 0, 0, nullptr, s.child),
+           (TEntity::TFormVector(1, 0, 0, nullptr, s.child), F(TEntity::TFormedX()), 0)),
+      ROW(TranslateEntity, (s.child, 1, 2, 3, 1), ACT(s.child->TranslateEntity(1, 2, 3, 1))),
+      ROW(TriangleVertex, (s.surface, 1, 2), s.surface->TriangleVertex(1, 2)),
+      ROW(TurnEntity, (s.child, 5, 6, 7, 1), ACT(s.child->TurnEntity(5, 6, 7, 1))),
+      GROW(VectorPitch, (1, 2, 3), 0.0f - qvVectorPitch(1, 2, 3)),
+      GROW(VectorYaw, (1, 2, 3), qvVectorYaw(1, 2, 3)),
+      ROW(VertexAlpha, (s.surface, 3), s.surface->VertexAlpha(3)),
+      ROW(VertexBlue, (s.surface, 3), s.surface->VertexBlue(3)),
+      ROW(VertexColor, (s.surface, 1, 9, 8, 7, 0.5f), ACT(s.surface->VertexColor(1, 9, 8, 7, 0.5f))),
+      ROW(VertexCoords, (s.surface, 2, 4, 5, 6), ACT(s.surface->VertexCoords(2, 4, 5, 6))),
+      ROW(VertexGreen, (s.surface, 2), s.surface->VertexGreen(2)),
+      ROW(VertexNormal, (s.surface, 0, 1, 0, 0), ACT(s.surface->VertexNormal(0, 1, 0, 0))),
+      ROW(VertexNX, (s.surface, 2), s.surface->VertexNX(2)),
+      ROW(VertexNY, (s.surface, 2), s.surface->VertexNY(2)),
+      ROW(VertexNZ, (s.surface, 2), s.surface->VertexNZ(2)),
+      ROW(VertexRed, (s.surface, 2), s.surface->VertexRed(2)),
+      ROW(VertexTexCoords, (s.surface, 3, 0.7f, 0.8f, 0.9f, 1),
+          ACT(s.surface->VertexTexCoords(3, 0.7f, 0.8f, 0.9f, 1))),
+      ROW(VertexU, (s.surface, 3, 1), s.surface->VertexU(3, 1)),
+      ROW(VertexV, (s.surface, 3, 1), s.surface->VertexV(3, 1)),
+      ROW(VertexW, (s.surface, 3, 1), s.surface->VertexW(3, 1)),
+      ROW(VertexX, (s.surface, 2), s.surface->VertexX(2)),
+      ROW(VertexY, (s.surface, 2), s.surface->VertexY(2)),
+      ROW(VertexZ, (s.surface, 3), s.surface->VertexZ(3)),
+      GROW(Wireframe, (1), ACT(qvWireframe(1))),
+  };
+}
+
+const std::vector<std::string> kStandardLater = {
+    "AmbientLight", "AntiAlias", "BrushTexture", "ClearCollisions", "ClearTextureFilters",
+    "ClearWorld", "Collisions", "CopyMesh", "CountSurfaces", "CreateCone", "CreateCylinder",
+    "CreateCube", "CreateMesh", "CreateSphere", "CreateSprite", "CreateSurface",
+    "CreateTexture", "FindSurface", "FitMesh", "FlipMesh", "FreeTexture", "GetBrushTexture",
+    "GetSurface", "HandleSprite", "LoadAnimTexture", "LoadTexture", "LoadSprite", "MeshDepth",
+    "MeshHeight", "MeshWidth", "PaintMesh", "PositionMesh", "PositionTexture", "RenderWorld",
+    "RotateMesh", "RotateSprite", "RotateTexture", "ScaleMesh", "ScaleSprite", "ScaleTexture",
+    "SetCubeFace", "SetCubeMode", "SpriteViewMode", "TextureBlend", "TextureCoords",
+    "TextureHeight", "TextureFilter", "TextureName", "TextureWidth", "UpdateNormals",
+    "UpdateWorld"};
+
+std::vector<Row> ExtendedRows() {
+  return {
+      ROW(AddAnimSeq, (s.child, 12), s.child->AddAnimSeq(12)),
+      ROW(AlignToVector, (s.child, 1, 1, 0, 2, 1), ACT(s.child->AlignToVector(1, 1, 0, 2, 1.0f))),
+      ROW(LoadAnimSeq, (s.child, "no-such-file.b3d"), s.child->LoadAnimSeq("no-such-file.b3d")),
+      ROW(SetAnimKey, (s.child, 1, 1, 1, 0), s.child->SetAnimKey(1, 1, 1, 0)),
+      GROW(ShadowColor, (10, 20, 30, 40), ACT(qvShadowColor(10, 20, 30, 40))),
+  };
+}
+
+const std::vector<std::string> kExtendedLater = {
+    "CreatePlane", "MeshesIntersect", "CreatePostFX", "AddRenderTarget", "PostFXShader",
+    "PostFXShaderPass", "PostFXBuffer", "PostFXTexture", "PostFXFunction", "LoadShader",
+    "CreateShader", "LoadShaderVGF", "CreateShaderVGF", "ShadeSurface", "ShadeMesh",
+    "ShadeEntity", "ShaderTexture", "SetFloat", "SetFloat2", "SetFloat3", "SetFloat4",
+    "UseFloat", "UseFloat2", "UseFloat3", "UseFloat4", "SetInteger", "SetInteger2",
+    "SetInteger3", "SetInteger4", "UseInteger", "UseInteger2", "UseInteger3", "UseInteger4",
+    "UseSurface", "UseMatrix", "LoadMaterial", "ShaderMaterial", "AmbientShader", "UseEntity",
+    "ShaderFunction", "GetShaderProgram", "CreateShadow", "FreeShadow", "ResetShadow",
+    "CreateStencil", "StencilAlpha", "StencilClsColor", "StencilClsMode", "StencilMesh",
+    "StencilMode", "UseStencil"};
+
+std::vector<Row> AllRows() {
+  std::vector<Row> all = GeneralRows();
+  for (auto* part : {&StandardRows, &ExtendedRows}) {
+    std::vector<Row> more = (*part)();
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  return all;
+}
+
+// ---- The fixture --------------------------------------------------------------------------
+
+class CommandTableTest : public gltest::GLTest {
+ protected:
+  void SetUp() override {
+    gltest::GLTest::SetUp();
+    Reset();
+  }
+  void TearDown() override {
+    Reset();
+    gltest::GLTest::TearDown();
+  }
+
+  static void FreeScene(Scene& s) {
+    s.made_surfaces.push_back(s.surface);
+    for (const Ref<TSurface>& f : s.made_surfaces) {
+      if (Surface* engine = f != nullptr ? f->surface() : nullptr) {
+        MarkFreed(engine);
+        qvFreeSurface(engine);
+      }
+    }
+  }
+
+  static void Reset() {
+    for (const Ref<TBrush>& b : TBrush::brush_list().Snapshot()) b->FreeBrush();
+    TBrush::brush_list().Clear();
+    TBrush::brush_list().cursor = 0;
+    scene::ResetWorld();
+    TSurface::Family().Clear();
+    TBrush::Family().Clear();
+    qvWireframe(0);
+  }
+};
+
+// ---- Tests ----------------------------------------------------------------------------------
+
+TEST(CommandListTest, EveryCommandOfTheThreeSetsHasOneRowOrIsLaterAndNoneTwice) {
+  const struct {
+    std::vector<Row> rows;
+    const std::vector<std::string>* later;
+    std::size_t count;  // the set's commands that this module owns
+  } sets[] = {{GeneralRows(), &kGeneralLater, 72},
+              {StandardRows(), &kStandardLater, 188},
+              {ExtendedRows(), &kExtendedLater, 56}};
+  std::set<std::string> seen;
+  for (const auto& set : sets) {
+    EXPECT_EQ(set.rows.size() + set.later->size(), set.count);
+    for (const Row& row : set.rows) EXPECT_TRUE(seen.insert(row.name).second) << row.name;
+    for (const std::string& name : *set.later) EXPECT_TRUE(seen.insert(name).second) << name;
+  }
+}
+
+TEST_F(CommandTableTest, EachCommandEqualsItsCallOnATwinScene) {
+  for (const Row& row : AllRows()) {
+    SCOPED_TRACE(row.name);
+    Scene a = BuildScene();
+    Scene b = BuildScene();
+    ASSERT_EQ(SceneState(a), SceneState(b));
+    const std::vector<std::int64_t> before = Sizes();
+    const std::string got = row.command(a);
+    const std::vector<std::int64_t> middle = Sizes();
+    const std::string want = row.reference(b);
+    const std::vector<std::int64_t> after = Sizes();
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(SceneState(a), SceneState(b));
+    EXPECT_EQ(Growth(before, middle), Growth(middle, after));
+    FreeScene(a);
+    FreeScene(b);
+    Reset();
+  }
+}
+
+TEST_F(CommandTableTest, ANullReceiverAnswersTheNeutralResultAndChangesNothing) {
+  const std::set<std::string> neutral = {"i0", "f0", "s''", "obj null", "ptr null"};
+  for (const Row& row : AllRows()) {
+    if (!row.has_receiver) continue;
+    SCOPED_TRACE(row.name);
+    Scene live = BuildScene();
+    const std::string state = SceneState(live);
+    const std::vector<std::int64_t> before = Sizes();
+    Scene none;
+    const std::string got = row.command(none);
+    EXPECT_EQ(neutral.count(got), 1u) << got;
+    EXPECT_EQ(Sizes(), before);
+    EXPECT_EQ(SceneState(live), state);
+    FreeScene(live);
+    Reset();
+  }
+}
+
+}  // namespace

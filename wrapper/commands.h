@@ -1,0 +1,276 @@
+// The command set: the engine's commands as free functions over wrapper
+// objects (CreateCube, PositionEntity, RenderWorld ...). An application
+// includes this one header.
+//
+// How every command behaves:
+// - A command bears the name of the wrapper method it reaches. Its first
+//   argument is the receiver, the object whose method runs (dispatched
+//   through the object's own type, so FreeEntity on a pivot runs the
+//   pivot's); the rest are the method's arguments in order. The few
+//   commands whose receiver stands elsewhere say so below.
+// - Constructors and loaders (CreateCube, CreatePivot, NewVector ...) call
+//   the type function of the same name with their arguments unchanged.
+// - A command that asks for a value (a count, coordinate, name, object or
+//   pointer) returns the method's result; a command that acts returns 0.
+// - A Null receiver (or a freed one) is answered with 0, Null or "" and
+//   changes nothing (command_dispatch.h).
+// - Trailing arguments may be left out: they are 0, Null or "".
+// - A command keeps no state and logs nothing of its own.
+//
+// The commands are declared in three sets: the general commands, the
+// standard commands (alphabetical) and the extended commands (by feature);
+// the 2D overlay commands follow in overlay.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "wrapper/animation_keys.h"
+#include "wrapper/brush.h"
+#include "wrapper/camera.h"
+#include "wrapper/entity.h"
+#include "wrapper/global.h"
+#include "wrapper/light.h"
+#include "wrapper/matrix.h"
+#include "wrapper/pick.h"
+#include "wrapper/pivot.h"
+#include "wrapper/quaternion.h"
+#include "wrapper/surface.h"
+#include "wrapper/vector.h"
+
+namespace quarvel {
+
+class TBone;
+class TMesh;
+
+// ==== General commands ===========================================================
+
+// Writes the engine's graphics width and height; 0.
+int SetGlobalSize(int width, int height);
+int GlobalWidth();
+int GlobalHeight();
+// The address as signed decimal text, all 64 bits of it ("0" for null).
+std::string StringPtr(const void* address);
+int FreeBrushTextures(const Ref<TBrush>& brush);
+// Copies height rows of width pixels from pixel (x, y) of the source buffer
+// (source_width x source_height pixels) into packed rows of the target,
+// bottom row first when flip is non-zero. Pixels outside the source are not
+// read: their target bytes are left as they were. 0.
+int CopyPixelRect(int x, int y, int source_width, int source_height, int width, int height,
+                  const std::uint8_t* source, std::uint8_t* target, int bytes_per_pixel,
+                  int flip = 0);
+// The engine string behind one of the object's text fields (a brush's name,
+// an entity's name or class_name, a texture's file or file_abs), found by
+// the field's value; "" for any other field or object.
+std::string GetEngineString(const Ref<Wrapper>& object, const char* field);
+// Replaces that engine string; always "".
+std::string SetEngineString(const Ref<Wrapper>& object, const char* field,
+                            const std::string& text);
+int CountRenderedTriangles();
+int CountRenderedVertices();
+int CountRenderedSurfaces();
+// Colour and alpha 0-1, stored as given; 0.
+int BrushGLColor(const Ref<TBrush>& brush, float red, float green, float blue, float alpha = 0.0f);
+// The GL blend factors (and blend mode 6); 0.
+int BrushGLBlendFunc(const Ref<TBrush>& brush, int source_factor, int destination_factor);
+Ref<TBrush> CopyBrush(const Ref<TBrush>& brush);
+Ref<TSurface> CopySurface(const Ref<TSurface>& surface);
+Ref<TMatrix> NewMatrix();
+Ref<TQuaternion> NewQuaternion();
+Ref<TVector> NewVector();
+// The mesh's culling radius becomes the given one; 0.
+int MeshCullRadius(const Ref<TEntity>& entity, float radius);
+float EntityScaleX(const Ref<TEntity>& entity, int global = 0);
+float EntityScaleY(const Ref<TEntity>& entity, int global = 0);
+float EntityScaleZ(const Ref<TEntity>& entity, int global = 0);
+int UpdateTexCoords(const Ref<TSurface>& surface);
+// The engine's 16 floats of the camera's projection matrix / the entity's
+// world matrix; null for Null.
+float* CameraProjMatrixPtr(const Ref<TCamera>& camera);
+float* EntityMatrixPtr(const Ref<TEntity>& entity);
+// The new triangle's index (from 0).
+int AddTriangle(const Ref<TSurface>& surface, int v0, int v1, int v2);
+// The new vertex's index (from 0).
+int AddVertex(const Ref<TSurface>& surface, float x, float y, float z, float u = 0.0f,
+              float v = 0.0f, float w = 0.0f);
+
+// ==== Standard commands ===========================================================
+
+int Animate(const Ref<TEntity>& entity, int mode = 0, float speed = 0.0f, int sequence = 0,
+            int transition = 0);
+// 1 while the entity animates or is in a transition.
+int Animating(const Ref<TEntity>& entity);
+int AnimLength(const Ref<TEntity>& entity);
+// The entity's current animation sequence.
+int AnimSeq(const Ref<TEntity>& entity);
+float AnimTime(const Ref<TEntity>& entity);
+int BrushAlpha(const Ref<TBrush>& brush, float alpha);
+int BrushBlend(const Ref<TBrush>& brush, int blend);
+int BrushColor(const Ref<TBrush>& brush, float red, float green, float blue);
+int BrushFX(const Ref<TBrush>& brush, int fx);
+int BrushShininess(const Ref<TBrush>& brush, float shininess);
+int CameraClsColor(const Ref<TCamera>& camera, float red, float green, float blue);
+int CameraClsMode(const Ref<TCamera>& camera, int clear_color, int clear_depth);
+int CameraFogColor(const Ref<TCamera>& camera, float red, float green, float blue);
+int CameraFogMode(const Ref<TCamera>& camera, int mode);
+int CameraFogRange(const Ref<TCamera>& camera, float near_range, float far_range);
+Ref<TEntity> CameraPick(const Ref<TCamera>& camera, float x, float y);
+int CameraProject(const Ref<TCamera>& camera, float x, float y, float z);
+int CameraProjMode(const Ref<TCamera>& camera, int mode);
+int CameraRange(const Ref<TCamera>& camera, float near_range, float far_range);
+int CameraViewport(const Ref<TCamera>& camera, int x, int y, int width, int height);
+int CameraZoom(const Ref<TCamera>& camera, float zoom);
+int ClearSurface(const Ref<TSurface>& surface, int clear_vertices = 0, int clear_triangles = 0);
+Ref<TEntity> CollisionEntity(const Ref<TEntity>& entity, int index);
+float CollisionNX(const Ref<TEntity>& entity, int index);
+float CollisionNY(const Ref<TEntity>& entity, int index);
+float CollisionNZ(const Ref<TEntity>& entity, int index);
+Ref<TSurface> CollisionSurface(const Ref<TEntity>& entity, int index);
+float CollisionTime(const Ref<TEntity>& entity, int index);
+int CollisionTriangle(const Ref<TEntity>& entity, int index);
+float CollisionX(const Ref<TEntity>& entity, int index);
+float CollisionY(const Ref<TEntity>& entity, int index);
+float CollisionZ(const Ref<TEntity>& entity, int index);
+// A copy of the entity's own kind (and of its subtree) under the parent.
+Ref<TEntity> CopyEntity(const Ref<TEntity>& entity, const Ref<TEntity>& parent = nullptr);
+int CountChildren(const Ref<TEntity>& entity);
+int CountCollisions(const Ref<TEntity>& entity);
+int CountTriangles(const Ref<TSurface>& surface);
+int CountVertices(const Ref<TSurface>& surface);
+Ref<TBrush> CreateBrush(float red = 0.0f, float green = 0.0f, float blue = 0.0f);
+Ref<TCamera> CreateCamera(const Ref<TEntity>& parent = nullptr);
+// type 1 directional, 2 point, 3 spot; Null when eight lights exist.
+Ref<TLight> CreateLight(int type = 0, const Ref<TEntity>& parent = nullptr);
+Ref<TPivot> CreatePivot(const Ref<TEntity>& parent = nullptr);
+float DeltaPitch(const Ref<TEntity>& entity, const Ref<TEntity>& other);
+float DeltaYaw(const Ref<TEntity>& entity, const Ref<TEntity>& other);
+int EntityAlpha(const Ref<TEntity>& entity, float alpha);
+int EntityBlend(const Ref<TEntity>& entity, int blend);
+int EntityBox(const Ref<TEntity>& entity, float x, float y, float z, float width, float height,
+              float depth);
+std::string EntityClass(const Ref<TEntity>& entity);
+Ref<TEntity> EntityCollided(const Ref<TEntity>& entity, int type);
+int EntityColor(const Ref<TEntity>& entity, float red, float green, float blue);
+float EntityDistance(const Ref<TEntity>& entity, const Ref<TEntity>& other);
+int EntityFX(const Ref<TEntity>& entity, int fx);
+// Receiver: the camera. Whether the entity is inside the camera's view volume.
+int EntityInView(const Ref<TEntity>& entity, const Ref<TCamera>& camera);
+std::string EntityName(const Ref<TEntity>& entity);
+int EntityOrder(const Ref<TEntity>& entity, int order);
+int EntityParent(const Ref<TEntity>& entity, const Ref<TEntity>& parent, int global = 0);
+Ref<TEntity> EntityPick(const Ref<TEntity>& entity, float range);
+int EntityPickMode(const Ref<TEntity>& entity, int mode, int obscurer = 0);
+float EntityPitch(const Ref<TEntity>& entity, int global = 0);
+int EntityRadius(const Ref<TEntity>& entity, float x_radius, float y_radius = 0.0f);
+float EntityRoll(const Ref<TEntity>& entity, int global = 0);
+int EntityShininess(const Ref<TEntity>& entity, float shininess);
+// texture: a texture wrapper or Null.
+int EntityTexture(const Ref<TEntity>& entity, const Ref<Wrapper>& texture, int frame = 0,
+                  int index = 0);
+int EntityType(const Ref<TEntity>& entity, int type, int recursive = 0);
+// No receiver: the picking type function. Whether source sees target.
+int EntityVisible(const Ref<TEntity>& source, const Ref<TEntity>& target);
+float EntityX(const Ref<TEntity>& entity, int global = 0);
+float EntityY(const Ref<TEntity>& entity, int global = 0);
+float EntityYaw(const Ref<TEntity>& entity, int global = 0);
+float EntityZ(const Ref<TEntity>& entity, int global = 0);
+int ExtractAnimSeq(const Ref<TEntity>& entity, int first_frame, int last_frame, int sequence = 0);
+Ref<TEntity> FindChild(const Ref<TEntity>& entity, const std::string& name);
+int FreeBrush(const Ref<TBrush>& brush);
+int FreeEntity(const Ref<TEntity>& entity);
+Ref<TEntity> GetChild(const Ref<TEntity>& entity, int number);
+Ref<TBrush> GetEntityBrush(const Ref<TEntity>& entity);
+int GetEntityType(const Ref<TEntity>& entity);
+float GetMatElement(const Ref<TEntity>& entity, int row, int column);
+Ref<TEntity> GetParent(const Ref<TEntity>& entity);
+Ref<TBrush> GetSurfaceBrush(const Ref<TSurface>& surface);
+int HideEntity(const Ref<TEntity>& entity);
+int LightColor(const Ref<TLight>& light, float red, float green, float blue);
+int LightConeAngles(const Ref<TLight>& light, float inner, float outer);
+int LightRange(const Ref<TLight>& light, float range);
+Ref<TEntity> LinePick(float x, float y, float z, float dx, float dy, float dz,
+                      float radius = 0.0f);
+Ref<TBrush> LoadBrush(const std::string& file, int flags = 0, float u_scale = 0.0f,
+                      float v_scale = 0.0f);
+int MoveEntity(const Ref<TEntity>& entity, float x, float y, float z);
+int NameEntity(const Ref<TEntity>& entity, const std::string& name);
+int PaintEntity(const Ref<TEntity>& entity, const Ref<TBrush>& brush);
+int PaintSurface(const Ref<TSurface>& surface, const Ref<TBrush>& brush);
+Ref<TEntity> PickedEntity();
+float PickedNX();
+float PickedNY();
+float PickedNZ();
+Ref<TSurface> PickedSurface();
+float PickedTime();
+int PickedTriangle();
+float PickedX();
+float PickedY();
+float PickedZ();
+int PointEntity(const Ref<TEntity>& entity, const Ref<TEntity>& target, float roll = 0.0f);
+int PositionEntity(const Ref<TEntity>& entity, float x, float y, float z, int global = 0);
+// The results of the last CameraProject.
+float ProjectedX();
+float ProjectedY();
+float ProjectedZ();
+int ResetEntity(const Ref<TEntity>& entity);
+int RotateEntity(const Ref<TEntity>& entity, float pitch, float yaw, float roll, int global = 0);
+int ScaleEntity(const Ref<TEntity>& entity, float x, float y, float z, int global = 0);
+int SetAnimTime(const Ref<TEntity>& entity, float time, int sequence = 0);
+int ShowEntity(const Ref<TEntity>& entity);
+float TFormedX();
+float TFormedY();
+float TFormedZ();
+// Transform between spaces (Null: world); read the result with TFormedX/Y/Z.
+int TFormNormal(float x, float y, float z, const Ref<TEntity>& source,
+                const Ref<TEntity>& destination = nullptr);
+int TFormPoint(float x, float y, float z, const Ref<TEntity>& source,
+               const Ref<TEntity>& destination = nullptr);
+int TFormVector(float x, float y, float z, const Ref<TEntity>& source,
+                const Ref<TEntity>& destination = nullptr);
+int TranslateEntity(const Ref<TEntity>& entity, float x, float y, float z, int global = 0);
+int TriangleVertex(const Ref<TSurface>& surface, int triangle, int corner);
+int TurnEntity(const Ref<TEntity>& entity, float pitch, float yaw, float roll, int global = 0);
+// The pitch in degrees of the direction: -90 straight up, 0 level.
+float VectorPitch(float x, float y, float z);
+// The yaw in degrees of the direction, atan2(-x, z).
+float VectorYaw(float x, float y, float z);
+float VertexAlpha(const Ref<TSurface>& surface, int vertex);
+float VertexBlue(const Ref<TSurface>& surface, int vertex);
+int VertexColor(const Ref<TSurface>& surface, int vertex, float red, float green, float blue,
+                float alpha = 0.0f);
+int VertexCoords(const Ref<TSurface>& surface, int vertex, float x, float y, float z);
+float VertexGreen(const Ref<TSurface>& surface, int vertex);
+int VertexNormal(const Ref<TSurface>& surface, int vertex, float nx, float ny, float nz);
+float VertexNX(const Ref<TSurface>& surface, int vertex);
+float VertexNY(const Ref<TSurface>& surface, int vertex);
+float VertexNZ(const Ref<TSurface>& surface, int vertex);
+float VertexRed(const Ref<TSurface>& surface, int vertex);
+int VertexTexCoords(const Ref<TSurface>& surface, int vertex, float u, float v, float w = 0.0f,
+                    int coord_set = 0);
+float VertexU(const Ref<TSurface>& surface, int vertex, int coord_set = 0);
+float VertexV(const Ref<TSurface>& surface, int vertex, int coord_set = 0);
+float VertexW(const Ref<TSurface>& surface, int vertex, int coord_set = 0);
+float VertexX(const Ref<TSurface>& surface, int vertex);
+float VertexY(const Ref<TSurface>& surface, int vertex);
+float VertexZ(const Ref<TSurface>& surface, int vertex);
+// Front faces drawn as lines when non-zero, filled when 0; 0.
+int Wireframe(int enable);
+
+// ==== Extended commands: animation ==================================================
+
+// The new sequence's number.
+int AddAnimSeq(const Ref<TEntity>& entity, int length);
+// The rate is a whole number here (passed on as a float); 0.
+int AlignToVector(const Ref<TEntity>& entity, float x, float y, float z, int axis = 0,
+                  int rate = 0);
+// The new sequence's number, or 0 when the file does not load.
+int LoadAnimSeq(const Ref<TEntity>& entity, const std::string& file);
+int SetAnimKey(const Ref<TEntity>& entity, float frame, int position_key = 0,
+               int rotation_key = 0, int scale_key = 0);
+
+// ==== Extended commands: shadows =====================================================
+
+// Shadow colour from four values 0-255; 0.
+int ShadowColor(int red, int green, int blue, int alpha);
+
+}  // namespace quarvel

@@ -1,0 +1,140 @@
+// The general commands: world size, addresses as text, pixel copies, engine
+// strings, render counts, brush and surface copies, the maths types' and
+// key tables' constructors, and the surface-building commands.
+#include <memory>
+#include <string>
+
+#include "wrapper/command_dispatch.h"
+#include "wrapper/commands.h"
+#include "wrapper/debug_dump.h"
+
+namespace quarvel {
+
+using dispatch::Ask;
+using dispatch::AskFlat;
+using dispatch::Do;
+using dispatch::DoFlat;
+
+int SetGlobalSize(int width, int height) {
+  if (TGlobal::width != nullptr) *TGlobal::width = width;
+  if (TGlobal::height != nullptr) *TGlobal::height = height;
+  return 0;
+}
+
+int GlobalWidth() { return TGlobal::width != nullptr ? *TGlobal::width : 0; }
+
+int GlobalHeight() { return TGlobal::height != nullptr ? *TGlobal::height : 0; }
+
+std::string StringPtr(const void* address) { return AddressText(address); }
+
+int FreeBrushTextures(const Ref<TBrush>& brush) { return Do(brush, &TBrush::FreeBrushTextures); }
+
+int CopyPixelRect(int x, int y, int source_width, int source_height, int width, int height,
+                  const std::uint8_t* source, std::uint8_t* target, int bytes_per_pixel,
+                  int flip) {
+  // The flat copy clips to the source's width and height, so caller numbers
+  // never read outside the source buffer.
+  qvCopyPixelRect(source, source_width, source_height, x, y, target, width, height,
+                  bytes_per_pixel, flip);
+  return 0;
+}
+
+namespace {
+
+// The engine string behind `field` of a brush, entity or texture wrapper,
+// tried in that order by the object's type: the member number of the text
+// member whose value `field` is, or 0.
+int BrushTextMember(const TBrush& b, const char* field) { return field == b.name ? 2 : 0; }
+
+int EntityTextMember(const TEntity& e, const char* field) {
+  if (field == e.name) return 24;
+  if (field == e.class_name) return 25;
+  return 0;
+}
+
+std::string Text(const char* chars) { return chars != nullptr ? std::string(chars) : std::string(); }
+
+}  // namespace
+
+std::string GetEngineString(const Ref<Wrapper>& object, const char* field) {
+  if (object == nullptr || field == nullptr) return {};
+  if (auto b = std::dynamic_pointer_cast<TBrush>(object)) {
+    const int member = BrushTextMember(*b, field);
+    return member != 0 ? Text(AskFlat(b->brush(), qvBrushString, member)) : std::string();
+  }
+  if (auto e = std::dynamic_pointer_cast<TEntity>(object)) {
+    const int member = EntityTextMember(*e, field);
+    return member != 0 ? Text(AskFlat(e->entity(), qvEntityString, member)) : std::string();
+  }
+  return {};
+}
+
+std::string SetEngineString(const Ref<Wrapper>& object, const char* field,
+                            const std::string& text) {
+  if (object == nullptr || field == nullptr) return {};
+  if (auto b = std::dynamic_pointer_cast<TBrush>(object)) {
+    if (BrushTextMember(*b, field) != 0) b->SetString(field, text);
+  } else if (auto e = std::dynamic_pointer_cast<TEntity>(object)) {
+    if (EntityTextMember(*e, field) != 0) e->SetString(field, text);
+  }
+  return {};
+}
+
+int CountRenderedTriangles() { return qvCountRenderedTriangles(); }
+int CountRenderedVertices() { return qvCountRenderedVertices(); }
+int CountRenderedSurfaces() { return qvCountRenderedSurfaces(); }
+
+int BrushGLColor(const Ref<TBrush>& brush, float red, float green, float blue, float alpha) {
+  return DoFlat(TBrush::GetInstance(brush), qvBrushGLColor, red, green, blue, alpha);
+}
+
+int BrushGLBlendFunc(const Ref<TBrush>& brush, int source_factor, int destination_factor) {
+  return DoFlat(TBrush::GetInstance(brush), qvBrushGLBlendFunc, source_factor,
+                destination_factor);
+}
+
+Ref<TBrush> CopyBrush(const Ref<TBrush>& brush) { return Ask(brush, &TBrush::Copy); }
+
+Ref<TSurface> CopySurface(const Ref<TSurface>& surface) { return Ask(surface, &TSurface::Copy); }
+
+Ref<TMatrix> NewMatrix() { return TMatrix::NewMatrix(); }
+Ref<TQuaternion> NewQuaternion() { return TQuaternion::NewQuaternion(); }
+Ref<TVector> NewVector() { return TVector::NewVector(); }
+
+int MeshCullRadius(const Ref<TEntity>& entity, float radius) {
+  // The engine stores the radius negated: a radius the user set.
+  return DoFlat(TEntity::GetInstance(entity), qvMeshCullRadius, radius);
+}
+
+float EntityScaleX(const Ref<TEntity>& entity, int global) {
+  return Ask(entity, &TEntity::EntityScaleX, global);
+}
+float EntityScaleY(const Ref<TEntity>& entity, int global) {
+  return Ask(entity, &TEntity::EntityScaleY, global);
+}
+float EntityScaleZ(const Ref<TEntity>& entity, int global) {
+  return Ask(entity, &TEntity::EntityScaleZ, global);
+}
+
+int UpdateTexCoords(const Ref<TSurface>& surface) {
+  return Do(surface, &TSurface::UpdateTexCoords);
+}
+
+float* CameraProjMatrixPtr(const Ref<TCamera>& camera) {
+  return AskFlat(static_cast<Camera*>(TCamera::GetInstance(camera)), qvCameraProjMatrixPtr);
+}
+
+float* EntityMatrixPtr(const Ref<TEntity>& entity) {
+  return AskFlat(TEntity::GetInstance(entity), qvEntityMatrixPtr);
+}
+
+int AddTriangle(const Ref<TSurface>& surface, int v0, int v1, int v2) {
+  return Ask(surface, &TSurface::AddTriangle, v0, v1, v2);
+}
+
+int AddVertex(const Ref<TSurface>& surface, float x, float y, float z, float u, float v,
+              float w) {
+  return Ask(surface, &TSurface::AddVertex, x, y, z, u, v, w);
+}
+
+}  // namespace quarvel
