@@ -36,6 +36,7 @@
 #include "wrapper/pivot.h"
 #include "wrapper/quaternion.h"
 #include "wrapper/surface.h"
+#include "wrapper/texture.h"
 #include "wrapper/vector.h"
 
 namespace quarvel {
@@ -93,6 +94,29 @@ int AddTriangle(const Ref<TSurface>& surface, int v0, int v1, int v2);
 // The new vertex's index (from 0).
 int AddVertex(const Ref<TSurface>& surface, float x, float y, float z, float u = 0.0f,
               float v = 0.0f, float w = 0.0f);
+
+// ---- Textures ------------------------------------------------------------------------
+
+int CountMipmaps(const Ref<TTexture>& texture);
+int AlphaDiscard(const Ref<TTexture>& texture, float level);
+// The anisotropy level of textures loaded from now on; 0.
+int GlobalAnIsotropic(float level);
+int TextureAnIsotropic(const Ref<TTexture>& texture, float level);
+int TextureMultitex(const Ref<TTexture>& texture, float factor);
+Ref<TTexture> NewTexture();
+// One texture-environment setting appended to the texture's own table (at
+// most 12) and blend 9; target or name 0 clears the table. 0.
+int TextureGLTexEnvi(const Ref<TTexture>& texture, int target, int name, int value);
+int TextureGLTexEnvf(const Ref<TTexture>& texture, int target, int name, float value);
+// The texture loaded again from its file with the flags (0: its own).
+Ref<TTexture> CopyTexture(const Ref<TTexture>& texture, int flags = 0);
+int TextureFlags(const Ref<TTexture>& texture, int flags);
+int BackBufferToTex(const Ref<TTexture>& texture, int frame = 0);
+// Buffers hold width x height RGBA pixels of the texture.
+int BufferToTex(const Ref<TTexture>& texture, std::uint8_t* buffer, int frame = 0);
+int CameraToTex(const Ref<TTexture>& texture, const Ref<TCamera>& camera, int frame = 0);
+int DepthBufferToTex(const Ref<TTexture>& texture, const Ref<TCamera>& camera = nullptr);
+int TexToBuffer(const Ref<TTexture>& texture, std::uint8_t* buffer, int frame = 0);
 
 // ==== Standard commands ===========================================================
 
@@ -164,8 +188,7 @@ float EntityPitch(const Ref<TEntity>& entity, int global = 0);
 int EntityRadius(const Ref<TEntity>& entity, float x_radius, float y_radius = 0.0f);
 float EntityRoll(const Ref<TEntity>& entity, int global = 0);
 int EntityShininess(const Ref<TEntity>& entity, float shininess);
-// texture: a texture wrapper or Null.
-int EntityTexture(const Ref<TEntity>& entity, const Ref<Wrapper>& texture, int frame = 0,
+int EntityTexture(const Ref<TEntity>& entity, const Ref<TTexture>& texture, int frame = 0,
                   int index = 0);
 int EntityType(const Ref<TEntity>& entity, int type, int recursive = 0);
 // No receiver: the picking type function. Whether source sees target.
@@ -256,6 +279,33 @@ float VertexZ(const Ref<TSurface>& surface, int vertex);
 // Front faces drawn as lines when non-zero, filled when 0; 0.
 int Wireframe(int enable);
 
+// ---- Textures and brush textures ----------------------------------------------------
+
+int BrushTexture(const Ref<TBrush>& brush, const Ref<TTexture>& texture, int frame = 0,
+                 int index = 0);
+int ClearTextureFilters();
+Ref<TTexture> CreateTexture(int width, int height, int flags = 0, int frames = 0);
+int FreeTexture(const Ref<TTexture>& texture);
+// The texture of the brush's layer (0-7), or Null.
+Ref<TTexture> GetBrushTexture(const Ref<TBrush>& brush, int index = 0);
+Ref<TTexture> LoadAnimTexture(const std::string& file, int flags, int frame_width,
+                              int frame_height, int first_frame, int frame_count,
+                              const Ref<TTexture>& texture = nullptr);
+// The loaded texture, or Null; with a texture given, that one is loaded into.
+Ref<TTexture> LoadTexture(const std::string& file, int flags = 0,
+                          const Ref<TTexture>& texture = nullptr);
+int PositionTexture(const Ref<TTexture>& texture, float u, float v);
+int RotateTexture(const Ref<TTexture>& texture, float angle);
+int ScaleTexture(const Ref<TTexture>& texture, float u, float v);
+int SetCubeFace(const Ref<TTexture>& texture, int face);
+int SetCubeMode(const Ref<TTexture>& texture, int mode);
+int TextureBlend(const Ref<TTexture>& texture, int mode);
+int TextureCoords(const Ref<TTexture>& texture, int coord_set);
+int TextureFilter(const std::string& match_text, int flags);
+int TextureHeight(const Ref<TTexture>& texture);
+std::string TextureName(const Ref<TTexture>& texture);
+int TextureWidth(const Ref<TTexture>& texture);
+
 // ==== Extended commands: animation ==================================================
 
 // The new sequence's number.
@@ -267,6 +317,12 @@ int AlignToVector(const Ref<TEntity>& entity, float x, float y, float z, int axi
 int LoadAnimSeq(const Ref<TEntity>& entity, const std::string& file);
 int SetAnimKey(const Ref<TEntity>& entity, float frame, int position_key = 0,
                int rotation_key = 0, int scale_key = 0);
+
+// ==== Extended commands: materials ===================================================
+
+// A 3D texture built from the frames of an image strip.
+Ref<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width,
+                            int frame_height, int first_frame, int frame_count);
 
 // ==== Extended commands: shadows =====================================================
 

@@ -29,6 +29,14 @@ int SetAnimKey(const Ref<TEntity>& entity, float frame, int position_key, int ro
   return Ask(entity, &TEntity::SetAnimKey, frame, position_key, rotation_key, scale_key);
 }
 
+// ---- Materials --------------------------------------------------------------------
+
+Ref<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width,
+                            int frame_height, int first_frame, int frame_count) {
+  return TMaterial::LoadMaterial(file, flags, frame_width, frame_height, first_frame,
+                                 frame_count);
+}
+
 // ---- Shadows ----------------------------------------------------------------------
 
 int ShadowColor(int red, int green, int blue, int alpha) {

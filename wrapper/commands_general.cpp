@@ -52,6 +52,12 @@ int EntityTextMember(const TEntity& e, const char* field) {
   return 0;
 }
 
+int TextureTextMember(const TTexture& t, const char* field) {
+  if (field == t.file) return 3;
+  if (field == t.file_abs) return 13;
+  return 0;
+}
+
 std::string Text(const char* chars) { return chars != nullptr ? std::string(chars) : std::string(); }
 
 }  // namespace
@@ -66,6 +72,10 @@ std::string GetEngineString(const Ref<Wrapper>& object, const char* field) {
     const int member = EntityTextMember(*e, field);
     return member != 0 ? Text(AskFlat(e->entity(), qvEntityString, member)) : std::string();
   }
+  if (auto t = std::dynamic_pointer_cast<TTexture>(object)) {
+    const int member = TextureTextMember(*t, field);
+    return member != 0 ? Text(AskFlat(t->engine(), qvTextureString, member)) : std::string();
+  }
   return {};
 }
 
@@ -76,6 +86,8 @@ std::string SetEngineString(const Ref<Wrapper>& object, const char* field,
     if (BrushTextMember(*b, field) != 0) b->SetString(field, text);
   } else if (auto e = std::dynamic_pointer_cast<TEntity>(object)) {
     if (EntityTextMember(*e, field) != 0) e->SetString(field, text);
+  } else if (auto t = std::dynamic_pointer_cast<TTexture>(object)) {
+    if (TextureTextMember(*t, field) != 0) t->SetString(field, text);
   }
   return {};
 }
@@ -135,6 +147,65 @@ int AddTriangle(const Ref<TSurface>& surface, int v0, int v1, int v2) {
 int AddVertex(const Ref<TSurface>& surface, float x, float y, float z, float u, float v,
               float w) {
   return Ask(surface, &TSurface::AddVertex, x, y, z, u, v, w);
+}
+
+// ---- Textures ------------------------------------------------------------------------
+
+int CountMipmaps(const Ref<TTexture>& texture) { return Ask(texture, &TTexture::CountMipmaps); }
+
+int AlphaDiscard(const Ref<TTexture>& texture, float level) {
+  return Do(texture, &TTexture::AlphaDiscard, level);
+}
+
+int GlobalAnIsotropic(float level) {
+  if (TTexture::anisotropy != nullptr) *TTexture::anisotropy = level;
+  return 0;
+}
+
+int TextureAnIsotropic(const Ref<TTexture>& texture, float level) {
+  return DoFlat(TTexture::GetInstance(texture), qvTextureAnIsotropic, level);
+}
+
+int TextureMultitex(const Ref<TTexture>& texture, float factor) {
+  return DoFlat(TTexture::GetInstance(texture), qvTextureMultitex, factor);
+}
+
+Ref<TTexture> NewTexture() { return TTexture::NewTexture(); }
+
+int TextureGLTexEnvi(const Ref<TTexture>& texture, int target, int name, int value) {
+  return DoFlat(TTexture::GetInstance(texture), qvTextureGLTexEnvi, target, name, value);
+}
+
+int TextureGLTexEnvf(const Ref<TTexture>& texture, int target, int name, float value) {
+  return DoFlat(TTexture::GetInstance(texture), qvTextureGLTexEnvf, target, name, value);
+}
+
+Ref<TTexture> CopyTexture(const Ref<TTexture>& texture, int flags) {
+  return Ask(texture, &TTexture::Copy, flags);
+}
+
+int TextureFlags(const Ref<TTexture>& texture, int flags) {
+  return Do(texture, &TTexture::TextureFlags, flags);
+}
+
+int BackBufferToTex(const Ref<TTexture>& texture, int frame) {
+  return Do(texture, &TTexture::BackBufferToTex, frame);
+}
+
+int BufferToTex(const Ref<TTexture>& texture, std::uint8_t* buffer, int frame) {
+  return Do(texture, &TTexture::BufferToTex, buffer, frame);
+}
+
+int CameraToTex(const Ref<TTexture>& texture, const Ref<TCamera>& camera, int frame) {
+  return Do(texture, &TTexture::CameraToTex, camera, frame);
+}
+
+int DepthBufferToTex(const Ref<TTexture>& texture, const Ref<TCamera>& camera) {
+  return Do(texture, &TTexture::DepthBufferToTex, camera);
+}
+
+int TexToBuffer(const Ref<TTexture>& texture, std::uint8_t* buffer, int frame) {
+  return Do(texture, &TTexture::TexToBuffer, buffer, frame);
 }
 
 }  // namespace quarvel

@@ -189,8 +189,8 @@ float EntityRoll(const Ref<TEntity>& entity, int global) {
 int EntityShininess(const Ref<TEntity>& entity, float shininess) {
   return Do(entity, &TEntity::EntityShininess, shininess);
 }
-int EntityTexture(const Ref<TEntity>& entity, const Ref<Wrapper>& texture, int frame, int index) {
-  return Do(entity, &TEntity::EntityTexture, texture, frame, index);
+int EntityTexture(const Ref<TEntity>& entity, const Ref<TTexture>& texture, int frame, int index) {
+  return Do(entity, &TEntity::EntityTexture, Ref<Wrapper>(texture), frame, index);
 }
 int EntityType(const Ref<TEntity>& entity, int type, int recursive) {
   return Do(entity, &TEntity::EntityType, type, recursive);
@@ -391,6 +391,66 @@ float VertexZ(const Ref<TSurface>& surface, int vertex) {
 int Wireframe(int enable) {
   qvWireframe(enable);
   return 0;
+}
+
+// ---- Textures and brush textures ----------------------------------------------------
+
+int BrushTexture(const Ref<TBrush>& brush, const Ref<TTexture>& texture, int frame, int index) {
+  return Do(brush, &TBrush::BrushTexture, Ref<Wrapper>(texture), frame, index);
+}
+int ClearTextureFilters() {
+  TTexture::ClearTextureFilters();
+  return 0;
+}
+Ref<TTexture> CreateTexture(int width, int height, int flags, int frames) {
+  return TTexture::CreateTexture(width, height, flags, frames);
+}
+int FreeTexture(const Ref<TTexture>& texture) { return Do(texture, &TTexture::FreeTexture); }
+Ref<TTexture> GetBrushTexture(const Ref<TBrush>& brush, int index) {
+  return std::dynamic_pointer_cast<TTexture>(Ask(brush, &TBrush::GetBrushTexture, index));
+}
+Ref<TTexture> LoadAnimTexture(const std::string& file, int flags, int frame_width,
+                              int frame_height, int first_frame, int frame_count,
+                              const Ref<TTexture>& texture) {
+  return TTexture::LoadAnimTexture(file, flags, frame_width, frame_height, first_frame,
+                                   frame_count, texture);
+}
+Ref<TTexture> LoadTexture(const std::string& file, int flags, const Ref<TTexture>& texture) {
+  return TTexture::LoadTexture(file, flags, texture);
+}
+int PositionTexture(const Ref<TTexture>& texture, float u, float v) {
+  return Do(texture, &TTexture::PositionTexture, u, v);
+}
+int RotateTexture(const Ref<TTexture>& texture, float angle) {
+  return Do(texture, &TTexture::RotateTexture, angle);
+}
+int ScaleTexture(const Ref<TTexture>& texture, float u, float v) {
+  return Do(texture, &TTexture::ScaleTexture, u, v);
+}
+int SetCubeFace(const Ref<TTexture>& texture, int face) {
+  return DoFlat(TTexture::GetInstance(texture), qvSetCubeFace, face);
+}
+int SetCubeMode(const Ref<TTexture>& texture, int mode) {
+  return DoFlat(TTexture::GetInstance(texture), qvSetCubeMode, mode);
+}
+int TextureBlend(const Ref<TTexture>& texture, int mode) {
+  return Do(texture, &TTexture::TextureBlend, mode);
+}
+int TextureCoords(const Ref<TTexture>& texture, int coord_set) {
+  return Do(texture, &TTexture::TextureCoords, coord_set);
+}
+int TextureFilter(const std::string& match_text, int flags) {
+  TTexture::TextureFilter(match_text, flags);
+  return 0;
+}
+int TextureHeight(const Ref<TTexture>& texture) {
+  return AskFlat(TTexture::GetInstance(texture), qvTextureHeight);
+}
+std::string TextureName(const Ref<TTexture>& texture) {
+  return Ask(texture, &TTexture::TextureName);
+}
+int TextureWidth(const Ref<TTexture>& texture) {
+  return AskFlat(TTexture::GetInstance(texture), qvTextureWidth);
 }
 
 }  // namespace quarvel

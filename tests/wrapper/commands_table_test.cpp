@@ -32,7 +32,9 @@ struct Scene {
   Ref<TLight> light;      // a point light under pivot
   Ref<TBrush> brush;
   Ref<TSurface> surface;  // four coloured vertices, two triangles, in no mesh
+  Ref<TTexture> texture;  // 16 x 8, in the brush's first layer
   std::vector<Ref<TSurface>> made_surfaces;  // surfaces a row made, freed afterwards
+  std::vector<Ref<TTexture>> made_textures;  // textures a row made, freed afterwards
 };
 
 Ref<TSurface> BuildSurface() {
@@ -70,6 +72,8 @@ Scene BuildScene() {
   s.light = TLight::CreateLight(2, s.pivot);
   s.brush = TBrush::CreateBrush(200.0f, 100.0f, 50.0f);
   s.surface = BuildSurface();
+  s.texture = TTexture::CreateTexture(16, 8, 1, 1);
+  s.brush->BrushTexture(s.texture, 0, 0);
   return s;
 }
 
@@ -103,6 +107,7 @@ std::string Role(const Scene& s, const Wrapper* w) {
   if (w == s.light.get()) return "light";
   if (w == s.brush.get()) return "brush";
   if (w == s.surface.get()) return "surface";
+  if (w == s.texture.get()) return "texture";
   if (w == TGlobal::root_ent().get()) return "root";
   return "";
 }
@@ -111,6 +116,13 @@ std::string BrushState(const TBrush& b) {
   return "brush[" + Val(b.no_texs) + " " + Str(b.name) + " " + Val(b.red) + " " + Val(b.green) +
          " " + Val(b.blue) + " " + Val(b.alpha) + " " + Val(b.shine) + " " + Val(b.blend) + " " +
          Val(b.fx) + "]";
+}
+
+std::string TextureState(const TTexture& t) {
+  return "tex[" + Str(t.file) + " " + Val(t.flags) + Val(t.blend) + Val(t.coords) +
+         Val(t.u_scale) + Val(t.v_scale) + Val(t.u_pos) + Val(t.v_pos) + Val(t.angle) + " " +
+         Val(t.width) + Val(t.height) + Val(t.no_frames) + Val(t.cube_face) + Val(t.cube_mode) +
+         " d" + F(t.discard) + "]";
 }
 
 // The engine brush's colour, alpha, shine, blend, fx and texture count.
@@ -185,6 +197,7 @@ struct Describer {
     if (auto e = std::dynamic_pointer_cast<TEntity>(w)) return "new " + EntityState(s, *e);
     if (auto b = std::dynamic_pointer_cast<TBrush>(w)) return "new " + BrushState(*b);
     if (auto f = std::dynamic_pointer_cast<TSurface>(w)) return "new " + SurfaceState(*f);
+    if (auto t = std::dynamic_pointer_cast<TTexture>(w)) return "new " + TextureState(*t);
     return std::string("new ") + typeid(*w).name();
   }
 };
@@ -202,6 +215,10 @@ std::string SceneState(const Scene& s) {
     out += SurfaceState(*s.surface);
     if (Surface* engine = s.surface->surface()) out += EngineBrushState(qvSurfaceBrushObj(engine, 17));
   }
+  out += "\n";
+  if (s.texture != nullptr) out += TextureState(*s.texture);
+  if (s.brush != nullptr && s.brush->brush() != nullptr)
+    out += " layer0 " + Role(s, s.brush->GetBrushTexture(0).get());
   return out;
 }
 
@@ -217,7 +234,9 @@ std::vector<std::int64_t> Sizes() {
           static_cast<std::int64_t>(TPick::pick_list().size()),
           qvGlobalListSize(12, 26),
           static_cast<std::int64_t>(TBrush::brush_list().size()),
-          static_cast<std::int64_t>(TEntity::Family().size())};
+          static_cast<std::int64_t>(TEntity::Family().size()),
+          static_cast<std::int64_t>(TTexture::tex_list().size()),
+          static_cast<std::int64_t>(TTexture::tex_list_loaded().size())};
 }
 
 std::vector<std::int64_t> Growth(const std::vector<std::int64_t>& a,
@@ -245,15 +264,24 @@ std::vector<Ref<TMatrix>>& HeldMatrices() {
   return *held;
 }
 
-// Keeps a surface that a row made, so that it is freed with the scene, and
-// a new matrix.
+// Keeps a surface or texture that a row made, so that it is freed with the
+// scene, and a new matrix.
 template <class T>
 T Keep(Scene& s, T result) {
   if constexpr (std::is_same_v<T, Ref<TSurface>>) {
     if (result != nullptr && Role(s, result.get()).empty()) s.made_surfaces.push_back(result);
   }
+  if constexpr (std::is_same_v<T, Ref<TTexture>>) {
+    if (result != nullptr && Role(s, result.get()).empty()) s.made_textures.push_back(result);
+  }
   if constexpr (std::is_same_v<T, Ref<TMatrix>>) HeldMatrices().push_back(result);
   return result;
+}
+
+// A pixel buffer as large as any texture of the scene.
+std::uint8_t* Pixels() {
+  static std::vector<std::uint8_t> pixels(16 * 8 * 4 * 2, 0x55);
+  return pixels.data();
 }
 
 const void* const kSomeAddress = reinterpret_cast<const void*>(std::uintptr_t{0x12345678});
@@ -267,12 +295,6 @@ const void* const kSomeAddress = reinterpret_cast<const void*>(std::uintptr_t{0x
   Row{#cmd, false, [](Scene& s) { (void)s; return DESCRIBE(s, cmd args); }, [](Scene& s) { (void)s; return DESCRIBE(s, ref); }}
 // An action's reference: the call, then the action's result 0.
 #define ACT(expr) ((expr), 0)
-
-int PolygonFront() {
-  GLint modes[2] = {0, 0};
-  glGetIntegerv(GL_POLYGON_MODE, modes);
-  return modes[0];
-}
 
 // The name field of an entity wrapper; null for Null.
 const char* NameField(const Ref<TEntity>& e) { return e != nullptr ? e->name : nullptr; }
@@ -312,20 +334,34 @@ std::vector<Row> GeneralRows() {
       ROW(EntityMatrixPtr, (s.child), qvEntityMatrixPtr(s.child->entity())),
       ROW(AddTriangle, (s.surface, 3, 1, 0), s.surface->AddTriangle(3, 1, 0)),
       ROW(AddVertex, (s.surface, 1, 2, 3, 4, 5, 6), s.surface->AddVertex(1, 2, 3, 4, 5, 6)),
+      ROW(CountMipmaps, (s.texture), s.texture->CountMipmaps()),
+      ROW(AlphaDiscard, (s.texture, 0.25f), ACT(s.texture->AlphaDiscard(0.25f))),
+      GROW(GlobalAnIsotropic, (4), ACT(*TTexture::anisotropy = 4)),
+      ROW(TextureAnIsotropic, (s.texture, 2), ACT(qvTextureAnIsotropic(s.texture->engine(), 2))),
+      ROW(TextureMultitex, (s.texture, 0.5f), ACT(qvTextureMultitex(s.texture->engine(), 0.5f))),
+      GROW(NewTexture, (), TTexture::NewTexture()),
+      ROW(TextureGLTexEnvi, (s.texture, GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE),
+          ACT(qvTextureGLTexEnvi(s.texture->engine(), GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE))),
+      ROW(TextureGLTexEnvf, (s.texture, GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f),
+          ACT(qvTextureGLTexEnvf(s.texture->engine(), GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f))),
+      ROW(CopyTexture, (s.texture, 4), s.texture->Copy(4)),
+      ROW(TextureFlags, (s.texture, 4), ACT(s.texture->TextureFlags(4))),
+      ROW(BackBufferToTex, (s.texture, 0), ACT(s.texture->BackBufferToTex(0))),
+      ROW(BufferToTex, (s.texture, Pixels(), 0), ACT(s.texture->BufferToTex(Pixels(), 0))),
+      ROW(CameraToTex, (s.texture, s.camera, 0), ACT(s.texture->CameraToTex(s.camera, 0))),
+      ROW(DepthBufferToTex, (s.texture, s.camera), ACT(s.texture->DepthBufferToTex(s.camera))),
+      ROW(TexToBuffer, (s.texture, Pixels(), 0), ACT(s.texture->TexToBuffer(Pixels(), 0))),
   };
 }
 
 // Commands of the general set whose wrapper types come later.
 const std::vector<std::string> kGeneralLater = {
-    "MSAntiAlias", "CountMipmaps", "AlphaDiscard", "PositionAnimMesh", "RotateAnimMesh",
-    "ScaleAnimMesh", "GlobalAnIsotropic", "TextureAnIsotropic", "TextureMultitex", "NewSprite",
-    "NewTexture", "NewMesh", "NewSurface", "NewBone", "TextureGLTexEnvi", "TextureGLTexEnvf", "NewAnimationKeys",
-    "CopyTexture", "FreeSurface", "CreateShaderMaterial", "CreateFragShader", "CreateFragShaderString",
+    "MSAntiAlias", "PositionAnimMesh", "RotateAnimMesh", "ScaleAnimMesh", "NewSprite",
+    "NewMesh", "NewSurface", "NewBone", "NewAnimationKeys", "FreeSurface", "CreateShaderMaterial", "CreateFragShader", "CreateFragShaderString",
     "CreateVertShader", "CreateVertShaderString", "LinkShader", "AttachFragShader",
     "AttachVertShader", "DeleteFragShader", "DeleteVertShader", "FreeShader", "FreeStencil",
-    "TextureFlags", "LightMesh", "BackBufferToTex", "BufferToTex", "CameraToTex", "CreateBone",
-    "CreateQuad", "DepthBufferToTex", "MeshCSG", "RepeatMesh", "SkinMesh", "SpriteRenderMode",
-    "TexToBuffer", "AddMesh"};
+    "LightMesh", "CreateBone", "CreateQuad", "MeshCSG", "RepeatMesh", "SkinMesh",
+    "SpriteRenderMode", "AddMesh"};
 
 std::vector<Row> StandardRows() {
   return {
@@ -339,6 +375,7 @@ std::vector<Row> StandardRows() {
       ROW(BrushColor, (s.brush, 1, 2, 3), ACT(s.brush->BrushColor(1, 2, 3))),
       ROW(BrushFX, (s.brush, 5), ACT(s.brush->BrushFX(5))),
       ROW(BrushShininess, (s.brush, 0.75f), ACT(s.brush->BrushShininess(0.75f))),
+      ROW(BrushTexture, (s.brush, s.texture, 0, 2), ACT(s.brush->BrushTexture(s.texture, 0, 2))),
       ROW(CameraClsColor, (s.camera, 10, 20, 30), ACT(s.camera->CameraClsColor(10, 20, 30))),
       ROW(CameraClsMode, (s.camera, 0, 1), ACT(s.camera->CameraClsMode(0, 1))),
       ROW(CameraFogColor, (s.camera, 40, 50, 60), ACT(s.camera->CameraFogColor(40, 50, 60))),
@@ -350,6 +387,7 @@ std::vector<Row> StandardRows() {
       ROW(CameraRange, (s.camera, 0.5f, 500), ACT(s.camera->CameraRange(0.5f, 500))),
       ROW(CameraViewport, (s.camera, 1, 2, 30, 40), ACT(s.camera->CameraViewport(1, 2, 30, 40))),
       ROW(CameraZoom, (s.camera, 1.5f), ACT(s.camera->CameraZoom(1.5f))),
+      GROW(ClearTextureFilters, (), ACT(TTexture::ClearTextureFilters())),
       ROW(ClearSurface, (s.surface, 0, 1), ACT(s.surface->ClearSurface(0, 1))),
       ROW(CollisionEntity, (s.child, 1), s.child->CollisionEntity(1)),
       ROW(CollisionNX, (s.child, 1), s.child->CollisionNX(1)),
@@ -370,6 +408,7 @@ std::vector<Row> StandardRows() {
       GROW(CreateCamera, (s.child), TCamera::CreateCamera(s.child)),
       GROW(CreateLight, (3, s.child), TLight::CreateLight(3, s.child)),
       GROW(CreatePivot, (s.child), TPivot::CreatePivot(s.child)),
+      GROW(CreateTexture, (8, 4, 1, 2), TTexture::CreateTexture(8, 4, 1, 2)),
       ROW(DeltaPitch, (s.child, s.camera), s.child->DeltaPitch(s.camera)),
       ROW(DeltaYaw, (s.child, s.camera), s.child->DeltaYaw(s.camera)),
       ROW(EntityAlpha, (s.pivot, 0.25f), ACT(s.pivot->EntityAlpha(0.25f))),
@@ -390,7 +429,7 @@ std::vector<Row> StandardRows() {
       ROW(EntityRadius, (s.child, 2, 3), ACT(s.child->EntityRadius(2, 3))),
       ROW(EntityRoll, (s.child, 1), s.child->EntityRoll(1)),
       ROW(EntityShininess, (s.pivot, 0.6f), ACT(s.pivot->EntityShininess(0.6f))),
-      ROW(EntityTexture, (s.pivot, nullptr, 0, 1), ACT(s.pivot->EntityTexture(nullptr, 0, 1))),
+      ROW(EntityTexture, (s.pivot, s.texture, 0, 1), ACT(s.pivot->EntityTexture(s.texture, 0, 1))),
       ROW(EntityType, (s.child, -4, 0), ACT(s.child->EntityType(-4, 0))),
       GROW(EntityVisible, (s.child, s.camera), TPick::EntityVisible(s.child, s.camera)),
       ROW(EntityX, (s.child, 1), s.child->EntityX(1)),
@@ -401,13 +440,18 @@ std::vector<Row> StandardRows() {
       ROW(FindChild, (s.pivot, "child"), s.pivot->FindChild("child")),
       ROW(FreeBrush, (s.brush), ACT(s.brush->FreeBrush())),
       ROW(FreeEntity, (s.child), ACT(s.child->FreeEntity())),
+      ROW(FreeTexture, (s.texture), ACT(s.texture->FreeTexture())),
       ROW(GetChild, (s.pivot, 1), s.pivot->GetChild(1)),
       ROW(GetEntityBrush, (s.pivot), s.pivot->GetEntityBrush()),
       ROW(GetEntityType, (s.child), s.child->GetEntityType()),
       ROW(GetMatElement, (s.child, 3, 1), s.child->GetMatElement(3, 1)),
+      ROW(GetBrushTexture, (s.brush, 0), s.brush->GetBrushTexture(0)),
       ROW(GetParent, (s.child), s.child->GetParent()),
       ROW(GetSurfaceBrush, (s.surface), WrappedSurfaceBrush(s.surface)),
       ROW(HideEntity, (s.child), ACT(s.child->HideEntity())),
+      GROW(LoadAnimTexture, ("no-such-strip.png", 1, 8, 8, 0, 2, nullptr),
+           TTexture::LoadAnimTexture("no-such-strip.png", 1, 8, 8, 0, 2, nullptr)),
+      GROW(LoadTexture, ("no-such-file.png", 1, nullptr), TTexture::LoadTexture("no-such-file.png", 1, nullptr)),
       ROW(LightColor, (s.light, 255, 128, 0), ACT(s.light->LightColor(255, 128, 0))),
       ROW(LightConeAngles, (s.light, 10, 40), ACT(s.light->LightConeAngles(10, 40))),
       ROW(LightRange, (s.light, 25), ACT(s.light->LightRange(25))),
@@ -429,14 +473,25 @@ std::vector<Row> StandardRows() {
       GROW(PickedZ, (), TPick::PickedZ()),
       ROW(PointEntity, (s.child, s.camera, 10), ACT(s.child->PointEntity(s.camera, 10))),
       ROW(PositionEntity, (s.child, 7, 8, 9, 1), ACT(s.child->PositionEntity(7, 8, 9, 1))),
+      ROW(PositionTexture, (s.texture, 0.25f, 0.5f), ACT(s.texture->PositionTexture(0.25f, 0.5f))),
       GROW(ProjectedX, (), qvProjectedX()),
       GROW(ProjectedY, (), qvProjectedY()),
       GROW(ProjectedZ, (), qvProjectedZ()),
       ROW(ResetEntity, (s.child), ACT(s.child->ResetEntity())),
       ROW(RotateEntity, (s.child, 1, 2, 3, 1), ACT(s.child->RotateEntity(1, 2, 3, 1))),
+      ROW(RotateTexture, (s.texture, 30), ACT(s.texture->RotateTexture(30))),
       ROW(ScaleEntity, (s.child, 2, 3, 4, 1), ACT(s.child->ScaleEntity(2, 3, 4, 1))),
+      ROW(ScaleTexture, (s.texture, 2, 3), ACT(s.texture->ScaleTexture(2, 3))),
+      ROW(SetCubeFace, (s.texture, 3), ACT(qvSetCubeFace(s.texture->engine(), 3))),
+      ROW(SetCubeMode, (s.texture, 2), ACT(qvSetCubeMode(s.texture->engine(), 2))),
       ROW(SetAnimTime, (s.child, 2, 0), ACT(s.child->SetAnimTime(2, 0))),
       ROW(ShowEntity, (s.camera), ACT(s.camera->ShowEntity())),
+      ROW(TextureBlend, (s.texture, 3), ACT(s.texture->TextureBlend(3))),
+      ROW(TextureCoords, (s.texture, 1), ACT(s.texture->TextureCoords(1))),
+      GROW(TextureFilter, ("grass", 4), ACT(TTexture::TextureFilter("grass", 4))),
+      ROW(TextureHeight, (s.texture), qvTextureHeight(s.texture->engine())),
+      ROW(TextureName, (s.texture), s.texture->TextureName()),
+      ROW(TextureWidth, (s.texture), qvTextureWidth(s.texture->engine())),
       GROW(TFormedX, (), TEntity::TFormedX()),
       GROW(TFormedY, (), TEntity::TFormedY()),
       GROW(TFormedZ, (), TEntity::TFormedZ()),
@@ -474,16 +529,12 @@ std::vector<Row> StandardRows() {
 }
 
 const std::vector<std::string> kStandardLater = {
-    "AmbientLight", "AntiAlias", "BrushTexture", "ClearCollisions", "ClearTextureFilters",
-    "ClearWorld", "Collisions", "CopyMesh", "CountSurfaces", "CreateCone", "CreateCylinder",
-    "CreateCube", "CreateMesh", "CreateSphere", "CreateSprite", "CreateSurface",
-    "CreateTexture", "FindSurface", "FitMesh", "FlipMesh", "FreeTexture", "GetBrushTexture",
-    "GetSurface", "HandleSprite", "LoadAnimTexture", "LoadTexture", "LoadSprite", "MeshDepth",
-    "MeshHeight", "MeshWidth", "PaintMesh", "PositionMesh", "PositionTexture", "RenderWorld",
-    "RotateMesh", "RotateSprite", "RotateTexture", "ScaleMesh", "ScaleSprite", "ScaleTexture",
-    "SetCubeFace", "SetCubeMode", "SpriteViewMode", "TextureBlend", "TextureCoords",
-    "TextureHeight", "TextureFilter", "TextureName", "TextureWidth", "UpdateNormals",
-    "UpdateWorld"};
+    "AmbientLight", "AntiAlias", "ClearCollisions", "ClearWorld", "Collisions", "CopyMesh",
+    "CountSurfaces", "CreateCone", "CreateCylinder", "CreateCube", "CreateMesh",
+    "CreateSphere", "CreateSprite", "CreateSurface", "FindSurface", "FitMesh", "FlipMesh",
+    "GetSurface", "HandleSprite", "LoadSprite", "MeshDepth", "MeshHeight", "MeshWidth",
+    "PaintMesh", "PositionMesh", "RenderWorld", "RotateMesh", "RotateSprite", "ScaleMesh",
+    "ScaleSprite", "SpriteViewMode", "UpdateNormals", "UpdateWorld"};
 
 std::vector<Row> ExtendedRows() {
   return {
@@ -491,6 +542,8 @@ std::vector<Row> ExtendedRows() {
       ROW(AlignToVector, (s.child, 1, 1, 0, 2, 1), ACT(s.child->AlignToVector(1, 1, 0, 2, 1.0f))),
       ROW(LoadAnimSeq, (s.child, "no-such-file.b3d"), s.child->LoadAnimSeq("no-such-file.b3d")),
       ROW(SetAnimKey, (s.child, 1, 1, 1, 0), s.child->SetAnimKey(1, 1, 1, 0)),
+      GROW(LoadMaterial, ("no-such-strip.png", 1, 8, 8, 0, 2),
+           TMaterial::LoadMaterial("no-such-strip.png", 1, 8, 8, 0, 2)),
       GROW(ShadowColor, (10, 20, 30, 40), ACT(qvShadowColor(10, 20, 30, 40))),
   };
 }
@@ -502,7 +555,7 @@ const std::vector<std::string> kExtendedLater = {
     "ShadeEntity", "ShaderTexture", "SetFloat", "SetFloat2", "SetFloat3", "SetFloat4",
     "UseFloat", "UseFloat2", "UseFloat3", "UseFloat4", "SetInteger", "SetInteger2",
     "SetInteger3", "SetInteger4", "UseInteger", "UseInteger2", "UseInteger3", "UseInteger4",
-    "UseSurface", "UseMatrix", "LoadMaterial", "ShaderMaterial", "AmbientShader", "UseEntity",
+    "UseSurface", "UseMatrix", "ShaderMaterial", "AmbientShader", "UseEntity",
     "ShaderFunction", "GetShaderProgram", "CreateShadow", "FreeShadow", "ResetShadow",
     "CreateStencil", "StencilAlpha", "StencilClsColor", "StencilClsMode", "StencilMesh",
     "StencilMode", "UseStencil"};
@@ -530,6 +583,10 @@ class CommandTableTest : public gltest::GLTest {
   }
 
   static void FreeScene(Scene& s) {
+    s.made_textures.push_back(s.texture);
+    for (const Ref<TTexture>& t : s.made_textures) {
+      if (t != nullptr) t->FreeTexture();
+    }
     s.made_surfaces.push_back(s.surface);
     for (const Ref<TSurface>& f : s.made_surfaces) {
       if (Surface* engine = f != nullptr ? f->surface() : nullptr) {
@@ -540,12 +597,20 @@ class CommandTableTest : public gltest::GLTest {
   }
 
   static void Reset() {
+    for (const Ref<TTexture>& t : TTexture::tex_list().Snapshot()) t->FreeTexture();
+    for (MirrorOf<TTexture>* m : {&TTexture::tex_list(), &TTexture::tex_list_loaded()}) {
+      m->Clear();
+      m->cursor = 0;
+    }
     for (const Ref<TBrush>& b : TBrush::brush_list().Snapshot()) b->FreeBrush();
     TBrush::brush_list().Clear();
     TBrush::brush_list().cursor = 0;
     scene::ResetWorld();
     TSurface::Family().Clear();
     TBrush::Family().Clear();
+    TTexture::Family().Clear();
+    TTexture::ClearTextureFilters();
+    TTexture::InitGlobals();
     qvWireframe(0);
   }
 };

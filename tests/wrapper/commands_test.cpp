@@ -11,6 +11,7 @@
 #include "tests/support/gl_harness.h"
 #include "tests/wrapper/scene_world.h"
 #include "wrapper/commands.h"
+#include "wrapper/pixmap_loader.h"
 
 namespace {
 
@@ -188,9 +189,42 @@ TEST_F(CommandsTest, TrailingArgumentsLeftOutAreZeroOrNull) {
   EXPECT_EQ(GetParent(CreatePivot()), TGlobal::root_ent());  // top level: under the root
 }
 
-class WireframeTest : public gltest::GLTest {};
+class GLCommandsTest : public gltest::GLTest {
+ protected:
+  void SetUp() override {
+    gltest::GLTest::SetUp();
+    scene::ResetWorld();
+    TTexture::InitGlobals();
+    InitPixmapLoaderModule();
+  }
+};
 
-TEST_F(WireframeTest, FrontFacesAreDrawnAsLinesWhileOn) {
+TEST_F(GLCommandsTest, TextureFileNamesAreFoundByTheirFields) {
+  const std::string path = std::string(LB_TEST_DATA_DIR) + "/images/ramp16.png";
+  Ref<TTexture> texture = LoadTexture(path, 1);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(GetEngineString(texture, texture->file), TextureName(texture));
+  EXPECT_NE(GetEngineString(texture, texture->file).find("ramp16.png"), std::string::npos);
+  EXPECT_NE(GetEngineString(texture, texture->file_abs).find("ramp16.png"), std::string::npos);
+  EXPECT_EQ(GetEngineString(texture, reinterpret_cast<const char*>(texture->flags)), "");
+  EXPECT_EQ(TextureWidth(texture), 16);
+  FreeTexture(texture);
+  EXPECT_EQ(GetEngineString(texture, texture->file), "");
+  EXPECT_EQ(TextureWidth(texture), 0);
+}
+
+TEST_F(GLCommandsTest, GlobalSettingsAreWrittenWhereTheEngineReadsThem) {
+  SetGlobalSize(123, 45);
+  EXPECT_EQ(*TGlobal::width, 123);
+  EXPECT_EQ(GlobalHeight(), 45);
+  const float anisotropy = *TTexture::anisotropy;
+  GlobalAnIsotropic(8);
+  EXPECT_EQ(*qvGlobalFloatPtr(52, 23), 8.0f);
+  GlobalAnIsotropic(anisotropy);
+  SetGlobalSize(gltest::kWidth, gltest::kHeight);
+}
+
+TEST_F(GLCommandsTest, FrontFacesAreDrawnAsLinesWhileWireframeIsOn) {
   GLint modes[2] = {0, 0};
   EXPECT_EQ(Wireframe(1), 0);
   glGetIntegerv(GL_POLYGON_MODE, modes);
