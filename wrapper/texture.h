@@ -83,6 +83,8 @@ class TTexture : public Wrapper, public FamilyOps<TTexture, Texture> {
   static inline int tex_reload_bypass = 0;
 
   Texture* engine() const { return LiveAs<Texture>(); }
+  // The engine texture while the member pointers are bound (never for a material).
+  Texture* bound() const { return flags != nullptr ? engine() : nullptr; }
 
   // ---- Construction and binding ---------------------------------------------------
   TTexture();

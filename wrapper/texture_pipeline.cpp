@@ -332,6 +332,7 @@ Ref<TTexture> TTexture::Copy(int value) {
   Texture* t = engine();
   if (t == nullptr) return nullptr;
   if (texture_loader_mode == 2) return CreateObject(qvTextureCopy(t, value));
+  if (bound() == nullptr) return nullptr;
   Ref<TTexture> result = NewTexture();
   if (result == nullptr) return nullptr;
   const std::string name = GetString(file);

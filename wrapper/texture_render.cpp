@@ -46,7 +46,7 @@ void RenderCamera(const Ref<TCamera>& camera) {
 }  // namespace
 
 void TTexture::CameraToTexEXT(const Ref<TCamera>& camera, int /*frame*/) {
-  Texture* t = engine();
+  Texture* t = bound();
   if (t == nullptr || camera == nullptr || camera->camera() == nullptr) return;
   TGlobal::camera_in_use() = camera;
   const bool cube = (*flags & 128) != 0;
@@ -93,7 +93,7 @@ void TTexture::CameraToTexEXT(const Ref<TCamera>& camera, int /*frame*/) {
 }
 
 void TTexture::DepthBufferToTexEXT(const Ref<TCamera>& camera, int /*frame*/) {
-  Texture* t = engine();
+  Texture* t = bound();
   if (t == nullptr) return;
   const bool with_camera = camera != nullptr && camera->camera() != nullptr;
   if (with_camera) TGlobal::camera_in_use() = camera;

@@ -14,6 +14,7 @@
 
 #include "tests/material/dds_writer.h"
 #include "tests/toolkit/temp_dir.h"
+#include "tests/wrapper/texture_files.h"
 #include "toolkit/image_io.h"
 #include "toolkit/paths.h"
 #include "toolkit/runtime.h"
@@ -27,27 +28,10 @@ namespace {
 using namespace quarvel;
 using ddswriter::Bytes;
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
+using texfiles::MakeTga;
+using texfiles::ReadAll;
 
 std::string DataPath(const std::string& name) { return std::string(LB_TEST_DATA_DIR) + "/" + name; }
-
-// A TGA of the given type (2 true colour, 3 grey) with top-left origin.
-std::vector<std::uint8_t> MakeTga(int type, int w, int h, int bits,
-                                  const std::vector<std::uint8_t>& pixels) {
-  std::vector<std::uint8_t> b(18, 0);
-  b[2] = static_cast<std::uint8_t>(type);
-  b[12] = static_cast<std::uint8_t>(w);
-  b[13] = static_cast<std::uint8_t>(w >> 8);
-  b[14] = static_cast<std::uint8_t>(h);
-  b[15] = static_cast<std::uint8_t>(h >> 8);
-  b[16] = static_cast<std::uint8_t>(bits);
-  b[17] = 0x20;
-  b.insert(b.end(), pixels.begin(), pixels.end());
-  return b;
-}
 
 // Records what reaches it and decodes nothing.
 class SpyLoader : public toolkit::PixmapLoader {
