@@ -198,7 +198,7 @@ void TTexture::FreeTexture() {
   RemoveLost(tex_list_loaded(), *this, t, cached - qvGlobalListSize(52, kCacheList));
   // A texture that no list holds any more has nobody left to free it.
   if (!destroyed && !Holds(kCacheList, t) && !Holds(kHandleList, t)) {
-    qvDestroyTexture(t);
+    qvDestroyTexture(t, 0);
     destroyed = true;
   }
   if (destroyed)

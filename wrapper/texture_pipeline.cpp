@@ -89,7 +89,7 @@ class TextureLoad {
         // The engine texture this load made has no other holder; a caller's stays.
         if (made_) {
           MarkFreed(engine);
-          qvDestroyTexture(engine);
+          qvDestroyTexture(engine, 1);
         }
         toolkit::DebugLog(" Texture already exists: " + name_);
         result_ = old;
@@ -357,7 +357,7 @@ Ref<TTexture> TTexture::Copy(int value) {
     // The file is gone: the copy made for it has no other holder.
     Texture* orphan = result->engine();
     MarkFreed(orphan);
-    qvDestroyTexture(orphan);
+    qvDestroyTexture(orphan, 0);
   }
   return loaded;
 }

@@ -333,8 +333,10 @@ void qvTextureFilterFlags(Texture* texture);
 std::int32_t qvReleaseTexture(Texture* texture);
 // Destroys the texture whatever lists hold it (it leaves them, its GL names
 // go and every brush slot that held it is emptied); null does nothing. For a
-// texture that was made for a load the cache answered instead.
-void qvDestroyTexture(Texture* texture);
+// texture that was made for a load the cache answered instead. With
+// held_by_nothing set the caller vouches that no list, brush or shader has
+// ever held it, and the walks that take it out of them are skipped.
+void qvDestroyTexture(Texture* texture, std::int32_t held_by_nothing);
 // Mip levels of a full chain for the texture's larger side; 0 for a null
 // texture or one whose sides are both 0 or less.
 std::int32_t qvCountMipmaps(Texture* texture);

@@ -63,7 +63,11 @@ std::int32_t qvReleaseTexture(Texture* texture) {
   return texture->FreeTexture() ? 1 : 0;
 }
 
-void qvDestroyTexture(Texture* texture) { delete texture; }
+void qvDestroyTexture(Texture* texture, std::int32_t held_by_nothing) {
+  if (texture == nullptr) return;
+  texture->held_by_nothing = held_by_nothing != 0;
+  delete texture;
+}
 void qvTextureBlend(Texture* texture, int mode) { texture->TextureBlend(mode); }
 void qvTextureCoords(Texture* texture, int set) { texture->TextureCoords(set); }
 void qvScaleTexture(Texture* texture, float u_scale, float v_scale) {

@@ -31,6 +31,7 @@ Texture::~Texture() {
     if (framebuffer.size() > 1 && framebuffer[1] != 0 && glDeleteRenderbuffers != nullptr)
       glDeleteRenderbuffers(1, &framebuffer[1]);
   }
+  if (held_by_nothing) return;
   tex_list_loaded.remove(this);
   tex_list.remove(this);
   tex_list_placeholders.remove(this);

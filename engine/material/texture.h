@@ -99,6 +99,11 @@ class Texture {
   // GL name on demand and is destroyed by FreeTexture like a loaded one.
   int created = 0;
 
+  // Not exposed: set just before destroying a texture that nothing has ever
+  // held (no list, brush or shader): the destructor then skips the walks
+  // that take it out of them.
+  bool held_by_nothing = false;
+
   // The file-name filters, in order of creation.
   static std::list<TextureFilterEntry> tex_filter_list;
 

@@ -242,7 +242,7 @@ TEST_F(TextureGLTest, CallersTextureIsLoadedIntoAndKeptOnACacheHit) {
   EXPECT_EQ(other->exists, 0);
   EXPECT_EQ(TTexture::GetObject(other_engine), nullptr);
   EXPECT_EQ(qvTextureWidth(other_engine), 0);  // still there, never loaded
-  qvDestroyTexture(other_engine);
+  qvDestroyTexture(other_engine, 0);
   // Loading a texture's own file into it hands it out once more.
   EXPECT_EQ(TTexture::LoadTexture("pic.tga", 0, mine), mine);
   EXPECT_EQ(qvGlobalListSize(52, 2), 1);
@@ -557,7 +557,7 @@ TEST_F(TextureGLTest, ListsBrushSlotsMaterialsAndTheEngineLoader) {
   EXPECT_EQ(TTexture::GetObject(made->engine()), made);
   made->FreeTexture();  // exists 0: nothing
   EXPECT_EQ(TTexture::GetObject(made->engine()), made);
-  qvDestroyTexture(made->engine());
+  qvDestroyTexture(made->engine(), 0);
   MarkFreed(made->instance);
 
   texture_loader_mode = 2;
