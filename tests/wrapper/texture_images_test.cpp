@@ -219,6 +219,31 @@ TEST(DdsLoader, LevelsAndCubeFacesAreWrappedAndFreedTogether) {
   EXPECT_EQ(level1->exists, 0);
 }
 
+TEST(DdsLoader, DumpWritesTheRecordsFields) {
+  TPixmapLoaderDDS loader;
+  toolkit::StreamPtr s = toolkit::CreateRamStream(ReadAll(DataPath("dds/ramp16a_dxt3.dds")));
+  ASSERT_NE(loader.LoadPixmap(*s), nullptr);
+  Ref<TDDS> dds = TDDS::dds_list().back();
+  std::vector<std::string> log;
+  toolkit::SetDebugLogSink([&log](const std::string& line) { log.push_back(line); });
+  dds->DebugFields(0, 0);
+  dds->FreeDDS();
+  dds->DebugFields(0, 0);
+  toolkit::SetDebugLogSink(nullptr);
+  ASSERT_EQ(log.size(), 26u);
+  EXPECT_EQ(log[0], " DDS instance: " + TDDS::StringPtr(dds->instance));
+  EXPECT_EQ(log[3], " width: 16");
+  EXPECT_EQ(log[6], " mipmapcount: 0");
+  EXPECT_EQ(log[7], " pitch: 64");
+  EXPECT_EQ(log[8], " size: 256");
+  EXPECT_EQ(log[9], " format: " + std::to_string(DDS::kFormatDXT3));
+  EXPECT_EQ(log[10], " components: 4");
+  EXPECT_EQ(log[12], "");
+  // Freed: the record's members are gone.
+  EXPECT_EQ(log[14], " buffer: 0");
+  EXPECT_EQ(log[16], " width: Null");
+}
+
 TEST(DdsLoader, GetPitchCountsBlocksOrPixels) {
   const struct {
     int width, format, components, pitch;

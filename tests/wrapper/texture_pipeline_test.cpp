@@ -572,6 +572,21 @@ TEST_F(TextureGLTest, ListsBrushSlotsMaterialsAndTheEngineLoader) {
   extra_.push_back(ec);
 }
 
+TEST_F(TextureGLTest, FiltersAddFlagsByFileName) {
+  WriteAll("glow_pic.tga", MakeTga(2, 1, 1, 24, {1, 2, 3}));
+  TTexture::TextureFilter("glow", 16 | 32);
+  TTexture::TextureFilter("none", 64);
+  Ref<TTexture> t = TTexture::LoadTexture("glow_pic.tga", 2, nullptr);
+  EXPECT_EQ(*t->flags, 2 | 16 | 32);
+  // The cache key is the filtered flags: the same load finds it again.
+  EXPECT_EQ(TTexture::LoadTexture("glow_pic.tga", 2, nullptr), t);
+  TTexture::ClearTextureFilters();
+  Ref<TTexture> u = TTexture::LoadTexture("glow_pic.tga", 2, nullptr);
+  EXPECT_NE(u, t);
+  EXPECT_EQ(*u->flags, 2);
+  EXPECT_TRUE(TTextureFilter::filter_list().empty());
+}
+
 TEST_F(TextureGLTest, DumpShowsFramesAndFile) {
   WriteAll("strip.tga", StripFile());
   Ref<TTexture> s = TTexture::LoadAnimTexture("strip.tga", 0, 2, 1, 0, 2, nullptr);
