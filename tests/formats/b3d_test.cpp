@@ -218,6 +218,29 @@ TEST_F(B3DTest, EdgeCasesOfTheFormat) {
          EXPECT_EQ(root->CountChildren(), 0);
          EXPECT_EQ(Entity::entity_list.size(), 1u);
        }},
+      {"a bone, its keys, vertices and triangles before any MESH are read and dropped",
+       [](const std::string&) {
+         Writer w;
+         w.Node("root");  // followed by a NODE: an empty mesh, but no MESH chunk yet
+         std::vector<Vertex> v(3);
+         w.Node("early").Vrts(0, 0, 0, v).Tris(-1, {{0, 1, 2}}).BoneChunk({{0, 1.0f}});
+         w.Keys(1, {Key{0, 1, 2, 3}}).End();
+         w.Node("late");
+         MeshOf(w, 3, {{0, 1, 2}});
+         return w.Finish();
+       },
+       [](Mesh* root) {
+         EXPECT_EQ(root->name, "root");
+         EXPECT_EQ(root->no_surfs, 0);
+         EXPECT_TRUE(root->bones.empty());
+         EXPECT_EQ(Entity::entity_list.size(), 2u);  // root and late: no bone
+         ASSERT_EQ(root->CountChildren(), 1);
+         Mesh* late = dynamic_cast<Mesh*>(root->GetChild(1));
+         ASSERT_NE(late, nullptr);
+         EXPECT_EQ(late->name, "late");
+         EXPECT_EQ(late->no_surfs, 1);
+         EXPECT_TRUE(late->bones.empty());
+       }},
       {"TRIS chunks of one brush share a surface; another brush makes another",
        [](const std::string&) {
          Writer w;
