@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -310,6 +311,29 @@ TEST_F(Loader3DSTest, MapLayersAndParametersReachTheLoadedTexture) {
                              Object("o", Vertices(kCorners) + Faces(kCubeFaces, FaceMat("B", Range(0, 12))))));
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(Surf(other, 1)->brush->no_texs, 0);
+}
+
+// A bare texture name loads from beside the model, whatever the working
+// directory: the model's folder is remembered as the resource folder.
+TEST_F(Loader3DSTest, BareTextureNamesLoadFromBesideTheModel) {
+  const std::string dir = ::testing::TempDir() + "l3ds_dir_" + std::to_string(getpid());
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  {
+    std::ifstream in(std::string(LB_TEST_DATA_DIR) + "/images/ramp16.png", std::ios::binary);
+    std::ofstream(dir + "/beside.png", std::ios::binary) << in.rdbuf();
+  }
+  const std::string model = dir + "/model.3ds";
+  std::ofstream(model, std::ios::binary)
+      << File3DS(Material("A", DiffuseB(9, 9, 9) + Map(0xA200, "beside.png")) +
+                 Object("o", Vertices(kCorners) + Faces(kCubeFaces, FaceMat("A", Range(0, 12)))));
+  Mesh* m = Loader3DS::Load3DS(model);
+  std::remove(model.c_str());
+  std::remove((dir + "/beside.png").c_str());
+  std::remove(dir.c_str());
+  ASSERT_NE(m, nullptr);
+  const Brush* b = m->GetSurface(1)->brush;
+  ASSERT_NE(b->tex[0], nullptr);
+  EXPECT_FLOAT_EQ(b->red, 1.0f);  // textured: the diffuse colour is not applied
 }
 
 TEST_F(Loader3DSTest, TextureCoordinatesFlipVAndReachOnlyWhatIsThere) {
