@@ -31,6 +31,12 @@ void qvUpdateWorld(float speed) { Global::UpdateWorld(speed); }
 
 void qvRenderWorld() { Global::RenderWorld(); }
 
+void qvRenderCamera(Camera* camera) {
+  if (camera == nullptr) return;
+  Global::camera_in_use = camera;
+  camera->Render();
+}
+
 void qvClearWorld(int entities, int brushes, int textures) {
   Global::ClearWorld(Flag(entities), Flag(brushes), Flag(textures));
 }

@@ -68,6 +68,9 @@ extern "C" {
 void qvStartEngineGraphics(int width, int height, int depth, int mode, int rate);
 void qvUpdateWorld(float speed);
 void qvRenderWorld();
+// One pass of one camera, as RenderWorld runs it for each camera, whether the
+// camera is hidden or not (no shadow pass, no post-processing); null allowed.
+void qvRenderCamera(Camera* camera);
 // entities, brushes, textures: flags.
 void qvClearWorld(int entities, int brushes, int textures);
 void qvAmbientLight(float red, float green, float blue);

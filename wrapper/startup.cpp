@@ -1,0 +1,159 @@
+#include "wrapper/startup.h"
+
+#include <GL/glew.h>
+
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "engine/api/quarvel.h"
+#include "toolkit/graphics.h"
+#include "toolkit/image_io.h"
+#include "toolkit/runtime.h"
+#include "wrapper/animation_keys.h"
+#include "wrapper/brush.h"
+#include "wrapper/camera.h"
+#include "wrapper/global.h"
+#include "wrapper/hardware_info.h"
+#include "wrapper/light.h"
+#include "wrapper/matrix.h"
+#include "wrapper/pick.h"
+#include "wrapper/quaternion.h"
+#include "wrapper/surface.h"
+#include "wrapper/vector.h"
+
+namespace quarvel {
+
+namespace {
+
+// ---- Modules that join the start-up as they are built ---------------------------
+// The DDS module: enters its image loader in the pixmap-loader chain.
+void StartDDSModule() {}
+// The stb_image loader's module: enters its loader at the head of the chain.
+void StartStbLoaderModule() {}
+// The texture wrapper's lists and map (tex_list_loaded, tex_list, tex_map).
+void MakeTextureLists() {}
+// The MD2 readers' vertex-normal table.
+void MakeMD2NormalTable() {}
+// The terrain, shadow and action lists and the batch-sprite mesh array.
+void MakeSpecialLists() {}
+// One TMeshLoaderQuarvel, then one TMeshLoaderMax: each goes to the head of
+// the mesh-loader list, so the wrapper's own readers are asked first.
+void MakeMeshLoaders() {}
+
+int started_engine_module = 0;
+int started_wrapper_module = 0;
+
+}  // namespace
+
+int InitEngineModule() {
+  if (started_engine_module != 0) return 0;
+  started_engine_module = 1;
+  InitWrapperModule();
+  StartStbLoaderModule();
+  toolkit::InitJpegLoader();
+  toolkit::InitPngLoader();
+  return 0;
+}
+
+int InitWrapperModule() {
+  if (started_wrapper_module != 0) return 0;
+  started_wrapper_module = 1;
+  // The lists and maps are made here, in this order, rather than at their first use.
+  StartDDSModule();
+  TEntity::entity_list();
+  TEntity::animate_list();
+  TEntity::Family();
+  TEntity::pending_list();
+  TCamera::camera_list();
+  TLight::light_list();
+  TSurface::Family();
+  MakeTextureLists();
+  TBrush::brush_list();
+  TBrush::Family();
+  TAnimationKeys::Family();
+  MakeMD2NormalTable();
+  TPick::pick_list();
+  TVector::Family();
+  TMatrix::Family();
+  TQuaternion::Family();
+  FamilyMap::Of("shaderobj_map");
+  FamilyMap::Of("shader_map");
+  FamilyMap::Of("shadow_map");
+  THardwareInfo::desktop_width = toolkit::DesktopWidth();
+  THardwareInfo::desktop_height = toolkit::DesktopHeight();
+  THardwareInfo::desktop_depth = toolkit::DesktopDepth();
+  THardwareInfo::desktop_hertz = toolkit::DesktopHertz();
+  FamilyMap::Of("stencil_map");
+  FamilyMap::Of("action_map");
+  FamilyMap::Of("postfx_map");
+  MakeSpecialLists();
+  MakeMeshLoaders();
+  return 0;
+}
+
+int StartFlags(int flags) {
+  if (flags == -1) return 62;
+  if (flags == -2) return 30;
+  return flags;
+}
+
+int StartDepth(int depth, int mode, int desktop_depth) {
+  if (mode != 0 && mode != 1) return 0;
+  return depth == 0 ? desktop_depth : depth;
+}
+
+float ParseGLVersion(const char* text) {
+  if (text == nullptr) return 0.0f;
+  const char* end = text + std::strlen(text);
+  const char* p = text;
+  while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
+    ++p;
+  float value = 0.0f;
+  const std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
+  return r.ec == std::errc() ? value : 0.0f;
+}
+
+int StartEngineGraphics(int width, int height, int depth, int mode, int rate, int flags,
+                        int usecanvas) {
+  flags = StartFlags(flags);
+  depth = StartDepth(depth, mode, toolkit::DesktopDepth());
+
+  TGlobal::InitGlobals();
+  *TGlobal::width = width;
+  *TGlobal::height = height;
+  *TGlobal::depth = depth;
+  *TGlobal::Mode = mode;
+  *TGlobal::rate = rate;
+
+  toolkit::SetGraphicsDriverGL(flags);
+  if (usecanvas == 0) {
+    toolkit::GraphicsPtr context = toolkit::Graphics(width, height, depth, rate, flags);
+    if (context == nullptr) {
+      toolkit::DebugLog(" StartEngineGraphics: no graphics window could be opened");
+      return -1;
+    }
+    gfx_context() = std::move(context);
+  }
+
+  glewExperimental = GL_TRUE;
+  const GLenum glew = glewInit();
+  if (glew != GLEW_OK) {
+    toolkit::DebugLog(std::string(" GLEW initialisation failed: ") +
+                      reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    return -1;
+  }
+  glGetError();  // GLEW may leave an error behind
+
+  TGlobal::GraphicsInit();
+  qvStartEngineGraphics(width, height, depth, mode, rate);
+  THardwareInfo::GetInfo();
+
+  *TGlobal::vbo_enabled = THardwareInfo::vbo;
+  if (std::int32_t* anisotropy_supported = qvGlobalIntPtr(52, 22))
+    *anisotropy_supported = THardwareInfo::anisotropic_filter;
+  gl_version = ParseGLVersion(THardwareInfo::gl_version_text.c_str());
+  return 0;
+}
+
+}  // namespace quarvel
