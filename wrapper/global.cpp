@@ -15,6 +15,7 @@
 #include "wrapper/pick.h"
 #include "wrapper/pivot.h"
 #include "wrapper/shader.h"
+#include "wrapper/texture.h"
 
 namespace quarvel {
 
@@ -35,17 +36,13 @@ bool EnginePivotsMade() {
 Entity* EnginePivot(int i) { return qvGlobalEntityObj(kCollisionClass, kFirstPivotMember + i); }
 
 // ---- Types whose globals and lists join as they are built -----------------------
-// The texture, shadow, terrain and batch-sprite wrappers bind their globals
-// here, in this order, after the pick wrapper's.
+// The shadow, terrain and batch-sprite wrappers bind their globals here, in
+// this order, after the pick wrapper's and before the texture wrapper's.
 void InitShadowGlobals() {}
 void InitTerrainGlobals() {}
 void InitBatchSpriteGlobals() {}
-void InitTextureGlobals() {}
-// Frees every loaded texture through its wrapper and empties the texture
-// mirrors and their cursors (ClearWorld with its textures switch).
-void FreeLoadedTextures() {}
-// The shadow, terrain and texture mirrors join CopyList here; answers
-// whether the list was one of them.
+// The shadow and terrain mirrors join CopyList here; answers whether the
+// list was one of them.
 bool CopyLaterList(WrapperList& list) {
   (void)list;
   return false;
@@ -119,7 +116,7 @@ void TGlobal::InitGlobals() {
   InitShadowGlobals();
   InitTerrainGlobals();
   InitBatchSpriteGlobals();
-  InitTextureGlobals();
+  TTexture::InitGlobals();
 
   // The MD2 reader's axis matrix. Engine matrices made for the wrapper are
   // never freed, so the one made at the first start is kept and set back to
@@ -170,6 +167,8 @@ void TGlobal::CopyList(WrapperList& list) {
     TLight::CopyList_(list);
   } else if (&list == &TPick::pick_list()) {
     TPick::CopyList_(list);
+  } else if (&list == &TTexture::tex_list_loaded() || &list == &TTexture::tex_list()) {
+    TTexture::CopyList_(list);
   } else {
     CopyLaterList(list);
   }
@@ -393,7 +392,12 @@ void TGlobal::ClearWorld(int entities, int brushes, int textures) {
       if (b->exists != 0) b->FreeBrush();
     Empty(TBrush::brush_list());
   }
-  if (textures != 0) FreeLoadedTextures();
+  if (textures != 0) {
+    for (const Ref<TTexture>& t : TTexture::tex_list_loaded().Snapshot())
+      if (t->exists != 0) t->FreeTexture();
+    Empty(TTexture::tex_list_loaded());
+    Empty(TTexture::tex_list());
+  }
 }
 
 }  // namespace quarvel

@@ -147,6 +147,10 @@ constexpr int kCubeSlots = 12;
 inline std::int32_t cube_frames[kCubeSlots] = {};
 inline std::int32_t cube_faces[kCubeSlots] = {};
 inline int cube_flip = 1;
+// The MD2 vertex-normal table of the wrapper's MD2 reader: x, y and z of
+// normal numbers 0 to 161, filled by the wrapper module's start-up.
+constexpr int kMD2Normals = 162;
+inline float md2_normals[3 * kMD2Normals] = {};
 // The axis matrix of the MD2 reader (Null until InitGlobals).
 Ref<TMatrix>& loader_matrix();
 

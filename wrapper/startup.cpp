@@ -13,13 +13,16 @@
 #include "wrapper/animation_keys.h"
 #include "wrapper/brush.h"
 #include "wrapper/camera.h"
+#include "wrapper/dds_module.h"
 #include "wrapper/global.h"
 #include "wrapper/hardware_info.h"
 #include "wrapper/light.h"
 #include "wrapper/matrix.h"
 #include "wrapper/pick.h"
+#include "wrapper/pixmap_loader.h"
 #include "wrapper/quaternion.h"
 #include "wrapper/surface.h"
+#include "wrapper/texture.h"
 #include "wrapper/vector.h"
 
 namespace quarvel {
@@ -27,14 +30,11 @@ namespace quarvel {
 namespace {
 
 // ---- Modules that join the start-up as they are built ---------------------------
-// The DDS module: enters its image loader in the pixmap-loader chain.
-void StartDDSModule() {}
-// The stb_image loader's module: enters its loader at the head of the chain.
-void StartStbLoaderModule() {}
-// The texture wrapper's lists and map (tex_list_loaded, tex_list, tex_map).
-void MakeTextureLists() {}
-// The MD2 readers' vertex-normal table.
-void MakeMD2NormalTable() {}
+// The wrapper's MD2 normal table, copied from the engine's.
+void MakeMD2NormalTable() {
+  const float* table = qvMD2Normals();
+  for (int i = 0; i < 3 * kMD2Normals; ++i) md2_normals[i] = table[i];
+}
 // The terrain, shadow and action lists and the batch-sprite mesh array.
 void MakeSpecialLists() {}
 // One TMeshLoaderQuarvel, then one TMeshLoaderMax: each goes to the head of
@@ -50,7 +50,7 @@ int InitEngineModule() {
   if (started_engine_module != 0) return 0;
   started_engine_module = 1;
   InitWrapperModule();
-  StartStbLoaderModule();
+  InitPixmapLoaderModule();
   toolkit::InitJpegLoader();
   toolkit::InitPngLoader();
   return 0;
@@ -60,7 +60,7 @@ int InitWrapperModule() {
   if (started_wrapper_module != 0) return 0;
   started_wrapper_module = 1;
   // The lists and maps are made here, in this order, rather than at their first use.
-  StartDDSModule();
+  InitDDSModule();
   TEntity::entity_list();
   TEntity::animate_list();
   TEntity::Family();
@@ -68,7 +68,10 @@ int InitWrapperModule() {
   TCamera::camera_list();
   TLight::light_list();
   TSurface::Family();
-  MakeTextureLists();
+  TTexture::tex_list_loaded();
+  TTexture::tex_list();
+  TTexture::Family();
+  TTextureFilter::filter_list();
   TBrush::brush_list();
   TBrush::Family();
   TAnimationKeys::Family();
@@ -150,8 +153,8 @@ int StartEngineGraphics(int width, int height, int depth, int mode, int rate, in
   THardwareInfo::GetInfo();
 
   *TGlobal::vbo_enabled = THardwareInfo::vbo;
-  if (std::int32_t* anisotropy_supported = qvGlobalIntPtr(52, 22))
-    *anisotropy_supported = THardwareInfo::anisotropic_filter;
+  if (TTexture::anisotropy_supported != nullptr)
+    *TTexture::anisotropy_supported = THardwareInfo::anisotropic_filter;
   gl_version = ParseGLVersion(THardwareInfo::gl_version_text.c_str());
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "wrapper/brush.h"
 #include "wrapper/debug_dump.h"
 #include "wrapper/startup.h"
+#include "wrapper/texture.h"
 
 namespace {
 
@@ -165,6 +166,27 @@ TEST_F(ClearWorldTest, BrushesAreFreedByTheirSwitch) {
   EXPECT_EQ(qvGlobalListSize(5, 12), 0);
   EXPECT_EQ(p->exists, 1);
   EXPECT_EQ(EngineEntities(), 1);
+}
+
+TEST_F(ClearWorldTest, LoadedTexturesAreFreedByTheirSwitch) {
+  const std::string grid = std::string(LB_TEST_DATA_DIR) + "/images/grid48x32.png";
+  const Ref<TTexture> a = TTexture::LoadTexture(grid, 1, nullptr);
+  const Ref<TTexture> b = TTexture::LoadTexture(grid, 1, nullptr);
+  const Ref<TTexture> c = TTexture::LoadTexture(std::string(LB_TEST_DATA_DIR) + "/images/ramp16.png", 3, nullptr);
+  ASSERT_TRUE(a && b && c);
+  ASSERT_GT(qvGlobalListSize(52, 2), 0);
+  const Ref<TPivot> p = TPivot::CreatePivot(nullptr);
+  TGlobal::ClearWorld(0, 0, 1);
+  for (const Ref<TTexture>& t : {a, b, c}) {
+    EXPECT_EQ(t->exists, 0);
+    EXPECT_EQ(t->TextureWidth(), 0);
+  }
+  EXPECT_EQ(qvGlobalListSize(52, 2), 0);
+  EXPECT_TRUE(TTexture::tex_list_loaded().empty());
+  EXPECT_EQ(TTexture::tex_list_loaded().cursor, 0);
+  EXPECT_TRUE(TTexture::tex_list().empty());
+  EXPECT_EQ(TTexture::tex_list().cursor, 0);
+  EXPECT_EQ(p->exists, 1);
 }
 
 TEST_F(ClearWorldTest, CollisionPivotsAreWrappedOnceAndReleasedTogether) {

@@ -450,6 +450,12 @@ TEST_F(StartTest, ModuleStartUpsRunOnce) {
   InitEngineModule();
   EXPECT_EQ(THardwareInfo::desktop_width, -5);
   THardwareInfo::desktop_width = toolkit::DesktopWidth();
+  // The wrapper's MD2 normal table is the engine's.
+  EXPECT_FLOAT_EQ(md2_normals[0], -0.525731f);
+  EXPECT_FLOAT_EQ(md2_normals[1], 0.0f);
+  EXPECT_FLOAT_EQ(md2_normals[2], 0.850651f);
+  const float* engine = qvMD2Normals();
+  for (int i = 0; i < 3 * kMD2Normals; ++i) ASSERT_EQ(md2_normals[i], engine[i]) << i;
 }
 
 }  // namespace
