@@ -12,6 +12,7 @@
 #include "wrapper/light.h"
 #include "wrapper/loader_options.h"
 #include "wrapper/matrix.h"
+#include "wrapper/mesh.h"
 #include "wrapper/pick.h"
 #include "wrapper/pivot.h"
 #include "wrapper/shader.h"
@@ -83,6 +84,12 @@ Ref<TMatrix>& loader_matrix() {
 
 int CopyGlobalList(WrapperList& list) {
   TGlobal::CopyList(list);
+  return 0;
+}
+
+int MeshSurfaceListAdd(const Ref<TMesh>& mesh, const Ref<TSurface>& surf, int anim) {
+  if (mesh == nullptr) return 0;
+  mesh->MeshListAdd(anim == 0 ? mesh->surf_list : mesh->anim_surf_list, surf);
   return 0;
 }
 
@@ -315,6 +322,10 @@ void TGlobal::MSAntiAlias(int enable) { qvMSAntiAlias(enable); }
 
 void TGlobal::RenderCamera(const Ref<TCamera>& camera) {
   qvRenderCamera(static_cast<Camera*>(InstanceAs<Entity>(camera)));
+}
+
+void TGlobal::UpdateEntityAnim(const Ref<TMesh>& mesh) {
+  qvUpdateEntityAnim(static_cast<Mesh*>(InstanceAs<Entity>(mesh)));
 }
 
 void TGlobal::UpdateWorld(float anim_speed_value) {

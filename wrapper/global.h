@@ -23,8 +23,10 @@ namespace quarvel {
 class TCamera;
 class TEntity;
 class TMatrix;
+class TMesh;
 class TPivot;
 class TShader;
+class TSurface;
 
 class TGlobal {
  public:
@@ -98,6 +100,7 @@ class TGlobal {
   static void AntiAlias(int samples);
   static void MSAntiAlias(int enable);
   static void RenderCamera(const Ref<TCamera>& camera);
+  static void UpdateEntityAnim(const Ref<TMesh>& mesh);
 
   // ---- The GL state stacks ------------------------------------------------------
   // Pushes all attribute bits, all client bits and one level of the
@@ -156,5 +159,8 @@ Ref<TMatrix>& loader_matrix();
 
 // CopyList of TGlobal for callers that hold a list only (TBone's creation).
 int CopyGlobalList(WrapperList& list);
+// The surface joins the mesh's surf_list (anim 0) or anim_surf_list (else),
+// in the engine and in the mirror. Returns 0.
+int MeshSurfaceListAdd(const Ref<TMesh>& mesh, const Ref<TSurface>& surf, int anim);
 
 }  // namespace quarvel

@@ -13,6 +13,8 @@
 #include "toolkit/runtime.h"
 #include "wrapper/brush.h"
 #include "wrapper/debug_dump.h"
+#include "wrapper/mesh.h"
+#include "wrapper/surface.h"
 #include "wrapper/startup.h"
 #include "wrapper/texture.h"
 
@@ -67,12 +69,18 @@ TEST_F(ClearWorldTest, EntitiesGoWithTheirWrappersAndTheRootStays) {
   const Ref<TPivot> c = TPivot::CreatePivot(b);
   const Ref<TCamera> camera = TCamera::CreateCamera(nullptr);
   const Ref<TLight> sun = TLight::CreateLight(1, nullptr);
+  const Ref<TMesh> cube = TMesh::CreateMesh(nullptr);
+  const Ref<TSurface> cube_surface = cube->CreateSurface(nullptr);
+  ASSERT_NE(cube_surface, nullptr);
+  cube_surface->AddVertex(1, 2, 3, 0, 0, 0);
+  const Ref<TMesh> ball = TMesh::CreateSphere(8, b);
   a->EntityPickMode(1, 0);
+  cube->EntityPickMode(2, 1);
   const Ref<TBrush> brush = TBrush::CreateBrush(255, 0, 0);
   TGlobal::UpdateWorld(1.0f);
   ASSERT_EQ(collision_pivots_wrapped, 1);
-  ASSERT_EQ(EngineEntities(), 8 + 6);
-  ASSERT_EQ(TEntity::entity_list().size(), 14u);
+  ASSERT_EQ(EngineEntities(), 10 + 6);
+  ASSERT_EQ(TEntity::entity_list().size(), 16u);
   ASSERT_EQ(TGlobal::camera_in_use(), camera);
 
   TGlobal::ClearWorld(1, 0, 0);
@@ -89,7 +97,7 @@ TEST_F(ClearWorldTest, EntitiesGoWithTheirWrappersAndTheRootStays) {
   EXPECT_EQ(TGlobal::root_ent()->exists, 1);
 
   // Every wrapper held is released and answers as freed.
-  const std::vector<Ref<TEntity>> held = {lamp_post, lamp1, lamp2, a, b, c, camera, sun,
+  const std::vector<Ref<TEntity>> held = {lamp_post, lamp1, lamp2, a, b, c, camera, sun, cube, ball,
                                           collision_pivots()[0], collision_pivots()[5]};
   for (const Ref<TEntity>& w : held) {
     EXPECT_EQ(w->exists, 0);
@@ -100,6 +108,9 @@ TEST_F(ClearWorldTest, EntitiesGoWithTheirWrappersAndTheRootStays) {
     w->FreeEntity();
   }
   EXPECT_EQ(TEntity::Family().size(), 1u);  // the root's wrapper
+  EXPECT_EQ(cube_surface->exists, 0);
+  EXPECT_EQ(cube_surface->CountVertices(), 0);
+  EXPECT_EQ(cube->CountSurfaces(), 0);
   // Brushes are left alone.
   EXPECT_EQ(brush->exists, 1);
   EXPECT_EQ(TBrush::brush_list().size(), 1u);
@@ -236,6 +247,21 @@ TEST_F(ClearWorldTest, CopyListServesTheStaticListsOnly) {
   a->child_list.Clear();
   TGlobal::CopyList(a->child_list);
   EXPECT_TRUE(a->child_list.empty());
+}
+
+TEST_F(ClearWorldTest, MeshSurfaceListAddListsTheSurfaceInTheEngineAndTheMirror) {
+  const Ref<TMesh> source = TMesh::CreateMesh(nullptr);
+  const Ref<TMesh> target = TMesh::CreateMesh(nullptr);
+  const Ref<TSurface> s = source->CreateSurface(nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(MeshSurfaceListAdd(target, s, 0), 0);
+  EXPECT_EQ(qvMeshListSize(target->mesh(), 2), 1);
+  EXPECT_EQ(target->surf_list.Snapshot(), std::vector<Ref<TSurface>>{s});
+  EXPECT_EQ(MeshSurfaceListAdd(target, s, 1), 0);
+  EXPECT_EQ(target->anim_surf_list.Snapshot(), std::vector<Ref<TSurface>>{s});
+  EXPECT_EQ(qvMeshListSize(target->mesh(), 3), 1);
+  EXPECT_EQ(qvMeshListSize(target->mesh(), 2), 1);
+  EXPECT_EQ(MeshSurfaceListAdd(nullptr, s, 0), 0);
 }
 
 std::vector<std::string> DumpGlobals(int debug_subs, int debug_level) {
