@@ -3,13 +3,12 @@
 // collision and pick settings.
 #include <string>
 
+#include "engine/api/flag.h"
 #include "engine/api/quarvel.h"
 #include "engine/core/entity.h"
 #include "engine/core/pivot.h"
 
 namespace {
-// A flag parameter counts by its low byte only.
-int Flag(int value) { return value & 0xFF; }
 // The appearance setters always change the entity alone.
 constexpr int kNotRecursive = 0;
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/flag.h"
 #include "engine/api/quarvel.h"
 #include "engine/formats/bone.h"
 #include "engine/formats/md2_normals.h"
@@ -12,9 +13,6 @@
 #include "engine/geometry/surface.h"
 
 namespace {
-// A flag parameter counts by its low byte only.
-int Flag(int value) { return value & 0xFF; }
-
 template <class T>
 void Release(std::vector<T>& v) {
   std::vector<T>().swap(v);

@@ -2,6 +2,7 @@
 // particle batches, fluids and blobs, voxel sprites.
 #include <string>
 
+#include "engine/api/flag.h"
 #include "engine/api/quarvel.h"
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"
@@ -10,11 +11,6 @@
 #include "engine/special/particle_batch.h"
 #include "engine/special/particle_emitter.h"
 #include "engine/special/voxel_sprite.h"
-
-namespace {
-// A flag parameter counts by its low byte only.
-int Flag(int value) { return value & 0xFF; }
-}  // namespace
 
 extern "C" {
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/api/flag.h"
 #include "engine/api/quarvel.h"
 #include "engine/core/brush.h"
 #include "engine/render/post_fx.h"
@@ -12,9 +13,6 @@
 #include "engine/material/texture.h"
 
 namespace {
-// A flag parameter counts by its low byte only.
-int Flag(int value) { return value & 0xFF; }
-
 // The index of the next free entry of a texture's own environment table, or
 // -1 when the call only empties the table (a target or parameter name of 0)
 // or the table is full.

@@ -5,16 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include "engine/api/flag.h"
 #include "engine/api/quarvel.h"
 #include "engine/core/camera.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/core/maths.h"
-
-namespace {
-// A flag parameter counts by its low byte only.
-int Flag(int value) { return value & 0xFF; }
-}  // namespace
 
 extern "C" {
 

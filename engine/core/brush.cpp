@@ -2,6 +2,9 @@
 
 #include <unordered_set>
 
+#include "engine/core/live_registry.h"
+#include "engine/core/maths.h"
+
 TrackedList<Brush*> Brush::brush_list;
 
 namespace {
@@ -10,8 +13,8 @@ namespace {
 // texture being destroyed can be taken out of every slot that holds it.
 // Never destroyed: entities made during static initialisation hold brushes
 // whose destructors may run after any other static would be gone.
-std::unordered_set<Brush*>& LiveBrushes() {
-  static auto* live = new std::unordered_set<Brush*>();
+LiveRegistry<Brush>& LiveBrushes() {
+  static auto* live = new LiveRegistry<Brush>();
   return *live;
 }
 
@@ -23,11 +26,11 @@ void CopyMaterial(Brush& to, const Brush& from) {
 
 }  // namespace
 
-Brush::Brush() { LiveBrushes().insert(this); }
+Brush::Brush() { LiveBrushes().Enter(this); }
 
 Brush::Brush(const Brush& other) {
   CopyMaterial(*this, other);
-  LiveBrushes().insert(this);
+  LiveBrushes().Enter(this);
 }
 
 Brush& Brush::operator=(const Brush& other) {
@@ -45,7 +48,7 @@ Brush* Brush::NewListed() {
 Brush::~Brush() {
   // Whoever destroys a brush directly must not leave it behind in the list.
   if (listed) brush_list.remove(this);
-  LiveBrushes().erase(this);
+  LiveBrushes().Leave(this);
 }
 
 Brush* Brush::CreateBrush(float red, float green, float blue) {

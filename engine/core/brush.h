@@ -51,7 +51,6 @@ class Brush {
   int listed = 0;                   // 1 while the brush stands in brush_list
 
   static constexpr int kMaxTextures = 8;
-  static constexpr float kColorScale = 0.00392156862745098f;  // 1/255
 
   Brush();
   // Copying an object copies members 1-11 and the custom factors; the new

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/global.h"
+#include "engine/core/maths.h"
 #include "engine/core/release_entries.h"
 
 TrackedList<Camera*> Camera::cam_list;
@@ -20,8 +21,6 @@ float Camera::projected_y = 0.0f;
 float Camera::projected_z = 0.0f;
 
 namespace {
-
-constexpr float kColorScale = 0.00392156862745098f;  // 1/255
 
 void LoadIdentity16(float m[16]) {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
@@ -54,9 +53,18 @@ Camera* Camera::CreateCamera(Entity* parent) {
   return cam;
 }
 
-Entity* Camera::CopyEntity(Entity* new_parent) {
-  Camera* cam = new Camera();
-  CopyBaseInto(cam, new_parent);
+Entity* Camera::CopyEntity(Entity* new_parent) { return CopyTree(new_parent, false); }
+
+bool Camera::CopiesInSteps() const { return true; }
+
+void Camera::CopyStart(CopyJob& job) {
+  job.copy = new Camera();
+  job.deep = false;
+}
+
+void Camera::CopyFinish(CopyJob& job) {
+  Camera* cam = static_cast<Camera*>(job.copy);
+  CopyBaseFinish(cam, job.parent);
 
   cam_list.push_back(cam);
   cam->vx = vx;
@@ -83,7 +91,6 @@ Entity* Camera::CopyEntity(Entity* new_parent) {
   cam->Viewport[2] = vwidth;
   cam->Viewport[3] = vheight;
   cam->UpdateProjMatrix();
-  return cam;
 }
 
 void Camera::FreeEntity() {

@@ -58,6 +58,9 @@ class Camera : public Entity {
   // ---- Creation, copy, release -----------------------------------------
   static Camera* CreateCamera(Entity* parent = nullptr);
   Entity* CopyEntity(Entity* parent) override;  // slot 0
+  bool CopiesInSteps() const override;
+  void CopyStart(CopyJob& job) override;
+  void CopyFinish(CopyJob& job) override;
   void FreeEntity() override;                   // slot 1
 
   // ---- Render pass (camera_render.cpp) ----------------------------------

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/core/global.h"
 #include "engine/core/release_entries.h"
@@ -193,7 +195,66 @@ void Entity::CopyShapeFrom(const Entity& source) {
 void Entity::CopyBaseInto(Entity* copy, Entity* new_parent) {
   const std::vector<Entity*> children(child_list.begin(), child_list.end());
   for (Entity* child : children) child->CopyEntity(copy);
+  CopyBaseFinish(copy, new_parent);
+}
 
+bool Entity::CopiesInSteps() const { return false; }
+void Entity::CopyStart(CopyJob& /*job*/) {}
+void Entity::CopyFinish(CopyJob& /*job*/) {}
+
+Entity* Entity::CopyTree(Entity* parent, bool deep) {
+  // One frame per entity whose copy is under way: its job and the children
+  // still to copy (taken when it starts, so that no copy joining the tree
+  // changes what is walked).
+  struct Frame {
+    Entity* source;
+    CopyJob job;
+    std::vector<Entity*> children;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  auto start = [&stack](Entity* source, Entity* to_parent, bool deep_copy, bool refreshed_above) {
+    CopyJob job;
+    job.parent = to_parent;
+    job.deep = deep_copy;
+    job.refreshed_above = refreshed_above;
+    source->CopyStart(job);
+    if (job.copy == nullptr) return;
+    stack.push_back(Frame{source, job, std::vector<Entity*>(source->child_list.begin(),
+                                                            source->child_list.end())});
+  };
+
+  start(this, parent, deep, false);
+  Entity* result = nullptr;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next < top.children.size()) {
+      Entity* child = top.children[top.next++];
+      // `top` may move once a frame is pushed: read it first.
+      Entity* under = top.job.copy;
+      const bool child_deep = top.job.deep;
+      const bool refreshed = top.job.refreshes_subtree || top.job.refreshed_above;
+      if (child->CopiesInSteps()) {
+        start(child, under, child_deep, refreshed);
+      } else {
+        child->CopyEntity(under);
+        top.job.bones = -1;
+      }
+      continue;
+    }
+    Frame done = std::move(top);
+    stack.pop_back();
+    done.source->CopyFinish(done.job);
+    result = done.job.copy;
+    if (!stack.empty()) {
+      int& total = stack.back().job.bones;
+      total = (total < 0 || done.job.bones < 0) ? -1 : total + done.job.bones;
+    }
+  }
+  return result;
+}
+
+void Entity::CopyBaseFinish(Entity* copy, Entity* new_parent) {
   copy->AddParent(new_parent);
   copy->AddToEntityList();
   copy->TakeCollisionListsFrom(this);

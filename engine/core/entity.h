@@ -111,6 +111,34 @@ class Entity {
   // test (the terrains) read the sweep's line.
   virtual ColTree* CollisionTree(const CollisionSweep& sweep);
 
+  // ---- Copying in steps -------------------------------------------------
+  // A copy of a hierarchy walks it with an explicit stack (CopyTree), so that
+  // any depth copies without a deep call stack. A kind that copies this way
+  // answers true from CopiesInSteps: CopyStart makes the new object before
+  // the children are copied (a job left without a copy copies nothing, the
+  // subtree included) and may change the parent it will join; CopyFinish
+  // completes the copy once the copies of the children stand under it. Kinds
+  // that only override CopyEntity are copied by that call.
+  struct CopyJob {
+    Entity* copy = nullptr;    // the new entity
+    Entity* parent = nullptr;  // the entity the copy joins when finished
+    bool deep = false;         // a mesh copy with surfaces of its own (CopyMesh)
+    int note = 0;              // kept for CopyFinish by the kind (a light's GL slot)
+    // Bones among the finished copies below (and the copy itself, when the
+    // kind counts itself); -1 when a kind that copies in one call stands
+    // below, so that the count is not known. CopyTree adds up the children.
+    int bones = 0;
+    // The kind rebuilds the world matrices of its whole subtree when it
+    // finishes (set by CopyStart)...
+    bool refreshes_subtree = false;
+    // ...and a copy above this one does so later (set by CopyTree), which
+    // makes rebuilding them here work that will be overwritten.
+    bool refreshed_above = false;
+  };
+  virtual bool CopiesInSteps() const;
+  virtual void CopyStart(CopyJob& job);
+  virtual void CopyFinish(CopyJob& job);
+
   // ---- Hierarchy and lifecycle ------------------------------------------
   // Attaches a new entity: with a parent, takes its world matrix and joins
   // its child list; without, joins the root entity's child list (parent
@@ -156,6 +184,13 @@ class Entity {
   // world matrix, local transform, names, order and collision shape. It is
   // shown.
   void CopyBaseInto(Entity* copy, Entity* new_parent);
+  // The part of CopyBaseInto after the children are copied.
+  void CopyBaseFinish(Entity* copy, Entity* new_parent);
+  // Copies this entity and its subtree through the kinds' copy steps, in the
+  // order recursive copying would take: each copy is started, then its
+  // children are copied under it in list order, then it is finished. `deep`
+  // starts this entity's job. Answers this entity's copy (null when none).
+  Entity* CopyTree(Entity* parent, bool deep);
   // Whether `ancestor` is this entity or stands above it in the tree (an
   // entity without a parent stands below the root entity).
   bool IsSelfOrDescendantOf(const Entity* ancestor) const;

@@ -7,6 +7,7 @@
 
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
+#include "engine/core/maths.h"
 
 namespace {
 
@@ -35,15 +36,15 @@ void Entity::EntityColor(float red, float green, float blue, float alpha, int re
 }
 
 void Entity::EntityRed(float red, int recursive) {
-  ApplyTo(this, recursive, [&](Entity* e) { e->brush.red = red * Brush::kColorScale; });
+  ApplyTo(this, recursive, [&](Entity* e) { e->brush.red = red * kColorScale; });
 }
 
 void Entity::EntityGreen(float green, int recursive) {
-  ApplyTo(this, recursive, [&](Entity* e) { e->brush.green = green * Brush::kColorScale; });
+  ApplyTo(this, recursive, [&](Entity* e) { e->brush.green = green * kColorScale; });
 }
 
 void Entity::EntityBlue(float blue, int recursive) {
-  ApplyTo(this, recursive, [&](Entity* e) { e->brush.blue = blue * Brush::kColorScale; });
+  ApplyTo(this, recursive, [&](Entity* e) { e->brush.blue = blue * kColorScale; });
 }
 
 void Entity::EntityAlpha(float alpha, int recursive) {

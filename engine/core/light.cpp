@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/gl_seam.h"
+#include "engine/core/maths.h"
 
 int Light::light_no = 0;
 int Light::no_lights = 0;
@@ -17,7 +18,6 @@ std::vector<Light*> Light::light_list;
 
 namespace {
 
-constexpr float kColorScale = 0.00392156862745098f;  // 1/255
 constexpr int kGLLights = 8;  // entries of gl_light
 
 // The most lights that may exist: max_lights, but never more than there are
@@ -60,13 +60,23 @@ Light* Light::CreateLight(int type, Entity* parent) {
   return light;
 }
 
-Entity* Light::CopyEntity(Entity* new_parent) {
+Entity* Light::CopyEntity(Entity* new_parent) { return CopyTree(new_parent, false); }
+
+bool Light::CopiesInSteps() const { return true; }
+
+void Light::CopyStart(CopyJob& job) {
   // A copy is a light like any other: it counts against the limit.
-  if (no_lights >= LightLimit()) return nullptr;
-  Light* light = new Light();
-  const int k = no_lights;
+  job.deep = false;
+  if (no_lights >= LightLimit()) return;
+  job.copy = new Light();
+  job.note = no_lights;
   no_lights += 1;
-  CopyBaseInto(light, new_parent);
+}
+
+void Light::CopyFinish(CopyJob& job) {
+  Light* light = static_cast<Light*>(job.copy);
+  const int k = job.note;
+  CopyBaseFinish(light, job.parent);
 
   light_list.push_back(light);
   light->cast_shadow = cast_shadow;
@@ -78,7 +88,6 @@ Entity* Light::CopyEntity(Entity* new_parent) {
   light->inner_ang = inner_ang;
   light->outer_ang = outer_ang;
   SetUpGLLight(k, light->light_type);
-  return light;
 }
 
 void Light::FreeEntity() {

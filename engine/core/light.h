@@ -34,6 +34,9 @@ class Light : public Entity {
   static Light* CreateLight(int type, Entity* parent = nullptr);
   // Null when max_lights lights exist.
   Entity* CopyEntity(Entity* parent) override;  // slot 0
+  bool CopiesInSteps() const override;
+  void CopyStart(CopyJob& job) override;
+  void CopyFinish(CopyJob& job) override;
   void FreeEntity() override;                   // slot 1
   void Update() override;                       // slot 2
 

@@ -9,6 +9,9 @@
 inline constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 inline constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
+// Colour components given as 0-255 become 0-1 through this factor (1/255).
+inline constexpr float kColorScale = 0.00392156862745098f;
+
 inline double cosdeg(double a) { return std::cos(a * kDegToRad); }
 inline double sindeg(double a) { return std::sin(a * kDegToRad); }
 inline double tandeg(double a) { return std::tan(a * kDegToRad); }

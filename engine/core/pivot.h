@@ -15,6 +15,9 @@ class Pivot : public Entity {
   static Pivot* CreateRootEntity();
 
   Entity* CopyEntity(Entity* parent) override;  // slot 0
+  bool CopiesInSteps() const override;
+  void CopyStart(CopyJob& job) override;
+  void CopyFinish(CopyJob& job) override;
   void FreeEntity() override;                   // slot 1
   void Update() override;                       // slot 2: nothing
 

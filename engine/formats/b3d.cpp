@@ -14,6 +14,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/file.h"
 #include "engine/core/log.h"
+#include "engine/core/maths.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
 #include "engine/formats/animation_keys.h"
@@ -119,7 +120,7 @@ struct VertexSource {
     nm[1] = n[1];
     nm[2] = -n[2];
     float* col = &s.vert_col[k * 4];
-    for (int j = 0; j < 3; ++j) col[j] = c[j] * Brush::kColorScale;
+    for (int j = 0; j < 3; ++j) col[j] = c[j] * kColorScale;
     col[3] = c[3];
     s.vert_tex_coords0[k * 2] = uv[0][0];
     s.vert_tex_coords0[k * 2 + 1] = uv[0][1];

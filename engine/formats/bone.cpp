@@ -26,12 +26,20 @@ Bone::~Bone() {
   keys = nullptr;
 }
 
-Entity* Bone::CopyEntity(Entity* parent) {
-  Bone* copy = new Bone();
+Entity* Bone::CopyEntity(Entity* parent) { return CopyTree(parent, false); }
 
-  // The subtree first, while the copy still has no parent.
-  for (Entity* child : child_list) child->CopyEntity(copy);
+bool Bone::CopiesInSteps() const { return true; }
 
+// The subtree is copied between the steps, while the copy still has no parent.
+void Bone::CopyStart(CopyJob& job) {
+  job.copy = new Bone();
+  job.deep = false;
+  job.bones = 1;
+}
+
+void Bone::CopyFinish(CopyJob& job) {
+  Bone* copy = static_cast<Bone*>(job.copy);
+  Entity* parent = job.parent;
   copy->AddParent(parent);
   copy->AddToEntityList();
 
@@ -72,7 +80,6 @@ Entity* Bone::CopyEntity(Entity* parent) {
   // A table of its own, so that keys set on the copy leave the source alone
   // (a bare bone has none, and neither has its copy).
   if (keys != nullptr) copy->keys = new AnimationKeys(*keys);
-  return copy;
 }
 
 void Bone::FreeEntity() {

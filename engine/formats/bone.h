@@ -40,6 +40,9 @@ class Bone : public Entity {
   // 0: a copy of the bone and its subtree under parent (null: top level),
   // with its own copy of the key table.
   Entity* CopyEntity(Entity* parent) override;
+  bool CopiesInSteps() const override;
+  void CopyStart(CopyJob& job) override;
+  void CopyFinish(CopyJob& job) override;
   // 1: frees the key table, then the entity and its subtree.
   void FreeEntity() override;
 

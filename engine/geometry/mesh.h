@@ -61,6 +61,11 @@ class Mesh : public Entity {
 
   // ---- Virtual operations, in slot order --------------------------------
   Entity* CopyEntity(Entity* parent) override;  // 0: an instance sharing the surfaces
+  // Copy steps of CopyEntity and CopyMesh (job.deep): a mesh copies its mesh
+  // children the way it is copied, its other children by their own copy.
+  bool CopiesInSteps() const override;
+  void CopyStart(CopyJob& job) override;
+  void CopyFinish(CopyJob& job) override;
   void FreeEntity() override;                   // 1
   void Update() override;                       // 2: nothing
   void Render() override;                       // 3: the fixed-function draw

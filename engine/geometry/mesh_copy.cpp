@@ -110,57 +110,51 @@ Surface* DeepCopyAnimSurface(const Surface& s) {
 // One posed frame of an animated surface, as a repeat keeps it.
 Surface* FrameCopy(const Surface& s) { return NewSurfaceWithPositions(s); }
 
-enum class CopyKind { kDeep, kInstance };
+}  // namespace
 
-// The shared part of CopyMesh and CopyEntity.
-Mesh* CopyMeshTree(Mesh& src, Entity* parent, CopyKind kind) {
-  Mesh* copy = Mesh::NewMesh();
+bool Mesh::CopiesInSteps() const { return true; }
 
-  // Children first, under the new mesh.
-  for (Entity* child : src.child_list) {
-    Mesh* child_mesh = kind == CopyKind::kDeep ? dynamic_cast<Mesh*>(child) : nullptr;
-    if (child_mesh != nullptr) {
-      child_mesh->CopyMesh(copy);
-    } else {
-      child->CopyEntity(copy);
-    }
-  }
+void Mesh::CopyStart(CopyJob& job) { job.copy = Mesh::NewMesh(); }
 
+void Mesh::CopyFinish(CopyJob& job) {
+  Mesh* copy = static_cast<Mesh*>(job.copy);
+  Entity* parent = job.parent;
   copy->AddParent(parent);
   copy->AddToEntityList();
-  if (src.anim_list != 0) Entity::animate_list.push_back(copy);
-  copy->TakeCollisionListsFrom(&src);
+  if (anim_list != 0) Entity::animate_list.push_back(copy);
+  copy->TakeCollisionListsFrom(this);
 
-  copy->mat = src.mat;
+  copy->mat = mat;
   if (parent != nullptr) copy->mat.Multiply2(parent->mat);
-  CopyTransform(*copy, src);
-  CopyState(*copy, src);
+  CopyTransform(*copy, *this);
+  CopyState(*copy, *this);
 
-  copy->no_surfs = src.no_surfs;
-  if (kind == CopyKind::kDeep) {
-    for (const Surface* s : src.surf_list)
+  copy->no_surfs = no_surfs;
+  if (job.deep) {
+    for (const Surface* s : surf_list)
       if (s != nullptr) copy->AttachSurface(DeepCopySurface(*s));
     copy->shared_surf = 0;
   } else {
-    for (Surface* s : src.surf_list) copy->AttachSurface(s);
+    for (Surface* s : surf_list) copy->AttachSurface(s);
     copy->shared_surf = 1;
-    src.shared_surf = 2;
+    shared_surf = 2;
   }
-  for (const Surface* s : src.anim_surf_list)
+  for (const Surface* s : anim_surf_list)
     if (s != nullptr) copy->AttachAnimSurface(DeepCopyAnimSurface(*s));
   copy->shared_anim_surf = 0;
 
-  copy->col_tree = src.col_tree;
-  copy->reset_bounds = src.reset_bounds;
-  Mesh::CopyBonesList(copy, copy->bones);
-  return copy;
+  copy->col_tree = col_tree;
+  copy->reset_bounds = reset_bounds;
+  // Only a subtree with bones has any to gather.
+  if (job.bones != 0) Mesh::CopyBonesList(copy, copy->bones);
 }
 
-}  // namespace
+Entity* Mesh::CopyEntity(Entity* parent) { return CopyTree(parent, false); }
 
-Entity* Mesh::CopyEntity(Entity* parent) { return CopyMeshTree(*this, parent, CopyKind::kInstance); }
-
-Mesh* Mesh::CopyMesh(Entity* parent) { return CopyMeshTree(*this, parent, CopyKind::kDeep); }
+Mesh* Mesh::CopyMesh(Entity* parent) {
+  // Every kind of mesh copies deep as a plain mesh.
+  return static_cast<Mesh*>(CopyTree(parent, true));
+}
 
 Mesh* Mesh::LoadMesh(const std::string& file, Entity* parent) {
   if (EndsWith(file, ".3ds")) return ModelReaders::Load(ModelReader::k3DS, file, parent);

@@ -331,7 +331,7 @@ void AppendGeometry(Surface& dst, const Surface& src, int nv, int nt) {
       dst.vert_norm[i * 3 + 2] = -(-At(src.vert_norm, v * 3 + 2));
       // Colours go out as 0-255 and come back scaled by 1/255.
       for (size_t c = 0; c < 3; ++c)
-        dst.vert_col[i * 4 + c] = (At(src.vert_col, v * 4 + c) * 255.0f) * Brush::kColorScale;
+        dst.vert_col[i * 4 + c] = (At(src.vert_col, v * 4 + c) * 255.0f) * kColorScale;
       dst.vert_col[i * 4 + 3] = At(src.vert_col, v * 4 + 3);
       dst.vert_tex_coords0[i * 2 + 0] = At(src.vert_tex_coords0, v * 2 + 0);
       dst.vert_tex_coords0[i * 2 + 1] = At(src.vert_tex_coords0, v * 2 + 1);

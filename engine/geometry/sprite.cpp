@@ -38,9 +38,23 @@ Sprite* Sprite::CreateSprite(Entity* parent) {
   return s;
 }
 
-Entity* Sprite::CopyEntity(Entity* new_parent) {
-  Sprite* s = new Sprite();
-  CopyBaseInto(s, new_parent);
+Entity* Sprite::CopyEntity(Entity* new_parent) { return CopyTree(new_parent, false); }
+
+void Sprite::CopyStart(CopyJob& job) {
+  if (job.deep) {
+    Mesh::CopyStart(job);
+    return;
+  }
+  job.copy = new Sprite();
+}
+
+void Sprite::CopyFinish(CopyJob& job) {
+  if (job.deep) {
+    Mesh::CopyFinish(job);
+    return;
+  }
+  Sprite* s = static_cast<Sprite*>(job.copy);
+  CopyBaseFinish(s, job.parent);
   s->brush = brush;
 
   // The copy draws the same quad: it holds a use of each surface.
@@ -55,7 +69,6 @@ Entity* Sprite::CopyEntity(Entity* new_parent) {
   s->handle_y = handle_y;
   s->view_mode = view_mode;
   s->render_mode = render_mode;
-  return s;
 }
 
 void Sprite::FreeEntity() {

@@ -31,6 +31,9 @@ class Sprite : public Mesh {
 
   // ---- Virtual operations (slots 2 and 3 are the mesh's) ------------------
   Entity* CopyEntity(Entity* parent) override;  // 0: shares the quad surface
+  // A deep copy (CopyMesh) takes the mesh's steps: it makes a plain mesh.
+  void CopyStart(CopyJob& job) override;
+  void CopyFinish(CopyJob& job) override;
   void FreeEntity() override;                   // 1: the quad survives while copies use it
 
   // ---- Creation --------------------------------------------------------------

@@ -10,11 +10,11 @@
 #include "engine/collision/pick.h"
 #include "engine/core/brush.h"
 #include "engine/core/global.h"
+#include "engine/core/maths.h"
 #include "engine/geometry/position_groups.h"
 
 namespace {
 
-constexpr float kColorScale = 0.00392156862745098f;  // 1/255
 
 // Grows v to at least n elements (new ones zero); never shrinks it.
 template <class T>

@@ -254,6 +254,33 @@ TEST_F(SceneTest, DeepChainsAreFreedWithoutExhaustingTheStack) {
   EXPECT_TRUE(Global::root_ent->child_list.empty());
 }
 
+TEST_F(SceneTest, DeepChainsAreCopiedWithoutExhaustingTheStack) {
+  constexpr int kDepth = 200000;
+  Entity* top = Pivot::CreatePivot(nullptr);
+  Entity* e = top;
+  for (int i = 1; i < kDepth; ++i) e = Pivot::CreatePivot(e);
+  e->PositionEntity(1, 2, 3);
+  e->NameEntity("bottom");
+  Entity* dest = Pivot::CreatePivot(nullptr);
+  dest->PositionEntity(10, 0, 0);
+
+  // Each copied pivot rebuilds the world matrices below it: the copy must
+  // still be linear in the depth, and the bottom copy lands under dest.
+  Entity* copy = top->CopyEntity(dest);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->CountAllChildren(0), kDepth - 1);
+  Entity* bottom = copy;
+  while (bottom->CountChildren() == 1) bottom = bottom->GetChild(1);
+  EXPECT_EQ(bottom->name, "bottom");
+  EXPECT_FLOAT_EQ(bottom->EntityX(1), 11.0f);
+  EXPECT_FLOAT_EQ(bottom->EntityY(1), 2.0f);
+  EXPECT_FLOAT_EQ(bottom->EntityZ(1), 3.0f);
+
+  dest->FreeEntity();
+  top->FreeEntity();
+  EXPECT_TRUE(Entity::entity_list.empty());
+}
+
 // ---- Copying -----------------------------------------------------------------------
 
 TEST_F(SceneTest, CopyingAPivotCopiesItsSubtreeInOrder) {

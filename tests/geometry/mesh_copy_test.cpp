@@ -2,6 +2,7 @@
 // and bones.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/formats/animation_keys.h"
 #include "engine/formats/bone.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/sprite.h"
 #include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
 #include "tests/geometry/geometry_fixtures.h"
@@ -140,6 +142,64 @@ TEST_F(MeshCopyTest, ChildrenAreCopiedDeepOrAsInstances) {
   EXPECT_NE(deep_child->GetSurface(1), child->GetSurface(1));
   EXPECT_EQ(inst_child->GetSurface(1), child->GetSurface(1));
   EXPECT_EQ(child->shared_surf, 2);
+}
+
+TEST_F(MeshCopyTest, DeepCopiesStopAtTheFirstChildThatIsNoMesh) {
+  // src > pivot > mesh, and src > sprite: the mesh below the pivot is copied
+  // as an instance, the sprite as a plain mesh with surfaces of its own.
+  Mesh* src = TwoSurfaceMesh();
+  Pivot* marker = Pivot::CreatePivot(src);
+  Mesh* below = TwoSurfaceMesh(marker);
+  Sprite* sprite = Sprite::CreateSprite(src);
+
+  Mesh* deep = src->CopyMesh();
+  ASSERT_EQ(deep->CountChildren(), 2);
+  Entity* marker_copy = deep->GetChild(1);
+  ASSERT_EQ(marker_copy->CountChildren(), 1);
+  Mesh* below_copy = static_cast<Mesh*>(marker_copy->GetChild(1));
+  EXPECT_EQ(below_copy->GetSurface(1), below->GetSurface(1));
+  Entity* sprite_copy = deep->GetChild(2);
+  EXPECT_EQ(dynamic_cast<Sprite*>(sprite_copy), nullptr);
+  EXPECT_NE(static_cast<Mesh*>(sprite_copy)->GetSurface(1), sprite->GetSurface(1));
+
+  Entity* inst = src->CopyEntity(nullptr);
+  ASSERT_EQ(inst->CountChildren(), 2);
+  EXPECT_NE(dynamic_cast<Sprite*>(inst->GetChild(2)), nullptr);
+  EXPECT_EQ(static_cast<Mesh*>(inst->GetChild(2))->GetSurface(1), sprite->GetSurface(1));
+}
+
+TEST_F(MeshCopyTest, DeepChainsCopyWithoutExhaustingTheStack) {
+  // Deep enough that copying child by child through the call stack would
+  // overflow it.
+  constexpr int kDepth = 200000;
+  Mesh* top = TwoSurfaceMesh();
+  Mesh* bottom = top;
+  for (int i = 1; i < kDepth; ++i) bottom = Mesh::CreateMesh(bottom);
+  bottom->NameEntity("bottom");
+  bottom->PositionEntity(0, 0, 1);
+  top->PositionEntity(1, 0, 0);
+
+  for (const bool deep : {false, true}) {
+    SCOPED_TRACE(deep ? "CopyMesh" : "CopyEntity");
+    const std::size_t listed = Entity::entity_list.size();
+    Entity* copy = deep ? top->CopyMesh(nullptr) : top->CopyEntity(nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Entity::entity_list.size(), listed + kDepth);
+    // Copies enter the entity list deepest first, the top one last.
+    EXPECT_EQ(Entity::entity_list.back(), copy);
+    EXPECT_EQ((*std::next(Entity::entity_list.begin(), static_cast<long>(listed)))->name, "bottom");
+    EXPECT_EQ(copy->CountAllChildren(0), kDepth - 1);
+
+    Entity* e = copy;
+    while (e->CountChildren() == 1) e = e->GetChild(1);
+    EXPECT_EQ(e->name, "bottom");
+    EXPECT_FLOAT_EQ(e->EntityX(1), 1.0f);
+    EXPECT_FLOAT_EQ(e->EntityZ(1), 1.0f);
+    Mesh* top_copy = static_cast<Mesh*>(copy);
+    EXPECT_EQ(top_copy->GetSurface(1) == top->GetSurface(1), !deep);
+    copy->FreeEntity();
+  }
+  top->FreeEntity();
 }
 
 TEST_F(MeshCopyTest, CopiesJoinTheListsTheirSourceStandsIn) {

@@ -1,0 +1,30 @@
+// LiveRegistry: every object of one kind that is alive, entered by its
+// constructor and left by its destructor, so that code which must reach them
+// all (to forget a freed texture, entity or mesh in each) or must tell
+// whether a pointer still names one can. Entering and leaving take constant
+// time, so a kind with many objects (a brush in every entity) pays nothing
+// per object; walks visit the objects in no particular order.
+#pragma once
+
+#include <cstddef>
+#include <unordered_set>
+#include <vector>
+
+template <class T>
+class LiveRegistry {
+ public:
+  using const_iterator = typename std::unordered_set<T*>::const_iterator;
+
+  void Enter(T* object) { live_.insert(object); }
+  void Leave(T* object) { live_.erase(object); }
+  bool Contains(T* object) const { return object != nullptr && live_.count(object) != 0; }
+  std::size_t size() const { return live_.size(); }
+
+  // Walks must not enter or leave objects; Snapshot serves those that do.
+  const_iterator begin() const { return live_.begin(); }
+  const_iterator end() const { return live_.end(); }
+  std::vector<T*> Snapshot() const { return std::vector<T*>(live_.begin(), live_.end()); }
+
+ private:
+  std::unordered_set<T*> live_;
+};
