@@ -23,24 +23,24 @@ float AbsSum(float x, float y, float z) { return std::fabs(x) + std::fabs(y) + s
 
 }  // namespace
 
-std::unordered_set<const Action*>& Action::Live() {
-  static std::unordered_set<const Action*> live;
+LiveRegistry<const Action>& Action::Live() {
+  static LiveRegistry<const Action> live;
   return live;
 }
 
 bool Action::IsLive(const Action* action) {
-  return action != nullptr && Live().count(action) != 0;
+  return action != nullptr && Live().Contains(action);
 }
 
 Action::Action(Entity* ent_, Entity* target_) : ent(ent_), target(target_) {
   ent_hold_.Hold(ent_);
   target_hold_.Hold(target_);
-  Live().insert(this);
+  Live().Enter(this);
 }
 
 Action::~Action() {
   OrphanEndActions();
-  Live().erase(this);
+  Live().Leave(this);
 }
 
 Action* Action::AddAction(Entity* ent, int act, Entity* target, float a, float b, float c,

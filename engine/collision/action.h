@@ -25,6 +25,7 @@
 #include <unordered_set>
 
 #include "engine/collision/entity_hold.h"
+#include "engine/core/live_registry.h"
 #include "engine/core/tracked_list.h"
 
 class Entity;
@@ -86,5 +87,5 @@ class Action final : private EntityHolder {
   EntityHold ent_hold_{this};
   EntityHold target_hold_{this};
 
-  static std::unordered_set<const Action*>& Live();
+  static LiveRegistry<const Action>& Live();
 };

@@ -6,22 +6,22 @@
 
 std::list<Constraint*> Constraint::constraint_list;
 
-std::unordered_set<const Constraint*>& Constraint::Live() {
-  static std::unordered_set<const Constraint*> live;
+LiveRegistry<const Constraint>& Constraint::Live() {
+  static LiveRegistry<const Constraint> live;
   return live;
 }
 
 bool Constraint::IsLive(const Constraint* constraint) {
-  return constraint != nullptr && Live().count(constraint) != 0;
+  return constraint != nullptr && Live().Contains(constraint);
 }
 
 Constraint::Constraint(Entity* e1, Entity* e2) : ent1(e1), ent2(e2) {
   hold1_.Hold(e1);
   hold2_.Hold(e2);
-  Live().insert(this);
+  Live().Enter(this);
 }
 
-Constraint::~Constraint() { Live().erase(this); }
+Constraint::~Constraint() { Live().Leave(this); }
 
 Constraint* Constraint::CreateConstraint(Entity* ent1, Entity* ent2, float length) {
   Constraint* constraint = new Constraint(ent1, ent2);

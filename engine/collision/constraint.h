@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "engine/collision/entity_hold.h"
+#include "engine/core/live_registry.h"
 
 class Entity;
 
@@ -43,5 +44,5 @@ class Constraint final : private EntityHolder {
   EntityHold hold1_{this};
   EntityHold hold2_{this};
 
-  static std::unordered_set<const Constraint*>& Live();
+  static LiveRegistry<const Constraint>& Live();
 };

@@ -6,23 +6,23 @@
 
 std::list<RigidBody*> RigidBody::rigid_body_list;
 
-std::unordered_set<const RigidBody*>& RigidBody::Live() {
-  static std::unordered_set<const RigidBody*> live;
+LiveRegistry<const RigidBody>& RigidBody::Live() {
+  static LiveRegistry<const RigidBody> live;
   return live;
 }
 
 bool RigidBody::IsLive(const RigidBody* rigid_body) {
-  return rigid_body != nullptr && Live().count(rigid_body) != 0;
+  return rigid_body != nullptr && Live().Contains(rigid_body);
 }
 
 RigidBody::RigidBody(Entity* body_, Entity* p1_, Entity* p2_, Entity* p3_, Entity* p4_)
     : body(body_), p1(p1_), p2(p2_), p3(p3_), p4(p4_) {
   Entity* const named[5] = {body_, p1_, p2_, p3_, p4_};
   for (int i = 0; i < 5; ++i) holds_[i].Hold(named[i]);
-  Live().insert(this);
+  Live().Enter(this);
 }
 
-RigidBody::~RigidBody() { Live().erase(this); }
+RigidBody::~RigidBody() { Live().Leave(this); }
 
 RigidBody* RigidBody::CreateRigidBody(Entity* body, Entity* p1, Entity* p2, Entity* p3,
                                       Entity* p4) {

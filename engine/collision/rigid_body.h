@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "engine/collision/entity_hold.h"
+#include "engine/core/live_registry.h"
 
 class Entity;
 
@@ -46,5 +47,5 @@ class RigidBody final : private EntityHolder {
   EntityHold holds_[5] = {EntityHold{this}, EntityHold{this}, EntityHold{this}, EntityHold{this},
                           EntityHold{this}};
 
-  static std::unordered_set<const RigidBody*>& Live();
+  static LiveRegistry<const RigidBody>& Live();
 };
