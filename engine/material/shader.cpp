@@ -9,28 +9,29 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
+#include "engine/core/live_registry.h"
 #include "engine/material/shader_users.h"
 
 int Shader::shader_counter = 0;
-unsigned int Shader::ambient_program = 0;
+unsigned int& Shader::ambient_program = ContextState().ambient_program;
 
 // Every shader not yet freed, for the operations that must find them all.
 // At exit the shaders still live are released as memory only: GL may be gone
 // by then, and its objects go with the context.
-class ShaderRegistry {
+class ShaderRegistry : public LiveRegistry<Shader> {
  public:
-  std::vector<Shader*> live;
   ~ShaderRegistry() {
-    for (Shader* s : live) delete s;
+    for (Shader* s : Snapshot()) delete s;
   }
 };
 
 namespace {
 
-std::vector<Shader*>& LiveShaders() {
+LiveRegistry<Shader>& LiveShaders() {
   static ShaderRegistry registry;
-  return registry.live;
+  return registry;
 }
 
 // Enters every active variable of one kind of program p in vars, with the
@@ -61,7 +62,7 @@ Shader* Shader::CreateShaderMaterial(const std::string& name) {
   shader->id = shader_counter;
   shader->program = ShaderProgram::Create(shader->name + std::to_string(shader->id));
   ++shader_counter;
-  LiveShaders().push_back(shader);
+  LiveShaders().Enter(shader);
   return shader;
 }
 
@@ -160,8 +161,7 @@ void Shader::FreeShader() {
     program->active_vars.clear();
   }
 
-  auto& live = LiveShaders();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  LiveShaders().Leave(this);
   delete this;
 }
 

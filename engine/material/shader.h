@@ -169,8 +169,9 @@ class Shader {
 
   // Id of the next shader made.
   static int shader_counter;
-  // GL program name the ambient shader last made current.
-  static unsigned int ambient_program;
+  // GL program name the ambient shader last made current (kept with the
+  // context's state, so that a new context starts from none).
+  static unsigned int& ambient_program;
 
   Shader(const Shader&) = delete;
   Shader& operator=(const Shader&) = delete;

@@ -14,6 +14,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
+#include "engine/render/draw_state.h"
 #include "engine/render/render_list.h"
 #include "engine/special/fluid.h"
 #include "engine/special/particle_batch.h"
@@ -159,7 +160,9 @@ void Camera::Render() {
   // The light update has just switched every GL light on or off by its
   // light's hide flag: exactly the state the full-bright cache calls 0.
   // A full-bright surface of the last pass may have left it at 1.
-  Global::fx1 = 0;
+  draw_state::LightsUpdated();
+  // Whatever ran between passes may have set another material.
+  draw_state::MaterialChanged();
 
   ParticleBatch::BeginPass();
   render_list::BuildRenderList(this);

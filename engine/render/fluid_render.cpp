@@ -16,6 +16,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
+#include "engine/render/draw_state.h"
 #include "engine/render/fixed_tex_env.h"
 #include "engine/special/fluid.h"
 
@@ -114,53 +115,19 @@ void Fluid::Render() {
   }
 
   // 2. Blend function (blending itself stays as it is); the cache follows.
-  switch (brush.blend) {
-    case 0:
-    case 1:
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      Global::blend_mode = brush.blend;
-      break;
-    case 2:
-      glBlendFunc(GL_DST_COLOR, GL_ZERO);
-      Global::blend_mode = brush.blend;
-      break;
-    case 3:
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      Global::blend_mode = brush.blend;
-      break;
-    default:
-      break;
-  }
+  if (brush.blend >= 0 && brush.blend <= 3) draw_state::SetBlend(brush.blend);
 
   // 3. Lights, vertex colours, fog, culling.
   const int fx = brush.fx;
   GLfloat ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  if ((fx & 1) != 0) {
-    if (Global::fx1 != 1) {
-      Global::fx1 = 1;
-      for (int l = 0; l < 8; ++l) glDisable(GL_LIGHT0 + l);
-    }
-  } else {
-    if (Global::fx1 != 0) {
-      Global::fx1 = 0;
-      for (Light* light : Light::light_list) {
-        if (light == nullptr || light->pass_slot < 0 || light->pass_slot >= 8) continue;
-        const GLenum l = static_cast<GLenum>(Light::gl_light[light->pass_slot]);
-        if (light->hide == 1) {
-          glDisable(l);
-        } else {
-          glEnable(l);
-        }
-      }
-    }
+  draw_state::SetFullBright((fx & 1) != 0);
+  if (!((fx & 1) != 0)) {
     ambient[0] = Global::ambient_red;
     ambient[1] = Global::ambient_green;
     ambient[2] = Global::ambient_blue;
   }
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-  Global::fx2 = 0;
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisable(GL_COLOR_MATERIAL);
+  draw_state::SetVertexColors(false);
   bool fog_off = false;
   if ((fx & 8) != 0 && Global::fog_enabled == 1) {
     glDisable(GL_FOG);
@@ -174,11 +141,7 @@ void Fluid::Render() {
 
   // 4. Material.
   const GLfloat color[4] = {brush.red, brush.green, brush.blue, brush.alpha};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, color);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
-  const GLfloat specular[4] = {brush.shine, brush.shine, brush.shine, brush.shine};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 100.0f);
+  draw_state::SetMaterial(color, brush.shine);
 
   // 5. Shader, or texture layers with generated coordinates.
   Shader* shader = s->ShaderMat;

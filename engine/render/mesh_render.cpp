@@ -7,10 +7,9 @@
 // fixed-function texture layers from the two brushes. Surfaces with enough
 // triangles draw from buffer objects, the others from client arrays.
 //
-// Four GL states are cached across surfaces, meshes and frames in Global
-// (alpha_enable, blend_mode, fx1, fx2) and switched only when the wanted
-// value differs; every other renderer that changes those states updates the
-// caches too.
+// Four GL states are cached across surfaces, meshes and frames (blending,
+// blend mode, full-bright, vertex colours) and switched only through
+// draw_state, like every other renderer that changes them.
 //
 // It runs inside a camera pass: the camera's view matrix on the modelview
 // stack, the lights updated, and the engine start state in force (vertex and
@@ -27,22 +26,10 @@
 #include "engine/geometry/surface.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
-#include "engine/material/texture_params.h"
+#include "engine/render/draw_state.h"
+#include "engine/render/texture_unit.h"
 
 namespace {
-
-
-// Largest anisotropy level GL offers; queried once.
-float MaxAnisotropy() {
-  static float max_level = -1.0f;
-  if (max_level < 0.0f) {
-    GLfloat v = 1.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &v);
-    glGetError();  // without the extension the query fails and v stays 1
-    max_level = v;
-  }
-  return max_level;
-}
 
 void SetTexGenMode(GLenum mode, bool r_too) {
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, static_cast<GLint>(mode));
@@ -80,29 +67,11 @@ int DrawableVertices(const Surface& surf, const Surface& pos_surf, bool buffers,
 // generates texture coordinates.
 bool SetTextureLayer(int i, Texture& t, GLuint name, const DrawSource& src,
                      bool earlier_tex_gen) {
-  glActiveTexture(GL_TEXTURE0 + i);
-  glClientActiveTexture(GL_TEXTURE0 + i);
-  glEnable(GL_TEXTURE_2D);
   const bool cube = (t.flags & TEX_CUBEMAP) != 0;
-  // A cube-map name cannot be bound to the 2D target; the cube-map target
-  // takes precedence on the unit anyway.
-  if (!cube) glBindTexture(GL_TEXTURE_2D, name);
-
-  if ((t.flags & TEX_MASKED) != 0) {
-    glEnable(GL_ALPHA_TEST);
-  } else {
-    glDisable(GL_ALPHA_TEST);
-  }
-
-  if (Texture::anisotropy_supported != 0) {
-    float level = MaxAnisotropy();
-    if (Texture::anisotropy > 0.0f && Texture::anisotropy < level) level = Texture::anisotropy;
-    if (t.aniso_level > 0.0f && t.aniso_level < level) level = t.aniso_level;
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                    (t.flags & TEX_ANISOTROPIC) != 0 ? level : 1.0f);
-  }
-
-  SetTexture2DFilterAndWrap(t.flags);
+  TextureUnitSetup unit;
+  unit.unit = i;
+  unit.target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  SetTextureUnit(t, name, unit);
 
   bool tex_gen = false;
   if ((t.flags & TEX_SPHEREMAP) != 0) {
@@ -116,13 +85,6 @@ bool SetTextureLayer(int i, Texture& t, GLuint name, const DrawSource& src,
     tex_gen = true;
   }
   if (cube) {
-    glEnable(GL_TEXTURE_CUBE_MAP);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
     glEnable(GL_TEXTURE_GEN_R);
@@ -131,8 +93,6 @@ bool SetTextureLayer(int i, Texture& t, GLuint name, const DrawSource& src,
     tex_gen = true;
   }
   if (!tex_gen && earlier_tex_gen) DisableTexGen();
-
-  SetTextureCombineMode(t);
 
   // Texture coordinates of the layer's set.
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -239,78 +199,26 @@ void Mesh::Render() {
 
     // 4. Blending.
     bool depth_off = false;
+    draw_state::SetAlphaEnable(surf->alpha_enable == 1);
     if (surf->alpha_enable == 1) {
-      if (Global::alpha_enable != 1) {
-        glEnable(GL_BLEND);
-        Global::alpha_enable = 1;
-      }
       glDepthMask(GL_FALSE);
       depth_off = true;
-    } else if (Global::alpha_enable != 0) {
-      glDisable(GL_BLEND);
-      Global::alpha_enable = 0;
     }
 
     // 5. Blend function.
-    if (blend != Global::blend_mode) {
-      Global::blend_mode = blend;
-      switch (blend) {
-        case 0:
-        case 1:
-          glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-          break;
-        case 2:
-          glBlendFunc(GL_DST_COLOR, GL_ZERO);
-          break;
-        case 3:
-          glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-          break;
-        case 6:
-          glBlendFunc(static_cast<GLenum>(sbrush.glblend_src),
-                      static_cast<GLenum>(sbrush.glblend_dst));
-          break;
-        default:
-          break;  // the function in force stays
-      }
-    }
+    draw_state::SetBlend(blend, &sbrush);
 
     // 6. Full-bright.
     GLfloat ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    if ((fx & 1) != 0) {
-      if (Global::fx1 != 1) {
-        Global::fx1 = 1;
-        for (int l = 0; l < 8; ++l) glDisable(GL_LIGHT0 + l);
-      }
-    } else {
-      if (Global::fx1 != 0) {
-        Global::fx1 = 0;
-        for (Light* light : Light::light_list) {
-          if (light == nullptr || light->pass_slot < 0 || light->pass_slot >= 8) continue;
-          const GLenum l = static_cast<GLenum>(Light::gl_light[light->pass_slot]);
-          if (light->hide == 1) {
-            glDisable(l);
-          } else {
-            glEnable(l);
-          }
-        }
-      }
+    draw_state::SetFullBright((fx & 1) != 0);
+    if ((fx & 1) == 0) {
       ambient[0] = Global::ambient_red;
       ambient[1] = Global::ambient_green;
       ambient[2] = Global::ambient_blue;
     }
 
     // 7. Vertex colours.
-    if ((fx & 2) != 0) {
-      if (Global::fx2 != 1) {
-        Global::fx2 = 1;
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnable(GL_COLOR_MATERIAL);
-      }
-    } else if (Global::fx2 != 0) {
-      Global::fx2 = 0;
-      glDisableClientState(GL_COLOR_ARRAY);
-      glDisable(GL_COLOR_MATERIAL);
-    }
+    draw_state::SetVertexColors((fx & 2) != 0);
 
     // 8-10. Shading, fog, culling.
     glShadeModel((fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
@@ -353,11 +261,7 @@ void Mesh::Render() {
 
     // 12. Lighting.
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, color);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
-    const GLfloat specular[4] = {shine, shine, shine, shine};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 100.0f);
+    draw_state::SetMaterial(color, shine);
 
     // 13. Shader, or the texture layers.
     Shader* shader = surf->ShaderMat;
@@ -411,7 +315,11 @@ void Mesh::Render() {
     // 16. Depth writes, fog, shader.
     if (depth_off && order == 0) glDepthMask(GL_TRUE);
     if (fog_off) glEnable(GL_FOG);
-    if (shader != nullptr) shader->TurnOff();
+    if (shader != nullptr) {
+      shader->TurnOff();
+      // The shader's enable and disable functions are the application's.
+      draw_state::MaterialChanged();
+    }
   }
 
   if (order != 0) glDepthMask(GL_TRUE);

@@ -14,6 +14,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
+#include "engine/render/draw_state.h"
 #include "engine/render/fixed_tex_env.h"
 #include "engine/special/particle_batch.h"
 
@@ -32,45 +33,14 @@ void ParticleBatch::Render() {
   }
   // Full-bright as the mesh render makes it: the lights off with the cache,
   // and a white ambient, so the points show their own colours.
-  if (Global::fx1 != 1) {
-    Global::fx1 = 1;
-    for (int l = 0; l < 8; ++l) glDisable(GL_LIGHT0 + l);
-  }
+  draw_state::SetFullBright(true);
   const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
-  if (Global::fx2 != 1) {
-    Global::fx2 = 1;
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnable(GL_COLOR_MATERIAL);
-  }
+  draw_state::SetVertexColors(true);
   const bool blended = s->alpha_enable == 1;
-  if (blended) {
-    if (Global::alpha_enable != 1) {
-      glEnable(GL_BLEND);
-      Global::alpha_enable = 1;
-    }
-    glDepthMask(GL_FALSE);
-  } else if (Global::alpha_enable != 0) {
-    glDisable(GL_BLEND);
-    Global::alpha_enable = 0;
-  }
-  if (brush.blend != Global::blend_mode) {
-    Global::blend_mode = brush.blend;
-    switch (brush.blend) {
-      case 0:
-      case 1:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        break;
-      case 2:
-        glBlendFunc(GL_DST_COLOR, GL_ZERO);
-        break;
-      case 3:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        break;
-      default:
-        break;
-    }
-  }
+  draw_state::SetAlphaEnable(blended);
+  if (blended) glDepthMask(GL_FALSE);
+  draw_state::SetBlend(brush.blend);
 
   Shader* shader = s->ShaderMat;
   Texture* tex = brush.tex[0];

@@ -53,11 +53,14 @@ std::vector<Mesh*>* g_collecting = nullptr;
 }  // namespace
 
 void SortForDrawing(std::vector<Mesh*>& meshes) {
-  std::vector<Entry> entries;
-  entries.reserve(meshes.size());
+  // One buffer kept across calls; the order of addition makes DrawnBefore a
+  // total order, so a plain sort gives the stable result without the
+  // scratch memory a stable sort asks for on every call.
+  static std::vector<Entry> entries;
+  entries.clear();
   uint32_t seq = 0;
   for (Mesh* m : meshes) entries.push_back(Entry{m, KeyOf(m), seq++});
-  std::stable_sort(entries.begin(), entries.end(), DrawnBefore);
+  std::sort(entries.begin(), entries.end(), DrawnBefore);
   for (size_t i = 0; i < entries.size(); ++i) meshes[i] = entries[i].mesh;
 }
 
@@ -91,7 +94,9 @@ void Add(Mesh* mesh) {
 }
 
 void BuildRenderList(Camera* camera) {
-  Camera::render_list.clear();
+  // The list keeps the last pass's entries until the new ones are assigned
+  // over them, which reuses its nodes; a mesh freed during the walk still
+  // leaves it (see Camera's mesh release).
   // One buffer kept across passes: no allocation once it has grown.
   static std::vector<Mesh*> collected;
   collected.clear();

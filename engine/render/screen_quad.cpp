@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include "engine/core/global.h"
+#include "engine/render/draw_state.h"
 
 namespace screen_quad {
 
@@ -49,30 +50,16 @@ void PointArrays(bool tex_coords) {
 void Draw() { glDrawArrays(GL_TRIANGLE_FAN, 0, 4); }
 
 void FullBright() {
-  if (Global::fx1 != 1) {
-    Global::fx1 = 1;
-    for (int l = 0; l < 8; ++l) glDisable(GL_LIGHT0 + l);
-  }
-  if (Global::fx2 != 0) {
-    Global::fx2 = 0;
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisable(GL_COLOR_MATERIAL);
-  }
+  draw_state::SetFullBright(true);
+  draw_state::SetVertexColors(false);
 }
 
 void AlphaBlend() {
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  Global::alpha_enable = 1;
+  draw_state::SetAlphaEnable(true);
   // Blend modes 0 and 1 both name this function.
-  if (Global::blend_mode != 0) Global::blend_mode = 1;
+  draw_state::SetBlend(Global::blend_mode == 0 ? 0 : 1);
 }
 
-void NoBlend() {
-  if (Global::alpha_enable != 0) {
-    glDisable(GL_BLEND);
-    Global::alpha_enable = 0;
-  }
-}
+void NoBlend() { draw_state::SetAlphaEnable(false); }
 
 }  // namespace screen_quad

@@ -5,51 +5,25 @@
 #include <cstddef>
 
 #include "engine/core/camera.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
 #include "engine/core/matrix.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
-#include "engine/material/texture_params.h"
+#include "engine/render/texture_unit.h"
 
 namespace {
 
-// GL limits that cannot change while the program runs, read once.
+// The unit limits of the context in use (read once per context).
 struct TextureLimits {
-  bool known = false;
-  int image_units = 0;   // texture units a program can sample
-  int coord_units = 0;   // units with texture-coordinate arrays and matrices
-  int fixed_units = 0;   // units with fixed-function enables and environments
-  bool anisotropy_known = false;
-  float max_anisotropy = 1.0f;
+  int image_units = 0;  // texture units a program can sample
+  int coord_units = 0;  // units with texture-coordinate arrays and matrices
+  int fixed_units = 0;  // units with fixed-function enables and environments
 };
 
-const TextureLimits& Limits() {
-  static TextureLimits limits;
-  if (!limits.known) {
-    GLint v = 0;
-    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &v);
-    limits.image_units = v;
-    v = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &v);
-    limits.coord_units = v;
-    v = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &v);
-    limits.fixed_units = v;
-    // Before a context exists every query answers 0: try again next time.
-    limits.known = limits.image_units > 0;
-  }
-  // The anisotropy limit exists only with the extension, which the start-up
-  // may report after the first draw.
-  if (limits.known && !limits.anisotropy_known && Texture::anisotropy_supported != 0) {
-    GLfloat a = 1.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &a);
-    limits.max_anisotropy = a;
-    limits.anisotropy_known = true;
-  }
-  return limits;
-}
+TextureLimits Limits() { return TextureLimits{ImageUnits(), CoordUnits(), FixedUnits()}; }
 
 const float* MatrixFloats(const Matrix& m) { return &m.grid[0][0]; }
 [[maybe_unused]] const float* MatrixFloats(const float* m) { return m; }
@@ -477,7 +451,7 @@ void Shader::TurnOn(Matrix* mat, Surface* surf, const std::vector<float>* vertic
 }
 
 void Shader::BindSlots(Surface* surf) {
-  const TextureLimits& limits = Limits();
+  const TextureLimits limits = Limits();
   Surface& s = *surf;
   bool texgen_used = false;
   for (int i = 0; i < kShaderSlots && i < limits.image_units && slots[i]; ++i) {
@@ -490,36 +464,15 @@ void Shader::BindSlots(Surface* surf) {
                           : cube            ? GL_TEXTURE_CUBE_MAP
                                             : GL_TEXTURE_2D;
 
-    glActiveTexture(GL_TEXTURE0 + i);
-    if (coords) glClientActiveTexture(GL_TEXTURE0 + i);
-    if (fixed) glEnable(target);
-    glBindTexture(target, t.EnsureGLName());
-
-    if (Texture::anisotropy_supported != 0) {
-      const float max = limits.max_anisotropy;
-      float level = (Texture::anisotropy > 0.0f && Texture::anisotropy < max) ? Texture::anisotropy
-                                                                              : max;
-      if (t.aniso_level > 0.0f && t.aniso_level < level) level = t.aniso_level;
-      glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                      (t.flags & TEX_ANISOTROPIC) != 0 ? level : 1.0f);
-    }
-
-    if ((t.flags & TEX_MIPMAP) != 0) {
-      glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
-      const GLint filter = slot.three_d != 0 ? GL_LINEAR : GL_NEAREST;
-      glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
-      glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
-    }
-
-    if ((t.flags & TEX_MASKED) != 0) glEnable(GL_ALPHA_TEST);
-    else glDisable(GL_ALPHA_TEST);
-
-    glTexParameteri(target, GL_TEXTURE_WRAP_S,
-                    (t.flags & TEX_CLAMP_U) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-    glTexParameteri(target, GL_TEXTURE_WRAP_T,
-                    (t.flags & TEX_CLAMP_V) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    TextureUnitSetup unit;
+    unit.unit = i;
+    unit.target = target;
+    unit.client_unit = coords;
+    unit.fixed = fixed;
+    unit.unmipped_filter = slot.three_d != 0 ? GL_LINEAR : GL_NEAREST;
+    // In a shader slot the combine modes past 5 act as modulate.
+    unit.modes_past_5_modulate = true;
+    SetTextureUnit(t, t.EnsureGLName(), unit);
 
     const bool sphere = (t.flags & TEX_SPHEREMAP) != 0;
     if (fixed && sphere) {
@@ -533,12 +486,6 @@ void Shader::BindSlots(Surface* surf) {
       }
     }
     if (cube) {
-      if (fixed) glEnable(GL_TEXTURE_CUBE_MAP);
-      glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       if (fixed) {
         glEnable(GL_TEXTURE_GEN_S);
         glEnable(GL_TEXTURE_GEN_T);
@@ -560,14 +507,6 @@ void Shader::BindSlots(Surface* surf) {
       glDisable(GL_TEXTURE_GEN_S);
       glDisable(GL_TEXTURE_GEN_T);
       glDisable(GL_TEXTURE_GEN_R);
-    }
-
-    if (fixed) {
-      // In a shader slot the combine modes past 5 act as modulate.
-      if (t.blend >= 0 && t.blend <= 5)
-        SetTextureCombineMode(t);
-      else
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     }
 
     if (!coords) continue;
@@ -615,7 +554,7 @@ void Shader::BindSlots(Surface* surf) {
 
 void Shader::TurnOff() {
   RestoreProgram();
-  const TextureLimits& limits = Limits();
+  const TextureLimits limits = Limits();
   for (int i = 0; i < kShaderSlots && i < limits.image_units && slots[i]; ++i) {
     const ShaderTextureSlot& slot = *slots[i];
     glActiveTexture(GL_TEXTURE0 + i);

@@ -16,8 +16,11 @@
 #include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
+#include "engine/core/live_registry.h"
+#include "engine/core/maths.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/render/draw_state.h"
 #include "engine/render/screen_quad.h"
 #include "engine/material/texture.h"
 
@@ -37,12 +40,11 @@ int ShadowObject::stencil_init_pending = 0;
 
 namespace {
 
-constexpr float kColorScale = 0.00392156862745098f;  // 1/255
 
 // Every shadow object alive, listed or not, so that a freed mesh can be
 // forgotten by shadows that RemoveShadowfromMesh took out of the list.
-std::vector<ShadowObject*>& LiveShadows() {
-  static std::vector<ShadowObject*> live;
+LiveRegistry<ShadowObject>& LiveShadows() {
+  static LiveRegistry<ShadowObject> live;
   return live;
 }
 
@@ -115,7 +117,7 @@ int AddVertex(Surface* s, const float p[3]) { return s->AddVertex(p[0], p[1], p[
 ShadowObject* ShadowObject::CreateShadow(Mesh* caster, int static_flag) {
   if (caster == nullptr) return nullptr;
   ShadowObject* s = new ShadowObject();
-  LiveShadows().push_back(s);
+  LiveShadows().Enter(s);
   Mesh* m = Mesh::CreateMesh();
   // Out of the scene tree: the render walk never draws the volume.
   if (Global::root_ent != nullptr) Global::root_ent->child_list.Remove(m);
@@ -135,8 +137,7 @@ ShadowObject* ShadowObject::CreateShadow(Mesh* caster, int static_flag) {
 
 ShadowObject::~ShadowObject() {
   FreeRecords();
-  auto& live = LiveShadows();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  LiveShadows().Leave(this);
 }
 
 void ShadowObject::FreeRecords() {
@@ -454,6 +455,7 @@ void ShadowObject::ShadowRenderWorldZFail() {
   glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
   glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
   glMaterialf(GL_FRONT, GL_SHININESS, 0.0f);
+  draw_state::MaterialChanged();
   screen_quad::AlphaBlend();
   glDisable(GL_DEPTH_TEST);
   glColor4f(0.0f, 0.0f, 0.0f, 1.0f);

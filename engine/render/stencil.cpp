@@ -9,7 +9,10 @@
 
 #include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
+#include "engine/core/live_registry.h"
+#include "engine/core/maths.h"
 #include "engine/geometry/mesh.h"
+#include "engine/render/draw_state.h"
 #include "engine/render/screen_quad.h"
 #include "engine/material/texture.h"
 
@@ -17,22 +20,18 @@ int Stencil::stencil_clear = 0;
 
 namespace {
 
-constexpr float kColorScale = 0.00392156862745098f;  // 1/255
 
 // Every live stencil, so that a freed entity can be forgotten by all.
-std::vector<Stencil*>& LiveStencils() {
-  static std::vector<Stencil*> live;
+LiveRegistry<Stencil>& LiveStencils() {
+  static LiveRegistry<Stencil> live;
   return live;
 }
 
 }  // namespace
 
-Stencil::Stencil() { LiveStencils().push_back(this); }
+Stencil::Stencil() { LiveStencils().Enter(this); }
 
-Stencil::~Stencil() {
-  auto& live = LiveStencils();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
-}
+Stencil::~Stencil() { LiveStencils().Leave(this); }
 
 Stencil* Stencil::CreateStencil() {
   if (ContextCurrent()) {
@@ -150,6 +149,7 @@ void Stencil::UseStencil() {
   glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
   glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
   glMaterialf(GL_FRONT, GL_SHININESS, 0.0f);
+  draw_state::MaterialChanged();
   if (alpha < 1.0f) screen_quad::AlphaBlend();
   if (cls_zbuffer != 0) {
     glDepthRange(1.0, 1.0);

@@ -13,27 +13,18 @@
 #include <algorithm>
 
 #include "engine/core/brush.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
+#include "engine/render/draw_state.h"
 #include "engine/special/geosphere.h"
 #include "engine/special/terrain.h"
 
 namespace {
 
 constexpr GLenum kDot3RGBExt = 0x8740;  // GL_DOT3_RGB_EXT
-
-float MaxAnisotropy() {
-  static float max_level = -1.0f;
-  if (max_level < 0.0f) {
-    GLfloat v = 1.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &v);
-    glGetError();
-    max_level = v;
-  }
-  return max_level;
-}
 
 void TexGenMode(GLenum mode, bool r_too) {
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, static_cast<GLint>(mode));
@@ -171,52 +162,16 @@ void DrawStream(Terrain* t, bool anisotropy) {
     glDepthMask(GL_TRUE);
   }
 
-  switch (b.blend) {
-    case 0:
-    case 1:
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      Global::blend_mode = b.blend;
-      break;
-    case 2:
-      glBlendFunc(GL_DST_COLOR, GL_ZERO);
-      Global::blend_mode = 2;
-      break;
-    case 3:
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      Global::blend_mode = 3;
-      break;
-    default:
-      break;
-  }
+  if (b.blend >= 0 && b.blend <= 3) draw_state::SetBlend(b.blend);
 
   GLfloat ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  if ((b.fx & 1) != 0) {
-    if (Global::fx1 != 1) {
-      Global::fx1 = 1;
-      for (int l = 0; l < 8; ++l) glDisable(GL_LIGHT0 + l);
-    }
-  } else {
-    if (Global::fx1 != 0) {
-      Global::fx1 = 0;
-      for (Light* light : Light::light_list) {
-        if (light == nullptr || light->pass_slot < 0 || light->pass_slot >= 8) continue;
-        const GLenum l = static_cast<GLenum>(Light::gl_light[light->pass_slot]);
-        if (light->hide == 1) {
-          glDisable(l);
-        } else {
-          glEnable(l);
-        }
-      }
-    }
+  draw_state::SetFullBright((b.fx & 1) != 0);
+  if (!((b.fx & 1) != 0)) {
     ambient[0] = Global::ambient_red;
     ambient[1] = Global::ambient_green;
     ambient[2] = Global::ambient_blue;
   }
-  if (Global::fx2 != 0) {
-    Global::fx2 = 0;
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisable(GL_COLOR_MATERIAL);
-  }
+  draw_state::SetVertexColors(false);
   glShadeModel((b.fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
   const bool fog_off = (b.fx & 8) != 0 && Global::fog_enabled == 1;
   if (fog_off) glDisable(GL_FOG);
@@ -228,11 +183,7 @@ void DrawStream(Terrain* t, bool anisotropy) {
 
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
   const GLfloat color[4] = {b.red, b.green, b.blue, b.alpha};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, color);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
-  const GLfloat specular[4] = {b.shine, b.shine, b.shine, b.shine};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 100.0f);
+  draw_state::SetMaterial(color, b.shine);
 
   Shader* shader = t->ShaderMat;
   int layers = 0;

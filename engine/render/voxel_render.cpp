@@ -13,25 +13,19 @@
 #include <algorithm>
 
 #include "engine/core/camera.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
+#include "engine/render/draw_state.h"
 #include "engine/render/fixed_tex_env.h"
 #include "engine/special/voxel_sprite.h"
 
 namespace {
 
-// Texture units GL offers, asked once.
-int TextureUnits() {
-  static int units = -1;
-  if (units < 0) {
-    GLint n = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &n);
-    units = std::max(n, 1);
-  }
-  return units;
-}
+// Fixed-function texture units of the context, at least one.
+int TextureUnits() { return std::max(FixedUnits(), 1); }
 
 }  // namespace
 
@@ -66,46 +60,16 @@ void VoxelSprite::Render() {
   glMultMatrixf(&mat.grid[0][0]);
   glEnableClientState(GL_NORMAL_ARRAY);
   GLfloat ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  if ((brush.fx & 1) != 0) {
-    if (Global::fx1 != 1) {
-      Global::fx1 = 1;
-      for (int l = 0; l < 8; ++l) glDisable(GL_LIGHT0 + l);
-    }
-  } else {
-    if (Global::fx1 != 0) {
-      Global::fx1 = 0;
-      for (Light* light : Light::light_list) {
-        if (light == nullptr || light->pass_slot < 0 || light->pass_slot >= 8) continue;
-        const GLenum l = static_cast<GLenum>(Light::gl_light[light->pass_slot]);
-        if (light->hide == 1) {
-          glDisable(l);
-        } else {
-          glEnable(l);
-        }
-      }
-    }
+  draw_state::SetFullBright((brush.fx & 1) != 0);
+  if (!((brush.fx & 1) != 0)) {
     ambient[0] = Global::ambient_red;
     ambient[1] = Global::ambient_green;
     ambient[2] = Global::ambient_blue;
   }
-  if ((brush.fx & 2) != 0) {
-    if (Global::fx2 != 1) {
-      Global::fx2 = 1;
-      glEnableClientState(GL_COLOR_ARRAY);
-      glEnable(GL_COLOR_MATERIAL);
-    }
-  } else if (Global::fx2 != 0) {
-    Global::fx2 = 0;
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisable(GL_COLOR_MATERIAL);
-  }
+  draw_state::SetVertexColors((brush.fx & 2) != 0);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
   const GLfloat color[4] = {brush.red, brush.green, brush.blue, brush.alpha};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, color);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
-  const GLfloat specular[4] = {brush.shine, brush.shine, brush.shine, brush.shine};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 100.0f);
+  draw_state::SetMaterial(color, brush.shine);
 
   // 3-4. Level and stack.
   GLfloat m[16];

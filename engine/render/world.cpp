@@ -16,10 +16,12 @@
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
 #include "engine/core/entity.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/physics_entries.h"
 #include "engine/formats/animation_entries.h"
 #include "engine/geometry/mesh.h"
 #include "engine/material/texture.h"
+#include "engine/render/draw_state.h"
 #include "engine/render/post_fx.h"
 #include "engine/render/shadow_object.h"
 #include "engine/render/world_clear.h"
@@ -171,10 +173,9 @@ void Global::GraphicsInit() {
   // The states above (lighting, the colour array, blending) are what the
   // draw caches mirror: after a second start the caches no longer match GL,
   // so they go back to "unknown" and the next draw sets every state afresh.
-  alpha_enable = -1;
-  blend_mode = -1;
-  fx1 = -1;
-  fx2 = -1;
+  // What was read from or left in an earlier context goes too.
+  draw_state::Forget();
+  ResetContextState();
 }
 
 void Global::Collisions(int source_type, int destination_type, int method, int response) {

@@ -1,0 +1,122 @@
+#include "engine/render/draw_state.h"
+
+#include <GL/glew.h>
+
+#include "engine/core/brush.h"
+#include "engine/core/global.h"
+#include "engine/core/light.h"
+
+namespace draw_state {
+
+namespace {
+
+struct MaterialCache {
+  bool known = false;
+  float color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float shine = 0.0f;
+};
+
+MaterialCache& Material() {
+  static MaterialCache cache;
+  return cache;
+}
+
+}  // namespace
+
+void SetAlphaEnable(bool on) {
+  const int want = on ? 1 : 0;
+  if (Global::alpha_enable == want) return;
+  if (on) {
+    glEnable(GL_BLEND);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  Global::alpha_enable = want;
+}
+
+void SetBlend(int mode, const Brush* custom) {
+  if (Global::blend_mode == mode) return;
+  Global::blend_mode = mode;
+  switch (mode) {
+    case 0:
+    case 1:
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case 2:
+      glBlendFunc(GL_DST_COLOR, GL_ZERO);
+      break;
+    case 3:
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      break;
+    case 6:
+      if (custom != nullptr)
+        glBlendFunc(static_cast<GLenum>(custom->glblend_src), static_cast<GLenum>(custom->glblend_dst));
+      break;
+    default:
+      break;  // the function in force stays
+  }
+}
+
+void SetFullBright(bool on) {
+  const int want = on ? 1 : 0;
+  if (Global::fx1 == want) return;
+  Global::fx1 = want;
+  if (on) {
+    for (int l = 0; l < 8; ++l) glDisable(GL_LIGHT0 + l);
+    return;
+  }
+  for (Light* light : Light::light_list) {
+    if (light == nullptr || light->pass_slot < 0 || light->pass_slot >= 8) continue;
+    const GLenum l = static_cast<GLenum>(Light::gl_light[light->pass_slot]);
+    if (light->hide == 1) {
+      glDisable(l);
+    } else {
+      glEnable(l);
+    }
+  }
+}
+
+void SetVertexColors(bool on) {
+  const int want = on ? 1 : 0;
+  if (Global::fx2 == want) return;
+  Global::fx2 = want;
+  // Colour material may have moved (or will move) the material.
+  MaterialChanged();
+  if (on) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnable(GL_COLOR_MATERIAL);
+  } else {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_COLOR_MATERIAL);
+  }
+}
+
+void SetMaterial(const float color[4], float shine) {
+  MaterialCache& m = Material();
+  // NaN compares unequal, so a NaN material is sent every time.
+  if (m.known && Global::fx2 == 0 && m.shine == shine && m.color[0] == color[0] &&
+      m.color[1] == color[1] && m.color[2] == color[2] && m.color[3] == color[3])
+    return;
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, color);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
+  const GLfloat specular[4] = {shine, shine, shine, shine};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 100.0f);
+  m.known = Global::fx2 == 0;
+  for (int i = 0; i < 4; ++i) m.color[i] = color[i];
+  m.shine = shine;
+}
+
+void MaterialChanged() { Material().known = false; }
+
+void LightsUpdated() { Global::fx1 = 0; }
+
+void Forget() {
+  Global::alpha_enable = -1;
+  Global::blend_mode = -1;
+  Global::fx1 = -1;
+  Global::fx2 = -1;
+  MaterialChanged();
+}
+
+}  // namespace draw_state
