@@ -54,15 +54,6 @@ const MemberTable<TTexture, Texture>& TextureMembers() {
   return table;
 }
 
-// Whether the engine list holds the texture itself.
-bool Holds(int list_no, Texture* t) {
-  const std::int32_t n = qvGlobalListSize(52, list_no);
-  std::int32_t cursor = 0;
-  for (std::int32_t i = 0; i < n; ++i)
-    if (qvGlobalTextureListItem(52, list_no, &cursor) == t) return true;
-  return false;
-}
-
 // After the engine list lost `lost` elements that were this texture: as
 // many of its wrappers leave the mirror, and the cursor goes down once per
 // element lost.
@@ -196,9 +187,14 @@ void TTexture::FreeTexture() {
   bool destroyed = qvReleaseTexture(t) != 0;
   RemoveLost(tex_list(), *this, t, handles - qvGlobalListSize(52, kHandleList));
   RemoveLost(tex_list_loaded(), *this, t, cached - qvGlobalListSize(52, kCacheList));
-  // A texture that no list holds any more has nobody left to free it.
-  if (!destroyed && !Holds(kCacheList, t) && !Holds(kHandleList, t)) {
+  // The engine took every handle of this texture out of list 20 and keeps
+  // the texture only while another texture with its key has a handle out
+  // (two textures share a key when one cell of a strip was cut anew), or
+  // when no list held it (NewTexture): either way nobody else can free it.
+  if (!destroyed) {
+    const std::int32_t still_cached = qvGlobalListSize(52, kCacheList);
     qvDestroyTexture(t, 0);
+    RemoveLost(tex_list_loaded(), *this, t, still_cached - qvGlobalListSize(52, kCacheList));
     destroyed = true;
   }
   if (destroyed)

@@ -283,6 +283,21 @@ TEST_F(TextureGLTest, StripCellsFirstPastTheEndAndTheStripException) {
   EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, *again->texture), Rgba({kCell[0], kCell[0]}));
   // The whole strip with the same flags is a plain cache hit.
   EXPECT_EQ(TTexture::LoadAnimTexture("strip.tga", 8, 2, 1, 0, 2, nullptr), last);
+
+  // Two textures share a key: freeing one frees it alone, and both lists
+  // and their mirrors lose exactly it.
+  const std::int32_t cached = qvGlobalListSize(52, 2);
+  Texture* again_engine = again->engine();
+  again->FreeTexture();
+  EXPECT_EQ(again->exists, 0);
+  EXPECT_EQ(TTexture::GetObject(again_engine), nullptr);
+  EXPECT_EQ(qvGlobalListSize(52, 2), cached - 1);
+  EXPECT_FALSE(TTexture::tex_list_loaded().Contains(again.get()));
+  EXPECT_FALSE(TTexture::tex_list().Contains(again.get()));
+  EXPECT_EQ(TTexture::tex_list_loaded().cursor, qvGlobalListSize(52, 2));
+  EXPECT_EQ(TTexture::tex_list().cursor, qvGlobalListSize(52, 20));
+  EXPECT_EQ(last->exists, 1);
+  EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, *last->texture), Rgba({kCell[3], kCell[3]}));
 }
 
 TEST_F(TextureGLTest, StripsTheImageCannotHoldAreRefusedBeforeAnyGLName) {
