@@ -7,6 +7,7 @@
 #include "toolkit/graphics.h"
 #include "wrapper/camera.h"
 #include "wrapper/global.h"
+#include "wrapper/hardware_info.h"
 #include "wrapper/texture.h"
 
 namespace quarvel {
@@ -21,8 +22,9 @@ GLenum CubeFaceTarget(int face) {
   return face >= 0 && face < 6 ? kFaces[face] : 0;
 }
 
-// Whether depth and stencil come packed in one renderbuffer (GL_EXT_packed_depth_stencil).
-bool PackedDepthStencil() { return GLEW_EXT_packed_depth_stencil != 0; }
+// Whether depth and stencil come packed in one renderbuffer: the hardware
+// report's GL_EXT_packed_depth_stencil flag.
+bool PackedDepthStencil() { return THardwareInfo::packed_depth_stencil != 0; }
 
 // The render-target record of two names; the framebuffer object of a
 // record made by a depth render is kept as its first name.
