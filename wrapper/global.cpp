@@ -16,6 +16,7 @@
 #include "wrapper/pick.h"
 #include "wrapper/pivot.h"
 #include "wrapper/shader.h"
+#include "wrapper/shadow.h"
 #include "wrapper/texture.h"
 
 namespace quarvel {
@@ -39,14 +40,15 @@ Entity* EnginePivot(int i) { return qvGlobalEntityObj(kCollisionClass, kFirstPiv
 // ---- Types whose globals and lists join as they are built -----------------------
 // The shadow, terrain and batch-sprite wrappers bind their globals here, in
 // this order, after the pick wrapper's and before the texture wrapper's.
-void InitShadowGlobals() {}
+void InitShadowGlobals() { TShadowObject::InitGlobals(); }
 void InitTerrainGlobals() {}
 void InitBatchSpriteGlobals() {}
 // The shadow and terrain mirrors join CopyList here; answers whether the
 // list was one of them.
 bool CopyLaterList(WrapperList& list) {
-  (void)list;
-  return false;
+  if (&list != &TShadowObject::shadow_list()) return false;
+  TShadowObject::CopyList_(list);
+  return true;
 }
 
 template <class T>

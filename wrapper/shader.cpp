@@ -9,6 +9,7 @@
 #include "wrapper/entity.h"
 #include "wrapper/family_map.h"
 #include "wrapper/global.h"
+#include "wrapper/mesh.h"
 #include "wrapper/surface.h"
 #include "wrapper/texture_slots.h"
 
@@ -192,6 +193,13 @@ int TShader::ShadeSurface(const Ref<TSurface>& surface) {
   Shader* s = shader();
   Surface* target = TSurface::GetInstance(surface);
   if (s != nullptr && target != nullptr) qvShadeSurface(target, s);
+  return 0;
+}
+
+int TShader::ShadeMesh(const Ref<TMesh>& mesh) {
+  Shader* s = shader();
+  Mesh* target = mesh != nullptr ? mesh->mesh() : nullptr;
+  if (s != nullptr && target != nullptr) qvShadeMesh(target, s);
   return 0;
 }
 

@@ -31,6 +31,7 @@
 namespace quarvel {
 
 class TEntity;
+class TMesh;
 class TSurface;
 class TShader;
 
@@ -109,6 +110,7 @@ class TShader : public Wrapper, public FamilyOps<TShader, Shader> {
   // Put this shader on a surface, on every surface of a mesh, or on an
   // entity (meshes and terrains; other kinds are left alone).
   int ShadeSurface(const Ref<TSurface>& surface);
+  int ShadeMesh(const Ref<TMesh>& mesh);
   int ShadeEntity(const Ref<TEntity>& entity);
   // Puts a texture (a tex_map wrapper) into sampler slot `slot`; answers the
   // wrapper of the texture the engine answers, wrapped on demand.

@@ -1,6 +1,9 @@
 #include "wrapper/stencil.h"
 
 #include "wrapper/family_map.h"
+#include "wrapper/global.h"
+#include "wrapper/mesh.h"
+#include "wrapper/pivot.h"
 
 namespace quarvel {
 
@@ -27,6 +30,18 @@ int TStencil::StencilClsColor(float red, float green, float blue) {
 
 int TStencil::StencilClsMode(int clear_color, int clear_depth) {
   if (Stencil* s = stencil()) qvStencilClsMode(s, clear_color, clear_depth);
+  return 0;
+}
+
+int TStencil::StencilMesh(const Ref<TMesh>& mesh, int mode) {
+  Stencil* s = stencil();
+  Mesh* m = mesh != nullptr ? mesh->mesh() : nullptr;
+  if (s == nullptr || m == nullptr) return 0;
+  qvStencilMesh(s, m, mode);
+  if (const Ref<TEntity> parent = mesh->parent.lock())
+    parent->CopyList(parent->child_list);
+  else if (MirrorOf<TEntity>* root = RootChildList())
+    TGlobal::root_ent()->CopyList(*root);
   return 0;
 }
 

@@ -35,6 +35,9 @@ class TStencil : public Wrapper, public FamilyOps<TStencil, Stencil> {
   int StencilAlpha(float alpha);
   int StencilClsColor(float red, float green, float blue);
   int StencilClsMode(int clear_color, int clear_depth);
+  // Adds the mesh to the mask; the engine takes it out of its parent's (or
+  // the root's) children, and that child mirror is copied again.
+  int StencilMesh(const Ref<TMesh>& mesh, int mode);
   int StencilMode(int mode, int comparison);
   // Applies the stencil to what is drawn next; Null switches the stencil
   // test off.

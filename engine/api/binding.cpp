@@ -212,6 +212,7 @@ std::uint64_t qvGlobalListChanges(int class_no, int list_no) {
   if (class_no == 6 && list_no == 1) return Camera::cam_list.changes();
   if (class_no == 1 && list_no == 1) return Action::action_list.changes();
   if (class_no == 51 && list_no == 1) return Terrain::terrain_list.changes();
+  if (class_no == 46 && list_no == 1) return ShadowObject::shadow_list.changes();
   if (class_no == 52)
     if (const TrackedList<Texture*>* l = TextureList(list_no)) return l->changes();
   return 0;

@@ -30,8 +30,8 @@
 // address) ever share a value. A reader that sees the count it saw before
 // knows that every element it read then is still there, at the same position,
 // and that anything new stands after them. 0 answers for a collection that
-// keeps no count (the light array, the shadow list, a mesh's surfaces and
-// bones) and for pairs not served.
+// keeps no count (the light array, a mesh's surfaces and bones) and for
+// pairs not served.
 //
 // A growable array handed out by address moves when it grows: fetch its
 // address again after every add, resize or copy. A string result points at
@@ -75,7 +75,7 @@ Surface* qvGlobalPickedSurfaceObj(int class_no, int member_no);
 // ---- Global collections -----------------------------------------------------
 std::int32_t qvGlobalListSize(int class_no, int list_no);
 // Entity lists (12, 1), (12, 26), (35, 1); brushes (5, 12); cameras (6, 1);
-// actions (1, 1); textures (52, 2) and (52, 20).
+// actions (1, 1); shadows (46, 1); textures (52, 2) and (52, 20).
 std::uint64_t qvGlobalListChanges(int class_no, int list_no);
 Action* qvGlobalActionListItem(int class_no, int list_no, std::int32_t* cursor);
 Brush* qvGlobalBrushListItem(int class_no, int list_no, std::int32_t* cursor);

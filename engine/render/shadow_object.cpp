@@ -24,7 +24,7 @@
 #include "engine/render/screen_quad.h"
 #include "engine/material/texture.h"
 
-std::list<ShadowObject*> ShadowObject::shadow_list;
+TrackedList<ShadowObject*> ShadowObject::shadow_list;
 float ShadowObject::VolumeLength = 1000.0f;
 unsigned char ShadowObject::top_caps = 1;
 int ShadowObject::parallel = 0;

@@ -14,8 +14,9 @@
 // Members are declared in binding order (numbers in the comments).
 #pragma once
 
-#include <list>
 #include <vector>
+
+#include "engine/core/tracked_list.h"
 
 class Camera;
 class Entity;
@@ -34,7 +35,7 @@ struct ShadowTriangle {
 
 class ShadowObject {
  public:
-  static std::list<ShadowObject*> shadow_list;  // 1  every shadow, in creation order
+  static TrackedList<ShadowObject*> shadow_list;  // 1  every shadow, in creation order
   Mesh* Parent = nullptr;                       // 2  the caster
   int cnt_tris = -1;                            // 3  index of the last record; -1 none
   std::vector<ShadowTriangle*> shadow_tris;     // -  one record per caster triangle (owned)

@@ -2,6 +2,7 @@
 // reach which statics, that the engine sees writes through them, and the
 // cursor walk over every kind of collection.
 #include "engine/api/binding.h"
+#include "engine/api/quarvel.h"
 
 #include <gtest/gtest.h>
 
@@ -519,6 +520,11 @@ TEST_F(BindingTest, ChangeCountsMoveWithEveryChangeButAnAppendAtTheTail) {
   static Brush* s_brush;
   static Texture* s_tex;
   static Pivot* s_kid;
+  static Mesh* s_caster;
+  static ShadowObject* s_first_shadow;
+  static ShadowObject* s_second_shadow;
+  s_caster = qvCreateCube(nullptr);
+  s_first_shadow = qvCreateShadow(s_caster, 0);
   s_brush = brush;
   s_tex = t;
   s_kid = kid;
@@ -539,6 +545,9 @@ TEST_F(BindingTest, ChangeCountsMoveWithEveryChangeButAnAppendAtTheTail) {
       {"textures", [](Pivot*) { return qvGlobalListChanges(52, 20); },
        [](Pivot*) { qvGlobalTextureListAdd(20, s_tex); },
        [](Pivot*) { qvGlobalTextureListRemove(20, s_tex); }},
+      {"shadows", [](Pivot*) { return qvGlobalListChanges(46, 1); },
+       [](Pivot*) { s_second_shadow = qvCreateShadow(s_caster, 0); },
+       [](Pivot*) { qvFreeShadow(s_first_shadow); }},
   };
   std::vector<std::uint64_t> seen;
   for (const Counted& c : cases) {
@@ -566,8 +575,9 @@ TEST_F(BindingTest, ChangeCountsMoveWithEveryChangeButAnAppendAtTheTail) {
   EXPECT_NE(qvEntityListChanges(again, 2), old_count);
   // Collections without a count, and pairs not served, answer 0.
   EXPECT_EQ(qvEntityListChanges(again, 3), 0u);
-  for (auto [cl, l] : std::vector<std::pair<int, int>>{{25, 5}, {46, 1}, {12, 2}, {51, 2}})
+  for (auto [cl, l] : std::vector<std::pair<int, int>>{{25, 5}, {12, 2}, {51, 2}})
     EXPECT_EQ(qvGlobalListChanges(cl, l), 0u) << cl << "/" << l;
   kid->FreeEntity();  // taken out of every list above, so the world clear would miss it
+  qvFreeShadow(s_second_shadow);
   delete t;
 }
