@@ -131,6 +131,15 @@ TEST_F(ShaderWrapperTest, FixedAndBoundValuesAndAHighSamplerReachTheFrame) {
   Frame();
   EXPECT_PIXEL_NEAR(Centre(), Byte(0.8f), Byte(0.75f), 200, 3);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // Reading a slot back answers its texture's wrapper, made on demand when
+  // the texture has none.
+  EXPECT_EQ(shader->ShaderTexture(nullptr, "map", 3), texture);
+  geometry::FakeTexture::FreeObject(t);
+  const Ref<Wrapper> made = shader->ShaderTexture(nullptr, "map", 3);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, texture);
+  EXPECT_EQ(TextureFamily().Find(t), made);
   MarkFreed(t);
   qvFreeTexture(t);
 }
