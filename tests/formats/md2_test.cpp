@@ -28,65 +28,14 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
+#include "tests/formats/md2_writer.h"
 #include "tests/geometry/geometry_fixtures.h"
 
 namespace {
 
 const std::string kModels = "/usr/share/assimp/models/MD2/";
 
-// An MD2 file under construction.
-struct Md2File {
-  struct Vert {
-    std::uint8_t x, y, z, n;
-  };
-  struct Frame {
-    float scale[3] = {1, 1, 1};
-    float move[3] = {0, 0, 0};
-    std::string name;
-    std::vector<Vert> verts;
-  };
-  std::int32_t ident = 0x32504449, version = 8, skinwidth = 64, skinheight = 32;
-  std::vector<std::int16_t> st;                       // s, t pairs
-  std::vector<std::array<std::uint16_t, 6>> tris;     // v0 v1 v2 t0 t1 t2
-  std::vector<Frame> frames;
-  // Header fields written instead of the counted ones, by field number.
-  std::map<int, std::int32_t> forced;
-
-  std::string Bytes() const {
-    const std::int32_t nv = frames.empty() ? 0 : static_cast<std::int32_t>(frames[0].verts.size());
-    const std::int32_t off_st = 68;
-    const std::int32_t off_tris = off_st + static_cast<std::int32_t>(st.size()) * 2;
-    const std::int32_t off_frames = off_tris + static_cast<std::int32_t>(tris.size()) * 12;
-    const std::int32_t frame_size = 40 + 4 * nv;
-    const std::int32_t end = off_frames + frame_size * static_cast<std::int32_t>(frames.size());
-    std::int32_t h[17] = {ident, version, skinwidth, skinheight, frame_size, 0, nv,
-                          static_cast<std::int32_t>(st.size() / 2), static_cast<std::int32_t>(tris.size()),
-                          0, static_cast<std::int32_t>(frames.size()), end, off_st, off_tris,
-                          off_frames, end, end};
-    for (const auto& [field, value] : forced) h[field] = value;
-    std::string out;
-    for (std::int32_t v : h) Put(out, v);
-    for (std::int16_t v : st) Put(out, v);
-    for (const auto& t : tris)
-      for (std::uint16_t v : t) Put(out, v);
-    for (const Frame& f : frames) {
-      for (float v : f.scale) Put(out, v);
-      for (float v : f.move) Put(out, v);
-      std::string name = f.name;
-      name.resize(16, '\0');
-      out += name;
-      for (const Vert& v : f.verts) out += std::string{char(v.x), char(v.y), char(v.z), char(v.n)};
-    }
-    return out;
-  }
-
-  template <class T>
-  static void Put(std::string& out, T v) {
-    char b[sizeof v];
-    std::memcpy(b, &v, sizeof v);
-    out.append(b, sizeof v);
-  }
-};
+using md2test::Md2File;
 
 // F frames of V vertices: vertex j of frame f at (j, f, 2), normal number
 // j % 162; triangles (0,1,2), (1,2,3) ... with texture pair = vertex.
