@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/api/quarvel.h"
 #include "wrapper/brush.h"
 #include "wrapper/camera.h"
+#include "wrapper/commands.h"
 #include "wrapper/global.h"
 #include "wrapper/light.h"
 #include "wrapper/mesh.h"
@@ -96,6 +98,38 @@ BENCHMARK(BM_ClearWorldCubes)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same through the command set: CreateCube n times at top level, then
+// FreeEntity on each cube in the order made. The commands add no work of
+// their own, so the time per cube stays the same as n grows.
+void BM_CommandCreateAndFreeCubes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<Ref<TMesh>> cubes;
+  cubes.reserve(static_cast<std::size_t>(n));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetWorld();
+    cubes.clear();
+    state.ResumeTiming();
+    for (int i = 0; i < n; ++i) cubes.push_back(CreateCube());
+    for (const Ref<TMesh>& cube : cubes) FreeEntity(cube);
+    state.PauseTiming();
+    cubes.clear();
+    ResetWorld();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["per_cube"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                  benchmark::Counter::kIsRate |
+                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CommandCreateAndFreeCubes)
+    ->ArgNames({"cubes"})
+    ->Args({1000})
+    ->Args({10000})
+    ->Args({100000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

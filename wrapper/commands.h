@@ -32,17 +32,20 @@
 #include "wrapper/global.h"
 #include "wrapper/light.h"
 #include "wrapper/matrix.h"
+#include "wrapper/mesh.h"
 #include "wrapper/pick.h"
 #include "wrapper/pivot.h"
+#include "wrapper/post_fx.h"
 #include "wrapper/quaternion.h"
+#include "wrapper/shader.h"
+#include "wrapper/stencil.h"
+#include "wrapper/sprite.h"
+#include "wrapper/bone.h"
 #include "wrapper/surface.h"
 #include "wrapper/texture.h"
 #include "wrapper/vector.h"
 
 namespace quarvel {
-
-class TBone;
-class TMesh;
 
 // ==== General commands ===========================================================
 
@@ -117,6 +120,50 @@ int BufferToTex(const Ref<TTexture>& texture, std::uint8_t* buffer, int frame = 
 int CameraToTex(const Ref<TTexture>& texture, const Ref<TCamera>& camera, int frame = 0);
 int DepthBufferToTex(const Ref<TTexture>& texture, const Ref<TCamera>& camera = nullptr);
 int TexToBuffer(const Ref<TTexture>& texture, std::uint8_t* buffer, int frame = 0);
+
+// ---- Meshes, sprites and bones ----------------------------------------------------------
+
+int PositionAnimMesh(const Ref<TMesh>& mesh, float x, float y, float z);
+int RotateAnimMesh(const Ref<TMesh>& mesh, float pitch, float yaw, float roll);
+int ScaleAnimMesh(const Ref<TMesh>& mesh, float x, float y, float z);
+Ref<TSprite> NewSprite();
+Ref<TMesh> NewMesh();
+Ref<TSurface> NewSurface(const Ref<TMesh>& mesh);
+Ref<TBone> NewBone(const Ref<TMesh>& mesh);
+Ref<TAnimationKeys> NewAnimationKeys(const Ref<TBone>& bone = nullptr);
+int FreeSurface(const Ref<TSurface>& surface);
+// Lights the mesh's vertex colours from a point light at (x, y, z); 0.
+int LightMesh(const Ref<TMesh>& mesh, float red, float green, float blue, float range = 0.0f,
+              float x = 0.0f, float y = 0.0f, float z = 0.0f);
+// A new bone of the mesh under the parent (Null: the mesh).
+Ref<TBone> CreateBone(const Ref<TMesh>& mesh, const Ref<TEntity>& parent = nullptr);
+Ref<TMesh> CreateQuad(const Ref<TEntity>& parent = nullptr);
+// The mesh that a boolean operation of the two meshes makes.
+Ref<TMesh> MeshCSG(const Ref<TMesh>& mesh1, const Ref<TMesh>& mesh2, int method = 0);
+Ref<TMesh> RepeatMesh(const Ref<TMesh>& mesh, const Ref<TEntity>& parent = nullptr);
+int SkinMesh(const Ref<TMesh>& mesh, int surface_number, int vertex, int bone1, float weight1,
+             int bone2 = 0, float weight2 = 0.0f, int bone3 = 0, float weight3 = 0.0f,
+             int bone4 = 0, float weight4 = 0.0f);
+int SpriteRenderMode(const Ref<TSprite>& sprite, int mode);
+// The source mesh's surfaces are added to the target; 0.
+int AddMesh(const Ref<TMesh>& source, const Ref<TMesh>& target);
+
+// ---- Shaders and stencils ------------------------------------------------------------------
+
+Ref<TShader> CreateShaderMaterial(const std::string& name = "");
+// A stage compiled from a file or a text; Null for an empty source.
+Ref<TShaderObject> CreateFragShader(const Ref<TShader>& shader, const std::string& file);
+Ref<TShaderObject> CreateFragShaderString(const Ref<TShader>& shader, const std::string& source);
+Ref<TShaderObject> CreateVertShader(const Ref<TShader>& shader, const std::string& file);
+Ref<TShaderObject> CreateVertShaderString(const Ref<TShader>& shader, const std::string& source);
+int LinkShader(const Ref<TShader>& shader);
+// Receiver: the stage object, the second argument.
+int AttachFragShader(const Ref<TShader>& shader, const Ref<TShaderObject>& object);
+int AttachVertShader(const Ref<TShader>& shader, const Ref<TShaderObject>& object);
+int DeleteFragShader(const Ref<TShaderObject>& object);
+int DeleteVertShader(const Ref<TShaderObject>& object);
+int FreeShader(const Ref<TShader>& shader);
+int FreeStencil(const Ref<TStencil>& stencil);
 
 // ==== Standard commands ===========================================================
 
@@ -306,6 +353,40 @@ int TextureHeight(const Ref<TTexture>& texture);
 std::string TextureName(const Ref<TTexture>& texture);
 int TextureWidth(const Ref<TTexture>& texture);
 
+// ---- Meshes and sprites -------------------------------------------------------------------
+
+Ref<TMesh> CopyMesh(const Ref<TMesh>& mesh, const Ref<TEntity>& parent = nullptr);
+int CountSurfaces(const Ref<TMesh>& mesh);
+Ref<TMesh> CreateCone(int segments = 0, int solid = 0, const Ref<TEntity>& parent = nullptr);
+Ref<TMesh> CreateCube(const Ref<TEntity>& parent = nullptr);
+Ref<TMesh> CreateCylinder(int segments = 0, int solid = 0, const Ref<TEntity>& parent = nullptr);
+Ref<TMesh> CreateMesh(const Ref<TEntity>& parent = nullptr);
+Ref<TMesh> CreateSphere(int segments = 0, const Ref<TEntity>& parent = nullptr);
+Ref<TSprite> CreateSprite(const Ref<TEntity>& parent = nullptr);
+// A new surface of the mesh (Null brush: none).
+Ref<TSurface> CreateSurface(const Ref<TMesh>& mesh, const Ref<TBrush>& brush = nullptr);
+// The mesh's surface painted like the brush, or Null.
+Ref<TSurface> FindSurface(const Ref<TMesh>& mesh, const Ref<TBrush>& brush);
+int FitMesh(const Ref<TMesh>& mesh, float x, float y, float z, float width, float height,
+            float depth, int uniform = 0);
+int FlipMesh(const Ref<TMesh>& mesh);
+// The surface of that number, counted from 1.
+Ref<TSurface> GetSurface(const Ref<TMesh>& mesh, int index);
+int HandleSprite(const Ref<TSprite>& sprite, float x, float y);
+Ref<TSprite> LoadSprite(const std::string& file, int flags = 0,
+                        const Ref<TEntity>& parent = nullptr);
+float MeshDepth(const Ref<TMesh>& mesh);
+float MeshHeight(const Ref<TMesh>& mesh);
+float MeshWidth(const Ref<TMesh>& mesh);
+int PaintMesh(const Ref<TMesh>& mesh, const Ref<TBrush>& brush);
+int PositionMesh(const Ref<TMesh>& mesh, float x, float y, float z);
+int RotateMesh(const Ref<TMesh>& mesh, float pitch, float yaw, float roll);
+int RotateSprite(const Ref<TSprite>& sprite, float angle);
+int ScaleMesh(const Ref<TMesh>& mesh, float x, float y, float z);
+int ScaleSprite(const Ref<TSprite>& sprite, float x_scale, float y_scale);
+int SpriteViewMode(const Ref<TSprite>& sprite, int mode);
+int UpdateNormals(const Ref<TMesh>& mesh);
+
 // ==== Extended commands: animation ==================================================
 
 // The new sequence's number.
@@ -318,6 +399,84 @@ int LoadAnimSeq(const Ref<TEntity>& entity, const std::string& file);
 int SetAnimKey(const Ref<TEntity>& entity, float frame, int position_key = 0,
                int rotation_key = 0, int scale_key = 0);
 
+// ==== Extended commands: planes and intersection ======================================
+
+// A flat square grid of (divisions + 1)^2 vertices; Null for divisions <= 0.
+Ref<TMesh> CreatePlane(int divisions = 0, const Ref<TEntity>& parent = nullptr);
+// 1 when the two meshes' triangles meet.
+int MeshesIntersect(const Ref<TMesh>& mesh1, const Ref<TMesh>& mesh2);
+
+// ==== Extended commands: post-processing ============================================
+
+// A chain of passes run after the camera renders; Null when none is made.
+Ref<TPostFX> CreatePostFX(const Ref<TCamera>& camera, int passes = 0);
+int AddRenderTarget(const Ref<TPostFX>& fx, int pass, int colour_count = 0, int depth = 0,
+                    int bits = 0, float scale = 0.0f);
+int PostFXShader(const Ref<TPostFX>& fx, int pass, const Ref<TShader>& shader);
+int PostFXShaderPass(const Ref<TPostFX>& fx, int pass, const std::string& uniform_name,
+                     int value = 0);
+int PostFXBuffer(const Ref<TPostFX>& fx, int pass, int source_pass, int attachment = 0,
+                 int unit = 0);
+int PostFXTexture(const Ref<TPostFX>& fx, int pass, const Ref<TTexture>& texture, int unit = 0,
+                  int frame = 0);
+int PostFXFunction(const Ref<TPostFX>& fx, int pass, TPostFX::Callback function = nullptr);
+
+// ==== Extended commands: shaders and materials =======================================
+
+// A shader program from two files (or texts), given its stages and linked.
+Ref<TShader> LoadShader(const std::string& name, const std::string& vertex_file,
+                        const std::string& fragment_file);
+Ref<TShader> CreateShader(const std::string& name, const std::string& vertex_source,
+                          const std::string& fragment_source);
+Ref<TShader> LoadShaderVGF(const std::string& name, const std::string& vertex_file,
+                           const std::string& geometry_file, const std::string& fragment_file);
+Ref<TShader> CreateShaderVGF(const std::string& name, const std::string& vertex_source,
+                             const std::string& geometry_source,
+                             const std::string& fragment_source);
+// The surface, every surface of the mesh, or the entity (meshes and
+// terrains) is drawn with the shader; 0.
+int ShadeSurface(const Ref<TSurface>& surface, const Ref<TShader>& shader);
+int ShadeMesh(const Ref<TMesh>& mesh, const Ref<TShader>& shader);
+int ShadeEntity(const Ref<TEntity>& entity, const Ref<TShader>& shader);
+// The texture in the shader's sampler slot; answers the texture's wrapper.
+Ref<TTexture> ShaderTexture(const Ref<TShader>& shader, const Ref<TTexture>& texture,
+                            const std::string& sampler, int unit = 0);
+// Values sent to the uniform at every use of the program; 0.
+int SetFloat(const Ref<TShader>& shader, const std::string& name, float x);
+int SetFloat2(const Ref<TShader>& shader, const std::string& name, float x, float y);
+int SetFloat3(const Ref<TShader>& shader, const std::string& name, float x, float y, float z);
+int SetFloat4(const Ref<TShader>& shader, const std::string& name, float x, float y, float z,
+              float w);
+// Values read from the addresses and sent at every use of the program: the
+// addresses must stay valid while the shader is in use; 0.
+int UseFloat(const Ref<TShader>& shader, const std::string& name, float* x);
+int UseFloat2(const Ref<TShader>& shader, const std::string& name, float* x, float* y);
+int UseFloat3(const Ref<TShader>& shader, const std::string& name, float* x, float* y, float* z);
+int UseFloat4(const Ref<TShader>& shader, const std::string& name, float* x, float* y, float* z,
+              float* w);
+int SetInteger(const Ref<TShader>& shader, const std::string& name, int x);
+int SetInteger2(const Ref<TShader>& shader, const std::string& name, int x, int y);
+int SetInteger3(const Ref<TShader>& shader, const std::string& name, int x, int y, int z);
+int SetInteger4(const Ref<TShader>& shader, const std::string& name, int x, int y, int z, int w);
+int UseInteger(const Ref<TShader>& shader, const std::string& name, int* x);
+int UseInteger2(const Ref<TShader>& shader, const std::string& name, int* x, int* y);
+int UseInteger3(const Ref<TShader>& shader, const std::string& name, int* x, int* y, int* z);
+int UseInteger4(const Ref<TShader>& shader, const std::string& name, int* x, int* y, int* z,
+                int* w);
+int UseSurface(const Ref<TShader>& shader, const std::string& name, const Ref<TSurface>& surface,
+               int mode = 0);
+int UseMatrix(const Ref<TShader>& shader, const std::string& name, int mode = 0);
+int ShaderMaterial(const Ref<TShader>& shader, const Ref<TMaterial>& material,
+                   const std::string& sampler, int unit = 0);
+// The shader becomes the ambient shader, kept in TGlobal's ambient_shader; 0.
+int AmbientShader(const Ref<TShader>& shader);
+int UseEntity(const Ref<TShader>& shader, const std::string& name, const Ref<TEntity>& entity,
+              int mode = 0);
+int ShaderFunction(const Ref<TShader>& shader, TShader::Callback enable = nullptr,
+                   TShader::Callback disable = nullptr);
+// The GL program name.
+int GetShaderProgram(const Ref<TShader>& shader);
+
 // ==== Extended commands: materials ===================================================
 
 // A 3D texture built from the frames of an image strip.
@@ -328,5 +487,16 @@ Ref<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width,
 
 // Shadow colour from four values 0-255; 0.
 int ShadowColor(int red, int green, int blue, int alpha);
+
+// ==== Extended commands: stencils =====================================================
+
+Ref<TStencil> CreateStencil();
+int StencilAlpha(const Ref<TStencil>& stencil, float alpha);
+int StencilClsColor(const Ref<TStencil>& stencil, float red, float green, float blue);
+int StencilClsMode(const Ref<TStencil>& stencil, int clear_color, int clear_depth);
+int StencilMode(const Ref<TStencil>& stencil, int mode, int comparison = 0);
+// The stencil applies to the following renders; Null switches stencil
+// testing off. 0.
+int UseStencil(const Ref<TStencil>& stencil);
 
 }  // namespace quarvel

@@ -208,4 +208,83 @@ int TexToBuffer(const Ref<TTexture>& texture, std::uint8_t* buffer, int frame) {
   return Do(texture, &TTexture::TexToBuffer, buffer, frame);
 }
 
+// ---- Meshes, sprites and bones ----------------------------------------------------------
+
+int PositionAnimMesh(const Ref<TMesh>& mesh, float x, float y, float z) {
+  return Do(mesh, &TMesh::PositionAnimMesh, x, y, z);
+}
+int RotateAnimMesh(const Ref<TMesh>& mesh, float pitch, float yaw, float roll) {
+  return Do(mesh, &TMesh::RotateAnimMesh, pitch, yaw, roll);
+}
+int ScaleAnimMesh(const Ref<TMesh>& mesh, float x, float y, float z) {
+  return Do(mesh, &TMesh::ScaleAnimMesh, x, y, z);
+}
+Ref<TSprite> NewSprite() { return TSprite::NewSprite(); }
+Ref<TMesh> NewMesh() { return TMesh::NewMesh(); }
+Ref<TSurface> NewSurface(const Ref<TMesh>& mesh) { return Ask(mesh, &TMesh::NewSurface); }
+Ref<TBone> NewBone(const Ref<TMesh>& mesh) { return Ask(mesh, &TMesh::NewBone); }
+Ref<TAnimationKeys> NewAnimationKeys(const Ref<TBone>& bone) {
+  return TAnimationKeys::NewAnimationKeys(bone);
+}
+int FreeSurface(const Ref<TSurface>& surface) { return Do(surface, &TSurface::FreeSurface); }
+int LightMesh(const Ref<TMesh>& mesh, float red, float green, float blue, float range, float x,
+              float y, float z) {
+  return Do(mesh, &TMesh::LightMesh, red, green, blue, range, x, y, z);
+}
+Ref<TBone> CreateBone(const Ref<TMesh>& mesh, const Ref<TEntity>& parent) {
+  return TBone::CreateBone(mesh, parent);
+}
+Ref<TMesh> CreateQuad(const Ref<TEntity>& parent) { return TMesh::CreateQuad(parent); }
+Ref<TMesh> MeshCSG(const Ref<TMesh>& mesh1, const Ref<TMesh>& mesh2, int method) {
+  return TMesh::MeshCSG(mesh1, mesh2, method);
+}
+Ref<TMesh> RepeatMesh(const Ref<TMesh>& mesh, const Ref<TEntity>& parent) {
+  return Ask(mesh, &TMesh::RepeatMesh, parent);
+}
+int SkinMesh(const Ref<TMesh>& mesh, int surface_number, int vertex, int bone1, float weight1,
+             int bone2, float weight2, int bone3, float weight3, int bone4, float weight4) {
+  return Do(mesh, &TMesh::SkinMesh, surface_number, vertex, bone1, weight1, bone2, weight2, bone3,
+            weight3, bone4, weight4);
+}
+int SpriteRenderMode(const Ref<TSprite>& sprite, int mode) {
+  return Do(sprite, &TSprite::SpriteRenderMode, mode);
+}
+int AddMesh(const Ref<TMesh>& source, const Ref<TMesh>& target) {
+  return Do(source, &TMesh::AddMesh, target);
+}
+
+// ---- Shaders and stencils ------------------------------------------------------------------
+
+Ref<TShader> CreateShaderMaterial(const std::string& name) {
+  return TShader::CreateShaderMaterial(name);
+}
+Ref<TShaderObject> CreateFragShader(const Ref<TShader>& shader, const std::string& file) {
+  return TShaderObject::CreateFragShader(shader, file);
+}
+Ref<TShaderObject> CreateFragShaderString(const Ref<TShader>& shader, const std::string& source) {
+  return TShaderObject::CreateFragShaderString(shader, source);
+}
+Ref<TShaderObject> CreateVertShader(const Ref<TShader>& shader, const std::string& file) {
+  return TShaderObject::CreateVertShader(shader, file);
+}
+Ref<TShaderObject> CreateVertShaderString(const Ref<TShader>& shader, const std::string& source) {
+  return TShaderObject::CreateVertShaderString(shader, source);
+}
+int LinkShader(const Ref<TShader>& shader) { return Ask(shader, &TShader::LinkShader); }
+int AttachFragShader(const Ref<TShader>& shader, const Ref<TShaderObject>& object) {
+  // The stage object is the receiver.
+  return Ask(object, &TShaderObject::AttachFragShader, shader);
+}
+int AttachVertShader(const Ref<TShader>& shader, const Ref<TShaderObject>& object) {
+  return Ask(object, &TShaderObject::AttachVertShader, shader);
+}
+int DeleteFragShader(const Ref<TShaderObject>& object) {
+  return Ask(object, &TShaderObject::DeleteFragShader);
+}
+int DeleteVertShader(const Ref<TShaderObject>& object) {
+  return Ask(object, &TShaderObject::DeleteVertShader);
+}
+int FreeShader(const Ref<TShader>& shader) { return Ask(shader, &TShader::FreeShader); }
+int FreeStencil(const Ref<TStencil>& stencil) { return Ask(stencil, &TStencil::FreeStencil); }
+
 }  // namespace quarvel

@@ -453,4 +453,68 @@ int TextureWidth(const Ref<TTexture>& texture) {
   return AskFlat(TTexture::GetInstance(texture), qvTextureWidth);
 }
 
+// ---- Meshes and sprites -------------------------------------------------------------------
+
+Ref<TMesh> CopyMesh(const Ref<TMesh>& mesh, const Ref<TEntity>& parent) {
+  return Ask(mesh, &TMesh::CopyMesh, parent);
+}
+int CountSurfaces(const Ref<TMesh>& mesh) { return Ask(mesh, &TMesh::CountSurfaces); }
+Ref<TMesh> CreateCone(int segments, int solid, const Ref<TEntity>& parent) {
+  return TMesh::CreateCone(segments, solid, parent);
+}
+Ref<TMesh> CreateCube(const Ref<TEntity>& parent) { return TMesh::CreateCube(parent); }
+Ref<TMesh> CreateCylinder(int segments, int solid, const Ref<TEntity>& parent) {
+  return TMesh::CreateCylinder(segments, solid, parent);
+}
+Ref<TMesh> CreateMesh(const Ref<TEntity>& parent) { return TMesh::CreateMesh(parent); }
+Ref<TMesh> CreateSphere(int segments, const Ref<TEntity>& parent) {
+  return TMesh::CreateSphere(segments, parent);
+}
+Ref<TSprite> CreateSprite(const Ref<TEntity>& parent) { return TSprite::CreateSprite(parent); }
+Ref<TSurface> CreateSurface(const Ref<TMesh>& mesh, const Ref<TBrush>& brush) {
+  return TSurface::CreateSurface(mesh, brush);
+}
+Ref<TSurface> FindSurface(const Ref<TMesh>& mesh, const Ref<TBrush>& brush) {
+  return Ask(mesh, &TMesh::FindSurface, brush);
+}
+int FitMesh(const Ref<TMesh>& mesh, float x, float y, float z, float width, float height,
+            float depth, int uniform) {
+  return Do(mesh, &TMesh::FitMesh, x, y, z, width, height, depth, uniform);
+}
+int FlipMesh(const Ref<TMesh>& mesh) { return Do(mesh, &TMesh::FlipMesh); }
+Ref<TSurface> GetSurface(const Ref<TMesh>& mesh, int index) {
+  return Ask(mesh, &TMesh::GetSurface, index);
+}
+int HandleSprite(const Ref<TSprite>& sprite, float x, float y) {
+  return Do(sprite, &TSprite::HandleSprite, x, y);
+}
+Ref<TSprite> LoadSprite(const std::string& file, int flags, const Ref<TEntity>& parent) {
+  return TSprite::LoadSprite(file, flags, parent);
+}
+float MeshDepth(const Ref<TMesh>& mesh) { return Ask(mesh, &TMesh::MeshDepth); }
+float MeshHeight(const Ref<TMesh>& mesh) { return Ask(mesh, &TMesh::MeshHeight); }
+float MeshWidth(const Ref<TMesh>& mesh) { return Ask(mesh, &TMesh::MeshWidth); }
+int PaintMesh(const Ref<TMesh>& mesh, const Ref<TBrush>& brush) {
+  return Do(mesh, &TMesh::PaintMesh, brush);
+}
+int PositionMesh(const Ref<TMesh>& mesh, float x, float y, float z) {
+  return Do(mesh, &TMesh::PositionMesh, x, y, z);
+}
+int RotateMesh(const Ref<TMesh>& mesh, float pitch, float yaw, float roll) {
+  return Do(mesh, &TMesh::RotateMesh, pitch, yaw, roll);
+}
+int RotateSprite(const Ref<TSprite>& sprite, float angle) {
+  return Do(sprite, &TSprite::RotateSprite, angle);
+}
+int ScaleMesh(const Ref<TMesh>& mesh, float x, float y, float z) {
+  return Do(mesh, &TMesh::ScaleMesh, x, y, z);
+}
+int ScaleSprite(const Ref<TSprite>& sprite, float x_scale, float y_scale) {
+  return Do(sprite, &TSprite::ScaleSprite, x_scale, y_scale);
+}
+int SpriteViewMode(const Ref<TSprite>& sprite, int mode) {
+  return Do(sprite, &TSprite::SpriteViewMode, mode);
+}
+int UpdateNormals(const Ref<TMesh>& mesh) { return Do(mesh, &TMesh::UpdateNormals); }
+
 }  // namespace quarvel

@@ -445,7 +445,12 @@ void TMesh::SkinMesh(int surface_number, int vertex, int bone1, float weight1, i
 void TMesh::AddMesh(const Ref<TMesh>& destination) {
   Mesh* m = mesh();
   Mesh* d = MeshOf(destination);
-  if (m != nullptr && d != nullptr) qvAddMesh(m, d);
+  if (m == nullptr || d == nullptr) return;
+  qvAddMesh(m, d);
+  // The destination's surfaces grew (or were added): their wrappers fetch
+  // their arrays anew and the new surfaces are wrapped.
+  destination->CopyList(destination->surf_list);
+  for (const Ref<TSurface>& s : destination->surf_list.Snapshot()) s->InitFields();
 }
 
 void TMesh::FlipMesh() {

@@ -33,9 +33,20 @@ struct Scene {
   Ref<TBrush> brush;
   Ref<TSurface> surface;  // four coloured vertices, two triangles, in no mesh
   Ref<TTexture> texture;  // 16 x 8, in the brush's first layer
+  Ref<TMesh> mesh;        // a cube under pivot
+  Ref<TMesh> ball;        // a sphere beside the cube
+  Ref<TSprite> sprite;
+  Ref<TShader> shader;          // linked from two small stages
+  Ref<TShaderObject> vertex;    // stages compiled for it, not attached
+  Ref<TShaderObject> fragment;
+  Ref<TStencil> stencil;
+  Ref<TPostFX> fx;              // two passes after the camera
   std::vector<Ref<TSurface>> made_surfaces;  // surfaces a row made, freed afterwards
   std::vector<Ref<TTexture>> made_textures;  // textures a row made, freed afterwards
 };
+
+const char* const kVertexSource = "void main() { gl_Position = ftransform(); }";
+const char* const kFragmentSource = "uniform float f; void main() { gl_FragColor = vec4(f); }";
 
 Ref<TSurface> BuildSurface() {
   Mesh* holder = qvCreateMesh(nullptr);
@@ -74,6 +85,18 @@ Scene BuildScene() {
   s.surface = BuildSurface();
   s.texture = TTexture::CreateTexture(16, 8, 1, 1);
   s.brush->BrushTexture(s.texture, 0, 0);
+  s.mesh = TMesh::CreateCube(s.pivot);
+  s.mesh->ScaleMesh(1.0f, 2.0f, 3.0f);
+  s.ball = TMesh::CreateSphere(6, nullptr);
+  s.ball->PositionEntity(0.5f, 0.0f, 0.0f);
+  // Made meshes wrap their surfaces when their surface mirror is copied.
+  for (const Ref<TMesh>& m : {s.mesh, s.ball}) m->CopyList(m->surf_list);
+  s.sprite = TSprite::CreateSprite(nullptr);
+  s.shader = TShader::CreateShader("lit", kVertexSource, kFragmentSource);
+  s.vertex = TShaderObject::CreateVertShaderString(s.shader, kVertexSource);
+  s.fragment = TShaderObject::CreateFragShaderString(s.shader, kFragmentSource);
+  s.stencil = TStencil::CreateStencil();
+  s.fx = TPostFX::CreatePostFX(s.camera, 2);
   return s;
 }
 
@@ -108,6 +131,14 @@ std::string Role(const Scene& s, const Wrapper* w) {
   if (w == s.brush.get()) return "brush";
   if (w == s.surface.get()) return "surface";
   if (w == s.texture.get()) return "texture";
+  if (w == s.mesh.get()) return "mesh";
+  if (w == s.ball.get()) return "ball";
+  if (w == s.sprite.get()) return "sprite";
+  if (w == s.shader.get()) return "shader";
+  if (w == s.vertex.get()) return "vertex stage";
+  if (w == s.fragment.get()) return "fragment stage";
+  if (w == s.stencil.get()) return "stencil";
+  if (w == s.fx.get()) return "fx";
   if (w == TGlobal::root_ent().get()) return "root";
   return "";
 }
@@ -164,6 +195,13 @@ std::string EntityState(const Scene& s, TEntity& e) {
            Val(c->fog_mode) + Val(c->fog_r) + Val(c->fog_g) + Val(c->fog_b) +
            Val(c->fog_range_near) + Val(c->fog_range_far);
   }
+  if (auto* m = dynamic_cast<TMesh*>(&e); m != nullptr && m->mesh() != nullptr) {
+    out += " mesh" + F(m->MeshWidth()) + F(m->MeshHeight()) + F(m->MeshDepth()) + " surfaces" +
+           I(m->CountSurfaces());
+    for (int i = 1; i <= m->CountSurfaces(); ++i) {
+      if (Ref<TSurface> f = m->GetSurface(i)) out += " " + SurfaceState(*f);
+    }
+  }
   if (auto* l = dynamic_cast<TLight*>(&e)) {
     out += " light" + Val(l->light_type) + Val(l->Range) + Val(l->red) + Val(l->green) +
            Val(l->blue) + Val(l->inner_ang) + Val(l->outer_ang);
@@ -205,7 +243,9 @@ struct Describer {
 std::string SceneState(const Scene& s) {
   std::string out;
   for (const Ref<TEntity>& e : {Ref<TEntity>(s.pivot), Ref<TEntity>(s.child),
-                                Ref<TEntity>(s.camera), Ref<TEntity>(s.light)}) {
+                                Ref<TEntity>(s.camera), Ref<TEntity>(s.light),
+                                Ref<TEntity>(s.mesh), Ref<TEntity>(s.ball),
+                                Ref<TEntity>(s.sprite)}) {
     out += e != nullptr ? EntityState(s, *e) : std::string("null");
     out += "\n";
   }
@@ -293,8 +333,33 @@ const void* const kSomeAddress = reinterpret_cast<const void*>(std::uintptr_t{0x
 // A command without one (type functions, world commands).
 #define GROW(cmd, args, ref) \
   Row{#cmd, false, [](Scene& s) { (void)s; return DESCRIBE(s, cmd args); }, [](Scene& s) { (void)s; return DESCRIBE(s, ref); }}
+// A row whose command and reference are whole expressions (results that
+// differ between the twins are compared as facts about each scene).
+#define ROWX(cmd, command_expr, ref_expr) \
+  Row{#cmd, true, [](Scene& s) { return DESCRIBE(s, command_expr); }, [](Scene& s) { return DESCRIBE(s, ref_expr); }}
 // An action's reference: the call, then the action's result 0.
 #define ACT(expr) ((expr), 0)
+
+// The mesh's first surface; Null without a mesh.
+Ref<TSurface> FirstSurface(const Scene& s) {
+  return s.mesh != nullptr ? s.mesh->GetSurface(1) : nullptr;
+}
+
+// Values the Use... bindings point at.
+float* Floats4() {
+  static float values[4] = {1, 2, 3, 4};
+  return values;
+}
+int* Ints4() {
+  static int values[4] = {1, 2, 3, 4};
+  return values;
+}
+
+// The scene's shader program, as GL answers it; -1 without a shader.
+int ProgramOf(const Scene& s) {
+  if (s.shader == nullptr || s.shader->shader() == nullptr) return -1;
+  return s.shader->GetShaderProgram();
+}
 
 // The name field of an entity wrapper; null for Null.
 const char* NameField(const Ref<TEntity>& e) { return e != nullptr ? e->name : nullptr; }
@@ -351,17 +416,46 @@ std::vector<Row> GeneralRows() {
       ROW(CameraToTex, (s.texture, s.camera, 0), ACT(s.texture->CameraToTex(s.camera, 0))),
       ROW(DepthBufferToTex, (s.texture, s.camera), ACT(s.texture->DepthBufferToTex(s.camera))),
       ROW(TexToBuffer, (s.texture, Pixels(), 0), ACT(s.texture->TexToBuffer(Pixels(), 0))),
+      ROW(PositionAnimMesh, (s.mesh, 1, 2, 3), ACT(s.mesh->PositionAnimMesh(1, 2, 3))),
+      ROW(RotateAnimMesh, (s.mesh, 10, 20, 30), ACT(s.mesh->RotateAnimMesh(10, 20, 30))),
+      ROW(ScaleAnimMesh, (s.mesh, 2, 2, 2), ACT(s.mesh->ScaleAnimMesh(2, 2, 2))),
+      GROW(NewSprite, (), TSprite::NewSprite()),
+      GROW(NewMesh, (), TMesh::NewMesh()),
+      ROW(NewSurface, (s.mesh), s.mesh->NewSurface()),
+      ROW(NewBone, (s.mesh), s.mesh->NewBone()),
+      ROW(FreeSurface, (FirstSurface(s)), ACT(FirstSurface(s)->FreeSurface())),
+      ROW(LightMesh, (s.mesh, 255, 128, 0, 10, 1, 2, 3), ACT(s.mesh->LightMesh(255, 128, 0, 10, 1, 2, 3))),
+      GROW(CreateBone, (s.mesh, s.child), TBone::CreateBone(s.mesh, s.child)),
+      GROW(CreateQuad, (s.pivot), TMesh::CreateQuad(s.pivot)),
+      GROW(MeshCSG, (s.mesh, s.ball, 1), TMesh::MeshCSG(s.mesh, s.ball, 1)),
+      ROW(RepeatMesh, (s.mesh, s.child), s.mesh->RepeatMesh(s.child)),
+      ROW(SkinMesh, (s.mesh, 1, 0, 1, 0.5f, 2, 0.5f),
+          ACT(s.mesh->SkinMesh(1, 0, 1, 0.5f, 2, 0.5f, 0, 0, 0, 0))),
+      ROW(SpriteRenderMode, (s.sprite, 2), ACT(s.sprite->SpriteRenderMode(2))),
+      ROW(AddMesh, (s.ball, s.mesh), ACT(s.ball->AddMesh(s.mesh))),
+      GROW(CreateShaderMaterial, ("m"), TShader::CreateShaderMaterial("m")),
+      GROW(CreateFragShader, (s.shader, "no-such.frag"), TShaderObject::CreateFragShader(s.shader, "no-such.frag")),
+      GROW(CreateFragShaderString, (s.shader, kFragmentSource), TShaderObject::CreateFragShaderString(s.shader, kFragmentSource)),
+      GROW(CreateVertShader, (s.shader, "no-such.vert"), TShaderObject::CreateVertShader(s.shader, "no-such.vert")),
+      GROW(CreateVertShaderString, (s.shader, kVertexSource), TShaderObject::CreateVertShaderString(s.shader, kVertexSource)),
+      ROW(LinkShader, (s.shader), s.shader->LinkShader()),
+      ROW(AttachFragShader, (s.shader, s.fragment), s.fragment->AttachFragShader(s.shader)),
+      ROW(AttachVertShader, (s.shader, s.vertex), s.vertex->AttachVertShader(s.shader)),
+      ROW(DeleteFragShader, (s.fragment), s.fragment->DeleteFragShader()),
+      ROW(DeleteVertShader, (s.vertex), s.vertex->DeleteVertShader()),
+      ROW(FreeShader, (s.shader), s.shader->FreeShader()),
+      ROW(FreeStencil, (s.stencil), s.stencil->FreeStencil()),
   };
 }
 
 // Commands of the general set whose wrapper types come later.
 const std::vector<std::string> kGeneralLater = {
-    "MSAntiAlias", "PositionAnimMesh", "RotateAnimMesh", "ScaleAnimMesh", "NewSprite",
-    "NewMesh", "NewSurface", "NewBone", "NewAnimationKeys", "FreeSurface", "CreateShaderMaterial", "CreateFragShader", "CreateFragShaderString",
-    "CreateVertShader", "CreateVertShaderString", "LinkShader", "AttachFragShader",
-    "AttachVertShader", "DeleteFragShader", "DeleteVertShader", "FreeShader", "FreeStencil",
-    "LightMesh", "CreateBone", "CreateQuad", "MeshCSG", "RepeatMesh", "SkinMesh",
-    "SpriteRenderMode", "AddMesh"};
+    "MSAntiAlias",    
+       "NewAnimationKeys",    
+       
+        
+         
+     };
 
 std::vector<Row> StandardRows() {
   return {
@@ -400,6 +494,32 @@ std::vector<Row> StandardRows() {
       ROW(CollisionY, (s.child, 1), s.child->CollisionY(1)),
       ROW(CollisionZ, (s.child, 1), s.child->CollisionZ(1)),
       ROW(CopyEntity, (s.pivot, s.camera), s.pivot->CopyEntity(s.camera)),
+      ROW(CopyMesh, (s.mesh, s.child), s.mesh->CopyMesh(s.child)),
+      ROW(CountSurfaces, (s.mesh), s.mesh->CountSurfaces()),
+      GROW(CreateCone, (6, 1, s.child), TMesh::CreateCone(6, 1, s.child)),
+      GROW(CreateCube, (s.child), TMesh::CreateCube(s.child)),
+      GROW(CreateCylinder, (6, 0, s.child), TMesh::CreateCylinder(6, 0, s.child)),
+      GROW(CreateMesh, (s.child), TMesh::CreateMesh(s.child)),
+      GROW(CreateSphere, (5, s.child), TMesh::CreateSphere(5, s.child)),
+      GROW(CreateSprite, (s.child), TSprite::CreateSprite(s.child)),
+      GROW(CreateSurface, (s.mesh, s.brush), TSurface::CreateSurface(s.mesh, s.brush)),
+      ROW(FindSurface, (s.mesh, s.brush), s.mesh->FindSurface(s.brush)),
+      ROW(FitMesh, (s.mesh, 1, 2, 3, 4, 5, 6, 1), ACT(s.mesh->FitMesh(1, 2, 3, 4, 5, 6, 1))),
+      ROW(FlipMesh, (s.mesh), ACT(s.mesh->FlipMesh())),
+      ROW(GetSurface, (s.mesh, 1), s.mesh->GetSurface(1)),
+      ROW(HandleSprite, (s.sprite, 0.5f, -0.5f), ACT(s.sprite->HandleSprite(0.5f, -0.5f))),
+      GROW(LoadSprite, ("no-such-file.png", 1, s.child), TSprite::LoadSprite("no-such-file.png", 1, s.child)),
+      ROW(MeshDepth, (s.mesh), s.mesh->MeshDepth()),
+      ROW(MeshHeight, (s.mesh), s.mesh->MeshHeight()),
+      ROW(MeshWidth, (s.mesh), s.mesh->MeshWidth()),
+      ROW(PaintMesh, (s.mesh, s.brush), ACT(s.mesh->PaintMesh(s.brush))),
+      ROW(PositionMesh, (s.mesh, 1, 2, 3), ACT(s.mesh->PositionMesh(1, 2, 3))),
+      ROW(RotateMesh, (s.mesh, 10, 20, 30), ACT(s.mesh->RotateMesh(10, 20, 30))),
+      ROW(RotateSprite, (s.sprite, 30), ACT(s.sprite->RotateSprite(30))),
+      ROW(ScaleMesh, (s.mesh, 2, 3, 4), ACT(s.mesh->ScaleMesh(2, 3, 4))),
+      ROW(ScaleSprite, (s.sprite, 2, 3), ACT(s.sprite->ScaleSprite(2, 3))),
+      ROW(SpriteViewMode, (s.sprite, 2), ACT(s.sprite->SpriteViewMode(2))),
+      ROW(UpdateNormals, (s.mesh), ACT(s.mesh->UpdateNormals())),
       ROW(CountChildren, (s.pivot), s.pivot->CountChildren()),
       ROW(CountCollisions, (s.child), s.child->CountCollisions()),
       ROW(CountTriangles, (s.surface), s.surface->CountTriangles()),
@@ -529,12 +649,12 @@ std::vector<Row> StandardRows() {
 }
 
 const std::vector<std::string> kStandardLater = {
-    "AmbientLight", "AntiAlias", "ClearCollisions", "ClearWorld", "Collisions", "CopyMesh",
-    "CountSurfaces", "CreateCone", "CreateCylinder", "CreateCube", "CreateMesh",
-    "CreateSphere", "CreateSprite", "CreateSurface", "FindSurface", "FitMesh", "FlipMesh",
-    "GetSurface", "HandleSprite", "LoadSprite", "MeshDepth", "MeshHeight", "MeshWidth",
-    "PaintMesh", "PositionMesh", "RenderWorld", "RotateMesh", "RotateSprite", "ScaleMesh",
-    "ScaleSprite", "SpriteViewMode", "UpdateNormals", "UpdateWorld"};
+    "AmbientLight", "AntiAlias", "ClearCollisions", "ClearWorld", "Collisions", 
+        
+         
+         
+      "RenderWorld",   
+       "UpdateWorld"};
 
 std::vector<Row> ExtendedRows() {
   return {
@@ -542,23 +662,70 @@ std::vector<Row> ExtendedRows() {
       ROW(AlignToVector, (s.child, 1, 1, 0, 2, 1), ACT(s.child->AlignToVector(1, 1, 0, 2, 1.0f))),
       ROW(LoadAnimSeq, (s.child, "no-such-file.b3d"), s.child->LoadAnimSeq("no-such-file.b3d")),
       ROW(SetAnimKey, (s.child, 1, 1, 1, 0), s.child->SetAnimKey(1, 1, 1, 0)),
+      GROW(CreatePlane, (4, s.child), TMesh::CreatePlane(4, s.child)),
+      ROW(MeshesIntersect, (s.mesh, s.ball), s.mesh->MeshesIntersect(s.ball)),
+      GROW(CreatePostFX, (s.camera, 3), TPostFX::CreatePostFX(s.camera, 3)),
+      ROW(AddRenderTarget, (s.fx, 0, 1, 1, 8, 1.0f), s.fx->AddRenderTarget(0, 1, 1, 8, 1.0f)),
+      ROW(PostFXShader, (s.fx, 1, s.shader), s.fx->PostFXShader(1, s.shader)),
+      ROW(PostFXShaderPass, (s.fx, 1, "pass", 2), s.fx->PostFXShaderPass(1, "pass", 2)),
+      ROW(PostFXBuffer, (s.fx, 1, 0, 1, 0), s.fx->PostFXBuffer(1, 0, 1, 0)),
+      ROW(PostFXTexture, (s.fx, 1, s.texture, 1, 0), s.fx->PostFXTexture(1, s.texture, 1, 0)),
+      ROW(PostFXFunction, (s.fx, 1, nullptr), s.fx->PostFXFunction(1, nullptr)),
+      GROW(LoadShader, ("x", "no-such.vert", "no-such.frag"), TShader::LoadShader("x", "no-such.vert", "no-such.frag")),
+      GROW(CreateShader, ("y", kVertexSource, kFragmentSource), TShader::CreateShader("y", kVertexSource, kFragmentSource)),
+      GROW(LoadShaderVGF, ("x", "no-such.vert", "no-such.geom", "no-such.frag"), TShader::LoadShaderVGF("x", "no-such.vert", "no-such.geom", "no-such.frag")),
+      GROW(CreateShaderVGF, ("z", kVertexSource, "", kFragmentSource), TShader::CreateShaderVGF("z", kVertexSource, "", kFragmentSource)),
+      ROW(ShadeSurface, (s.surface, s.shader), ACT(qvShadeSurface(s.surface->surface(), s.shader->shader()))),
+      ROW(ShadeMesh, (s.mesh, s.shader), ACT(qvShadeMesh(s.mesh->mesh(), s.shader->shader()))),
+      ROW(ShadeEntity, (s.mesh, s.shader), ACT(qvShadeEntity(s.mesh->entity(), s.shader->shader()))),
+      ROW(ShaderTexture, (s.shader, s.texture, "tex", 1), s.shader->ShaderTexture(s.texture, "tex", 1)),
+      ROW(SetFloat, (s.shader, "f", 0.5f), ACT(s.shader->SetFloat("f", 0.5f))),
+      ROW(SetFloat2, (s.shader, "f", 1, 2), ACT(s.shader->SetFloat2("f", 1, 2))),
+      ROW(SetFloat3, (s.shader, "f", 1, 2, 3), ACT(s.shader->SetFloat3("f", 1, 2, 3))),
+      ROW(SetFloat4, (s.shader, "f", 1, 2, 3, 4), ACT(s.shader->SetFloat4("f", 1, 2, 3, 4))),
+      ROW(UseFloat, (s.shader, "f", Floats4()), ACT(s.shader->UseFloat("f", Floats4()))),
+      ROW(UseFloat2, (s.shader, "f", Floats4(), Floats4() + 1), ACT(s.shader->UseFloat2("f", Floats4(), Floats4() + 1))),
+      ROW(UseFloat3, (s.shader, "f", Floats4(), Floats4() + 1, Floats4() + 2), ACT(s.shader->UseFloat3("f", Floats4(), Floats4() + 1, Floats4() + 2))),
+      ROW(UseFloat4, (s.shader, "f", Floats4(), Floats4() + 1, Floats4() + 2, Floats4() + 3), ACT(s.shader->UseFloat4("f", Floats4(), Floats4() + 1, Floats4() + 2, Floats4() + 3))),
+      ROW(SetInteger, (s.shader, "i", 1), ACT(s.shader->SetInteger("i", 1))),
+      ROW(SetInteger2, (s.shader, "i", 1, 2), ACT(s.shader->SetInteger2("i", 1, 2))),
+      ROW(SetInteger3, (s.shader, "i", 1, 2, 3), ACT(s.shader->SetInteger3("i", 1, 2, 3))),
+      ROW(SetInteger4, (s.shader, "i", 1, 2, 3, 4), ACT(s.shader->SetInteger4("i", 1, 2, 3, 4))),
+      ROW(UseInteger, (s.shader, "i", Ints4()), ACT(s.shader->UseInteger("i", Ints4()))),
+      ROW(UseInteger2, (s.shader, "i", Ints4(), Ints4() + 1), ACT(s.shader->UseInteger2("i", Ints4(), Ints4() + 1))),
+      ROW(UseInteger3, (s.shader, "i", Ints4(), Ints4() + 1, Ints4() + 2), ACT(s.shader->UseInteger3("i", Ints4(), Ints4() + 1, Ints4() + 2))),
+      ROW(UseInteger4, (s.shader, "i", Ints4(), Ints4() + 1, Ints4() + 2, Ints4() + 3), ACT(s.shader->UseInteger4("i", Ints4(), Ints4() + 1, Ints4() + 2, Ints4() + 3))),
+      ROW(UseSurface, (s.shader, "surf", s.surface, 1), ACT(s.shader->UseSurface("surf", s.surface, 1))),
+      ROW(UseMatrix, (s.shader, "m", 1), ACT(s.shader->UseMatrix("m", 1))),
+      ROW(ShaderMaterial, (s.shader, nullptr, "mat", 1), ACT(s.shader->ShaderMaterial(nullptr, "mat", 1))),
+      ROW(AmbientShader, (s.shader), ACT((TGlobal::ambient_shader() = s.shader, s.shader->AmbientShader()))),
+      ROW(UseEntity, (s.shader, "e", s.pivot, 1), ACT(s.shader->UseEntity("e", s.pivot, 1))),
+      ROW(ShaderFunction, (s.shader, nullptr, nullptr), ACT(s.shader->ShaderFunction(nullptr, nullptr))),
+      ROWX(GetShaderProgram, (GetShaderProgram(s.shader) == ProgramOf(s)),
+           (s.shader->GetShaderProgram() == ProgramOf(s))),
       GROW(LoadMaterial, ("no-such-strip.png", 1, 8, 8, 0, 2),
            TMaterial::LoadMaterial("no-such-strip.png", 1, 8, 8, 0, 2)),
       GROW(ShadowColor, (10, 20, 30, 40), ACT(qvShadowColor(10, 20, 30, 40))),
+      GROW(CreateStencil, (), TStencil::CreateStencil()),
+      ROW(StencilAlpha, (s.stencil, 0.5f), ACT(s.stencil->StencilAlpha(0.5f))),
+      ROW(StencilClsColor, (s.stencil, 1, 2, 3), ACT(s.stencil->StencilClsColor(1, 2, 3))),
+      ROW(StencilClsMode, (s.stencil, 0, 1), ACT(s.stencil->StencilClsMode(0, 1))),
+      ROW(StencilMode, (s.stencil, 1, 2), ACT(s.stencil->StencilMode(1, 2))),
+      GROW(UseStencil, (s.stencil), ACT(qvUseStencil(s.stencil->stencil()))),
   };
 }
 
 const std::vector<std::string> kExtendedLater = {
-    "CreatePlane", "MeshesIntersect", "CreatePostFX", "AddRenderTarget", "PostFXShader",
-    "PostFXShaderPass", "PostFXBuffer", "PostFXTexture", "PostFXFunction", "LoadShader",
-    "CreateShader", "LoadShaderVGF", "CreateShaderVGF", "ShadeSurface", "ShadeMesh",
-    "ShadeEntity", "ShaderTexture", "SetFloat", "SetFloat2", "SetFloat3", "SetFloat4",
-    "UseFloat", "UseFloat2", "UseFloat3", "UseFloat4", "SetInteger", "SetInteger2",
-    "SetInteger3", "SetInteger4", "UseInteger", "UseInteger2", "UseInteger3", "UseInteger4",
-    "UseSurface", "UseMatrix", "ShaderMaterial", "AmbientShader", "UseEntity",
-    "ShaderFunction", "GetShaderProgram", "CreateShadow", "FreeShadow", "ResetShadow",
-    "CreateStencil", "StencilAlpha", "StencilClsColor", "StencilClsMode", "StencilMesh",
-    "StencilMode", "UseStencil"};
+        
+        
+        
+         
+         
+         
+        
+      "CreateShadow", "FreeShadow", "ResetShadow",
+        "StencilMesh",
+     };
 
 std::vector<Row> AllRows() {
   std::vector<Row> all = GeneralRows();
@@ -659,6 +826,7 @@ TEST_F(CommandTableTest, ANullReceiverAnswersTheNeutralResultAndChangesNothing) 
     if (!row.has_receiver) continue;
     SCOPED_TRACE(row.name);
     Scene live = BuildScene();
+    SceneState(live);  // the first reading works out the meshes' bounds
     const std::string state = SceneState(live);
     const std::vector<std::int64_t> before = Sizes();
     Scene none;

@@ -22,6 +22,7 @@ class CommandsTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
+    TSurface::Family().Clear();
     for (const Ref<TBrush>& b : TBrush::brush_list().Snapshot()) b->FreeBrush();
     TBrush::brush_list().Clear();
     TBrush::brush_list().cursor = 0;
@@ -175,6 +176,29 @@ TEST_F(CommandsTest, CommandsRunTheOverridesOfTheReceiversOwnKind) {
   EXPECT_NE(std::dynamic_pointer_cast<TCamera>(CopyEntity(camera)), nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<TLight>(CopyEntity(light)), nullptr);
   FreeEntity(copy);
+}
+
+TEST_F(CommandsTest, MeshesAndSpritesAreFreedAndCopiedAsTheirOwnKind) {
+  Ref<TMesh> mesh = CreateMesh();
+  Ref<TSurface> surface = CreateSurface(mesh);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(AddVertex(surface, 0, 0, 0), 0);
+  // Through an entity reference the mesh's own FreeEntity runs: its
+  // surfaces go with it.
+  EXPECT_EQ(FreeEntity(Ref<TEntity>(mesh)), 0);
+  EXPECT_EQ(mesh->entity(), nullptr);
+  EXPECT_EQ(surface->surface(), nullptr);
+  EXPECT_EQ(CountVertices(surface), 0);
+
+  Ref<TSprite> sprite = CreateSprite();
+  ScaleSprite(sprite, 2, 3);
+  Ref<TEntity> copy = CopyEntity(Ref<TEntity>(sprite));
+  auto sprite_copy = std::dynamic_pointer_cast<TSprite>(copy);
+  ASSERT_NE(sprite_copy, nullptr);
+  EXPECT_NE(sprite_copy, sprite);
+  EXPECT_EQ(*sprite_copy->scale_x, 2.0f);
+  FreeEntity(copy);
+  FreeEntity(sprite);
 }
 
 TEST_F(CommandsTest, TrailingArgumentsLeftOutAreZeroOrNull) {
