@@ -19,7 +19,7 @@
 //
 // The commands are declared in three sets: the general commands, the
 // standard commands (alphabetical) and the extended commands (by feature);
-// the 2D overlay commands follow in overlay.h.
+// the 2D overlay commands are declared in overlay.h.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,7 @@
 #include "wrapper/global.h"
 #include "wrapper/light.h"
 #include "wrapper/matrix.h"
+#include "wrapper/overlay.h"
 #include "wrapper/mesh.h"
 #include "wrapper/pick.h"
 #include "wrapper/pivot.h"
@@ -48,6 +49,9 @@
 namespace quarvel {
 
 // ==== General commands ===========================================================
+
+// Multisample anti-aliasing on (non-zero) or off; 0.
+int MSAntiAlias(int enable);
 
 // Writes the engine's graphics width and height; 0.
 int SetGlobalSize(int width, int height);
@@ -166,6 +170,20 @@ int FreeShader(const Ref<TShader>& shader);
 int FreeStencil(const Ref<TStencil>& stencil);
 
 // ==== Standard commands ===========================================================
+
+// ---- The world -------------------------------------------------------------------------
+
+// Ambient light colour, 0-255; 0.
+int AmbientLight(float red, float green, float blue);
+// Accumulation anti-aliasing with that many samples (0: off); 0.
+int AntiAlias(int samples);
+int ClearCollisions();
+// Frees the entities, the listed brushes and the loaded textures, each when
+// its switch is non-zero; 0.
+int ClearWorld(int entities = 0, int brushes = 0, int textures = 0);
+int Collisions(int source_type, int destination_type, int method, int response);
+int RenderWorld();
+int UpdateWorld(float anim_speed = 0.0f);
 
 int Animate(const Ref<TEntity>& entity, int mode = 0, float speed = 0.0f, int sequence = 0,
             int transition = 0);

@@ -15,6 +15,11 @@ using dispatch::AskFlat;
 using dispatch::Do;
 using dispatch::DoFlat;
 
+int MSAntiAlias(int enable) {
+  TGlobal::MSAntiAlias(enable);
+  return 0;
+}
+
 int SetGlobalSize(int width, int height) {
   if (TGlobal::width != nullptr) *TGlobal::width = width;
   if (TGlobal::height != nullptr) *TGlobal::height = height;

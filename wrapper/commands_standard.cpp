@@ -16,6 +16,37 @@ namespace {
 Entity* Inst(const Ref<TEntity>& entity) { return TEntity::GetInstance(entity); }
 }  // namespace
 
+// ---- The world -------------------------------------------------------------------------
+
+int AmbientLight(float red, float green, float blue) {
+  TGlobal::AmbientLight(red, green, blue);
+  return 0;
+}
+int AntiAlias(int samples) {
+  TGlobal::AntiAlias(samples);
+  return 0;
+}
+int ClearCollisions() {
+  TGlobal::ClearCollisions();
+  return 0;
+}
+int ClearWorld(int entities, int brushes, int textures) {
+  TGlobal::ClearWorld(entities, brushes, textures);
+  return 0;
+}
+int Collisions(int source_type, int destination_type, int method, int response) {
+  TGlobal::Collisions(source_type, destination_type, method, response);
+  return 0;
+}
+int RenderWorld() {
+  TGlobal::RenderWorld();
+  return 0;
+}
+int UpdateWorld(float anim_speed) {
+  TGlobal::UpdateWorld(anim_speed);
+  return 0;
+}
+
 int Animate(const Ref<TEntity>& entity, int mode, float speed, int sequence, int transition) {
   return Do(entity, &TEntity::Animate, mode, speed, sequence, transition);
 }

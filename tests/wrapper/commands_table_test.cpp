@@ -368,6 +368,7 @@ Ref<TBrush> WrappedSurfaceBrush(const Ref<TSurface>& s) { return s->GetSurfaceBr
 
 std::vector<Row> GeneralRows() {
   return {
+      GROW(MSAntiAlias, (0), ACT(TGlobal::MSAntiAlias(0))),
       GROW(SetGlobalSize, (640, 480), ACT((*TGlobal::width = 640, *TGlobal::height = 480))),
       GROW(GlobalWidth, (), *TGlobal::width),
       GROW(GlobalHeight, (), *TGlobal::height),
@@ -450,7 +451,7 @@ std::vector<Row> GeneralRows() {
 
 // Commands of the general set whose wrapper types come later.
 const std::vector<std::string> kGeneralLater = {
-    "MSAntiAlias",    
+        
        "NewAnimationKeys",    
        
         
@@ -459,6 +460,13 @@ const std::vector<std::string> kGeneralLater = {
 
 std::vector<Row> StandardRows() {
   return {
+      GROW(AmbientLight, (10, 20, 30), ACT(TGlobal::AmbientLight(10, 20, 30))),
+      GROW(AntiAlias, (4), ACT(TGlobal::AntiAlias(4))),
+      GROW(ClearCollisions, (), ACT(TGlobal::ClearCollisions())),
+      GROW(ClearWorld, (0, 0, 0), ACT(TGlobal::ClearWorld(0, 0, 0))),
+      GROW(Collisions, (1, 2, 2, 1), ACT(TGlobal::Collisions(1, 2, 2, 1))),
+      GROW(RenderWorld, (), ACT(TGlobal::RenderWorld())),
+      GROW(UpdateWorld, (1), ACT(TGlobal::UpdateWorld(1))),
       ROW(Animate, (s.child, 1, 0.5f, 0, 0), ACT(s.child->Animate(1, 0.5f, 0, 0))),
       ROW(Animating, (s.child), qvAnimating(s.child->entity())),
       ROW(AnimLength, (s.child), s.child->AnimLength()),
@@ -649,12 +657,12 @@ std::vector<Row> StandardRows() {
 }
 
 const std::vector<std::string> kStandardLater = {
-    "AmbientLight", "AntiAlias", "ClearCollisions", "ClearWorld", "Collisions", 
+         
         
          
          
-      "RenderWorld",   
-       "UpdateWorld"};
+         
+       };
 
 std::vector<Row> ExtendedRows() {
   return {
@@ -779,6 +787,9 @@ class CommandTableTest : public gltest::GLTest {
     TTexture::ClearTextureFilters();
     TTexture::InitGlobals();
     qvWireframe(0);
+    qvAntiAlias(0);
+    // The first world update wraps the collision pivots, once for the run.
+    TGlobal::UpdateWorld(0);
   }
 };
 
