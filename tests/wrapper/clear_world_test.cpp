@@ -264,6 +264,34 @@ TEST_F(ClearWorldTest, MeshSurfaceListAddListsTheSurfaceInTheEngineAndTheMirror)
   EXPECT_EQ(MeshSurfaceListAdd(nullptr, s, 0), 0);
 }
 
+TEST_F(ClearWorldTest, RenderCameraRunsOnePassOfThatCamera) {
+  const Ref<TCamera> left = TCamera::CreateCamera(nullptr);
+  const Ref<TCamera> right = TCamera::CreateCamera(nullptr);
+  left->CameraViewport(0, 0, gltest::kWidth / 2, gltest::kHeight);
+  left->CameraClsColor(255, 0, 0);
+  right->CameraViewport(gltest::kWidth / 2, 0, gltest::kWidth / 2, gltest::kHeight);
+  right->CameraClsColor(0, 0, 255);
+  glClearColor(0, 1, 0, 1);
+  glDisable(GL_SCISSOR_TEST);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  // A hidden camera renders too when it is asked for by itself.
+  left->HideEntity();
+  TGlobal::RenderCamera(left);
+  EXPECT_PIXEL_NEAR(gltest::ReadPixel(10, 10), 255, 0, 0, 2);
+  EXPECT_PIXEL_NEAR(gltest::ReadPixel(gltest::kWidth - 10, 10), 0, 255, 0, 2);
+  EXPECT_EQ(qvGlobalCameraObj(21, 16), left->camera());
+  TGlobal::RenderCamera(right);
+  EXPECT_PIXEL_NEAR(gltest::ReadPixel(gltest::kWidth - 10, 10), 0, 0, 255, 2);
+  // Null and freed cameras render nothing.
+  right->CameraClsColor(255, 255, 255);
+  right->FreeEntity();
+  TGlobal::RenderCamera(right);
+  TGlobal::RenderCamera(nullptr);
+  EXPECT_PIXEL_NEAR(gltest::ReadPixel(gltest::kWidth - 10, 10), 0, 0, 255, 2);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 std::vector<std::string> DumpGlobals(int debug_subs, int debug_level) {
   std::vector<std::string> lines;
   toolkit::SetDebugLogSink([&lines](const std::string& line) { lines.push_back(line); });
