@@ -108,14 +108,11 @@ bool IsEngineMesh(Entity* entity) {
   return false;
 }
 
-Ref<TMesh> TMesh::NewOfKind(Entity* address) { return CreateObject(address); }
-
-Ref<TMesh> TMesh::CopiedOfKind(Entity* copy, std::int32_t pickable_before) {
-  Ref<TMesh> w = NewOfKind(copy);
+Ref<TMesh> TMesh::Copied(Ref<TMesh> copy, std::int32_t pickable_before) {
   // The engine lists copies of pickable entities as pickable: one single
   // append for each element it added.
   TPick::AddListSince(pickable_before);
-  return w;
+  return copy;
 }
 
 // ---- Binding ----------------------------------------------------------------------
@@ -370,14 +367,14 @@ Ref<TMesh> TMesh::RepeatMesh(const Ref<TEntity>& parent) {
   Mesh* m = mesh();
   if (m == nullptr) return nullptr;
   const std::int32_t pickable_before = TPick::EngineSize();
-  return CopiedOfKind(qvRepeatMesh(m, Inst(parent)), pickable_before);
+  return Copied(CreateObject(qvRepeatMesh(m, Inst(parent))), pickable_before);
 }
 
 Ref<TMesh> TMesh::CopyMesh(const Ref<TEntity>& parent) {
   Mesh* m = mesh();
   if (m == nullptr) return nullptr;
   const std::int32_t pickable_before = TPick::EngineSize();
-  return CopiedOfKind(qvCopyMesh(m, Inst(parent)), pickable_before);
+  return Copied(CreateObject(qvCopyMesh(m, Inst(parent))), pickable_before);
 }
 
 Ref<TEntity> TMesh::CopyEntity(const Ref<TEntity>& new_parent) {
@@ -386,12 +383,8 @@ Ref<TEntity> TMesh::CopyEntity(const Ref<TEntity>& new_parent) {
   const std::int32_t pickable_before = TPick::EngineSize();
   Entity* copy = qvCopyEntity(e, Inst(new_parent));
   // A copy of a non-mesh entity is wrapped as what it is: its entity part.
-  if (mesh() == nullptr) {
-    Ref<TMesh> w = WrapEntityPart(copy);
-    TPick::AddListSince(pickable_before);
-    return w;
-  }
-  return CopiedOfKind(copy, pickable_before);
+  if (mesh() == nullptr) return Copied(WrapEntityPart(copy), pickable_before);
+  return Copied(CreateObject(copy), pickable_before);
 }
 
 Ref<TSurface> TMesh::CreateSurface(const Ref<TBrush>& brush) {
@@ -412,7 +405,7 @@ Ref<TMesh> TMesh::CollapseChildren(const Ref<TEntity>& entity, const Ref<TMesh>&
   Mesh* result = qvCollapseChildren(m, Inst(entity), MeshOf(target));
   if (result == nullptr) return nullptr;
   if (Ref<TMesh> existing = ExistingWrapper<TMesh>(result)) return existing;
-  return NewOfKind(result);
+  return CreateObject(result);
 }
 
 void TMesh::CopyBonesList(const Ref<TEntity>& entity) {

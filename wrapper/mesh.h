@@ -94,7 +94,8 @@ class TMesh : public TEntity {
   static Ref<TMesh> CreateQuad(const Ref<TEntity>& parent);
   static Ref<TMesh> MeshCSG(const Ref<TMesh>& mesh1, const Ref<TMesh>& mesh2, int method);
   int MeshesIntersect(const Ref<TMesh>& other);
-  // A mesh sharing this one's surfaces, wrapped as this wrapper's kind.
+  // A mesh sharing this one's surfaces. The engine makes a plain mesh
+  // (also for a sprite), and it is wrapped as one.
   Ref<TMesh> RepeatMesh(const Ref<TEntity>& parent);
   void SkinMesh(int surface_number, int vertex, int bone1, float weight1, int bone2,
                 float weight2, int bone3, float weight3, int bone4, float weight4);
@@ -112,6 +113,7 @@ class TMesh : public TEntity {
   static Ref<TMesh> CreateSphere(int segments, const Ref<TEntity>& parent);
   static Ref<TMesh> CreateCylinder(int segments, int solid, const Ref<TEntity>& parent);
   static Ref<TMesh> CreateCone(int segments, int solid, const Ref<TEntity>& parent);
+  // A plain mesh with copies of this one's surfaces, wrapped as a mesh.
   Ref<TMesh> CopyMesh(const Ref<TEntity>& parent);
   void AddMesh(const Ref<TMesh>& destination);
   void FlipMesh();
@@ -176,11 +178,9 @@ class TMesh : public TEntity {
  protected:
   void ReleaseFields() override;
   void AnimArraysMoved(int anim_before) override;
-  // A new wrapper of this wrapper's kind for a mesh the engine just made.
-  virtual Ref<TMesh> NewOfKind(Entity* address);
-  // The engine's copy of this mesh, wrapped as this kind; pickable copies
+  // A copy the engine just made, wrapped by the caller; pickable copies
   // reach pick_list.
-  Ref<TMesh> CopiedOfKind(Entity* copy, std::int32_t pickable_before);
+  static Ref<TMesh> Copied(Ref<TMesh> copy, std::int32_t pickable_before);
 
  private:
   friend Ref<TMesh> WrapEntityPart(Entity* address);

@@ -27,8 +27,6 @@ TSprite::~TSprite() { LogDel("TSprite"); }
 
 Ref<TSprite> TSprite::CreateObject(Entity* address) { return NewWrapper<TSprite>(address); }
 
-Ref<TMesh> TSprite::NewOfKind(Entity* address) { return CreateObject(address); }
-
 Ref<TSprite> TSprite::NewSprite() { return CreateObject(qvNewSprite()); }
 
 Ref<TSprite> TSprite::CreateSprite(const Ref<TEntity>& parent) {
@@ -55,7 +53,7 @@ Ref<TEntity> TSprite::CopyEntity(const Ref<TEntity>& new_parent) {
   Entity* e = entity();
   if (e == nullptr) return nullptr;
   const std::int32_t pickable_before = TPick::EngineSize();
-  return CopiedOfKind(qvCopyEntity(e, Inst(new_parent)), pickable_before);
+  return Copied(CreateObject(qvCopyEntity(e, Inst(new_parent))), pickable_before);
 }
 
 void TSprite::SpriteRenderMode(int mode) {

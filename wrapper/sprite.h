@@ -47,7 +47,6 @@ class TSprite : public TMesh {
 
  protected:
   void ReleaseFields() override;
-  Ref<TMesh> NewOfKind(Entity* address) override;
 };
 
 }  // namespace quarvel

@@ -128,6 +128,63 @@ TEST_F(MeshWrapperTest, VertexNormalsAverageWorldSpaceFaceNormalsWithoutRenormal
   EXPECT_EQ(mesh->UpdateVerticesNormals(nullptr), 0);
 }
 
+// The vertex-by-triangle scan, written out plainly: each vertex sums the
+// unit world-space normals of the triangles that use it, in triangle order.
+TEST_F(MeshWrapperTest, VertexNormalsMatchAScanOfEveryVertexOverEveryTriangle) {
+  Ref<TMesh> mesh = TMesh::CreateMesh(nullptr);
+  mesh->RotateEntity(30.0f, 50.0f, -20.0f);
+  mesh->ScaleEntity(1.0f, 2.0f, 0.5f);
+  Ref<TSurface> s = mesh->CreateSurface(nullptr);
+  unsigned seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xffff;
+  };
+  const int verts = 40;
+  for (int v = 0; v < verts; ++v)
+    s->AddVertex(static_cast<float>(next() % 200) * 0.37f - 37.0f, static_cast<float>(next() % 200) * 0.21f,
+                 static_cast<float>(next() % 200) * -0.13f);
+  for (int t = 0; t < 90; ++t)
+    s->AddTriangle(static_cast<int>(next() % 30), static_cast<int>(next() % 30), static_cast<int>(next() % 30));
+  for (int v = 30; v < verts; ++v) s->VertexNormal(v, 0.25f, 0.5f, 0.75f);  // in no triangle
+
+  std::vector<float> want(3 * verts);
+  for (int v = 0; v < verts; ++v) {
+    float sum[3] = {0, 0, 0};
+    int count = 0;
+    for (int t = 0; t < s->CountTriangles(); ++t) {
+      int c[3];
+      float p[3][3];
+      for (int k = 0; k < 3; ++k) {
+        c[k] = s->TriangleVertex(t, k);
+        qvTFormPoint(s->VertexX(c[k]), s->VertexY(c[k]), s->VertexZ(c[k]), mesh->entity(), nullptr);
+        p[k][0] = qvTFormedX();
+        p[k][1] = qvTFormedY();
+        p[k][2] = qvTFormedZ();
+      }
+      if (c[0] != v && c[1] != v && c[2] != v) continue;
+      const float ax = p[0][0] - p[1][0], ay = p[0][1] - p[1][1], az = p[0][2] - p[1][2];
+      const float bx = p[0][0] - p[2][0], by = p[0][1] - p[2][1], bz = p[0][2] - p[2][2];
+      const float nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+      const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+      if (!(length > 0.0f)) continue;
+      sum[0] += nx / length;
+      sum[1] += ny / length;
+      sum[2] += nz / length;
+      ++count;
+    }
+    for (int k = 0; k < 3; ++k)
+      want[3 * v + k] = count > 0 ? sum[k] / static_cast<float>(count)
+                                  : (k == 0 ? 0.25f : k == 1 ? 0.5f : 0.75f);
+  }
+  ASSERT_EQ(mesh->UpdateVerticesNormals(s), 1);
+  for (int v = 0; v < verts; ++v) {
+    EXPECT_EQ(s->VertexNX(v), want[3 * v]) << v;
+    EXPECT_EQ(s->VertexNY(v), want[3 * v + 1]) << v;
+    EXPECT_EQ(s->VertexNZ(v), want[3 * v + 2]) << v;
+  }
+}
+
 // ---- Walks over the descendants ----------------------------------------------------------
 
 TEST_F(MeshWrapperTest, CollapseCopiesEverySurfaceInWorldSpaceIntoABareMesh) {
@@ -333,6 +390,48 @@ TEST_F(MeshWrapperTest, TransformVerticesMovesStoredPositionsAndMarksThemStale) 
   EXPECT_EQ(*mesh->max_x, 11.0f);
   EXPECT_EQ(*mesh->min_x, 9.0f);
   TMatrix::FreeObject(&engine_matrix);
+}
+
+// ---- Copies ----------------------------------------------------------------------------------
+
+TEST_F(MeshWrapperTest, CopiesAreWrappedAsWhatTheEngineMadeAndPickableOnesListed) {
+  Ref<TMesh> mesh = TMesh::CreateCube(nullptr);
+  mesh->EntityPickMode(2, 0);
+  const Ref<TEntity> copy = mesh->CopyEntity(nullptr);
+  ASSERT_NE(std::dynamic_pointer_cast<TMesh>(copy), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<TMesh>(copy)->no_surfs, nullptr);
+  EXPECT_TRUE(TPick::pick_list().Contains(copy.get()));
+  EXPECT_EQ(TPick::pick_list().cursor, qvGlobalListSize(35, 1));
+
+  Ref<TSprite> sprite = TSprite::CreateSprite(nullptr);
+  const auto sprite_copy = std::dynamic_pointer_cast<TSprite>(sprite->CopyEntity(nullptr));
+  ASSERT_NE(sprite_copy, nullptr);
+  EXPECT_NE(sprite_copy->scale_x, nullptr);
+  EXPECT_FALSE(TPick::pick_list().Contains(sprite_copy.get()));
+  // The engine copies and repeats a sprite's geometry as a plain mesh: the
+  // wrapper is a mesh wrapper, with no sprite members to bind.
+  for (const Ref<TMesh>& plain : {sprite->CopyMesh(nullptr), sprite->RepeatMesh(nullptr)}) {
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<TSprite>(plain), nullptr);
+    EXPECT_NE(plain->no_surfs, nullptr);
+    meshes::LogCapture log;
+    plain->DebugFields(1, 1);
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines()[0], " Mesh instance: " + AddressText(plain->instance));
+  }
+}
+
+TEST_F(MeshWrapperTest, PaintMeshRebindsTheSurfaceBrushes) {
+  Ref<TMesh> mesh = TMesh::CreateMesh(nullptr);
+  Ref<TSurface> s = SurfaceWith(mesh, {0, 0, 0});
+  Ref<TBrush> before = s->brush;
+  ASSERT_NE(before, nullptr);
+  Ref<TBrush> green = TBrush::CreateBrush(0, 255, 0);
+  mesh->PaintMesh(green);
+  EXPECT_EQ(s->brush, before);
+  EXPECT_NEAR(*s->brush->green, 1.0f, 1e-6f);
+  EXPECT_NEAR(*s->brush->red, 0.0f, 1e-6f);
+  EXPECT_EQ(mesh->FindSurface(green), s);
 }
 
 // ---- Freeing -------------------------------------------------------------------------------
