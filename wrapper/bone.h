@@ -46,7 +46,9 @@ class TBone : public TEntity {
   float* kqz = nullptr;
   float* kqw = nullptr;
 
-  Bone* bone() const { return static_cast<Bone*>(entity()); }
+  // The engine bone; null once freed and for a wrapper of an entity that is
+  // no bone (whose bone members stay unbound).
+  Bone* bone() const { return dynamic_cast<Bone*>(entity()); }
 
   // ---- Methods, in slot order -----------------------------------------------------
   TBone();

@@ -86,27 +86,9 @@ std::vector<Ref<TMesh>> TMesh::LiveWrappers() {
 
 Ref<TMesh> TMesh::CreateObject(Entity* address) { return NewWrapper<TMesh>(address); }
 
-Ref<TMesh> WrapEntityPart(Entity* address) {
-  if (address == nullptr) return nullptr;
-  Ref<TMesh> w = std::make_shared<TMesh>();
-  w->entity_only_ = true;
-  detail::Enter(*w, TEntity::Family(), address);
-  w->InitFields();
-  return w;
-}
+Ref<TMesh> WrapEntityPart(Entity* address) { return TMesh::CreateObject(address); }
 
-bool IsEngineMesh(Entity* entity) {
-  if (entity == nullptr) return false;
-  static const std::unordered_set<std::string> kMeshKinds = {
-      "Mesh", "Sprite", "BatchSprite", "BatchSpriteMesh", "Fluid", "VoxelSprite"};
-  const char* kind = qvEntityString(entity, 25);
-  if (kind != nullptr && kMeshKinds.count(kind) != 0) return true;
-  // Bare meshes carry no class name: their wrappers tell.
-  for (const Ref<Wrapper>& w : AddressRegistry::Get().WrappersAt(entity))
-    if (const auto* m = dynamic_cast<const TMesh*>(w.get()); m != nullptr && m->has_mesh_part())
-      return true;
-  return false;
-}
+bool IsEngineMesh(Entity* entity) { return dynamic_cast<Mesh*>(entity) != nullptr; }
 
 Ref<TMesh> TMesh::Copied(Ref<TMesh> copy, std::int32_t pickable_before) {
   // The engine lists copies of pickable entities as pickable: one single
@@ -118,6 +100,9 @@ Ref<TMesh> TMesh::Copied(Ref<TMesh> copy, std::int32_t pickable_before) {
 // ---- Binding ----------------------------------------------------------------------
 
 void TMesh::InitFields() {
+  // The engine object's own type tells whether there is a mesh part to bind
+  // (a class name can be rewritten, and bare meshes carry none).
+  if (Entity* e = entity()) entity_only_ = dynamic_cast<Mesh*>(e) == nullptr;
   TEntity::InitFields();
   Mesh* m = mesh();
   if (m == nullptr) return;
@@ -382,8 +367,7 @@ Ref<TEntity> TMesh::CopyEntity(const Ref<TEntity>& new_parent) {
   if (e == nullptr) return nullptr;
   const std::int32_t pickable_before = TPick::EngineSize();
   Entity* copy = qvCopyEntity(e, Inst(new_parent));
-  // A copy of a non-mesh entity is wrapped as what it is: its entity part.
-  if (mesh() == nullptr) return Copied(WrapEntityPart(copy), pickable_before);
+  // The copy of an entity that is no mesh binds only its entity part.
   return Copied(CreateObject(copy), pickable_before);
 }
 

@@ -8,8 +8,9 @@
 // collapsed into one mesh, and wrappers for every descendant of a loaded
 // model.
 //
-// A TMesh made for a descendant that is no mesh (CreateAllChildren) binds
-// only its entity part: mesh operations on it do nothing and answer 0 or Null.
+// A TMesh made for an entity that is no mesh (a pivot or bone below a loaded
+// model, CreateAllChildren) binds only its entity part: mesh operations on it
+// do nothing and answer 0 or Null.
 //
 // The mesh mirrors stay empty until first rebuilt (CreateSurface,
 // CreateBone, AddAnimSeq, MeshArrayResize, or a CopyList call).
@@ -183,15 +184,14 @@ class TMesh : public TEntity {
   static Ref<TMesh> Copied(Ref<TMesh> copy, std::int32_t pickable_before);
 
  private:
-  friend Ref<TMesh> WrapEntityPart(Entity* address);
   bool entity_only_ = false;
 };
 
-// A TMesh that binds only the entity part of an entity that is no mesh.
+// A mesh wrapper for any engine entity: one that is no mesh binds only its
+// entity part (the same as TMesh::CreateObject, named for what it does).
 Ref<TMesh> WrapEntityPart(Entity* address);
 
-// Whether an engine entity is a mesh: its class name is one of the mesh
-// kinds', or a live mesh wrapper stands for it.
+// Whether an engine entity is a mesh (of any mesh kind).
 bool IsEngineMesh(Entity* entity);
 
 }  // namespace quarvel

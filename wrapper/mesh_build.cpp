@@ -172,10 +172,7 @@ void TMesh::CreateAllChildren() {
     if (ExistingWrapper<TEntity>(d) != nullptr) continue;
     // A descendant that is no mesh gets a mesh wrapper that binds only its
     // entity part.
-    if (IsEngineMesh(d))
-      CreateObject(d);
-    else
-      WrapEntityPart(d);
+    CreateObject(d);
   }
 }
 

@@ -56,8 +56,7 @@ void ReleaseKindParts(const std::vector<Entity*>& subtree) {
           if (holds[s]++ == 0) order.push_back(s);
         }
       }
-    } else if (const char* kind = qvEntityString(e, 25); kind != nullptr && std::string(kind) == "Bone") {
-      Bone* b = static_cast<Bone*>(e);
+    } else if (Bone* b = dynamic_cast<Bone*>(e)) {
       MarkFreed(qvBoneKeysObj(b, 14));
       for (int n : {15, 16, 17}) MarkFreed(qvBoneMatrixObj(b, n));
     }

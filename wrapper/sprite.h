@@ -20,7 +20,9 @@ class TSprite : public TMesh {
   std::int32_t* view_mode = nullptr;
   std::int32_t* render_mode = nullptr;
 
-  Sprite* sprite() const { return static_cast<Sprite*>(mesh()); }
+  // The engine sprite; null once freed and for a wrapper of an entity that
+  // is no sprite (whose sprite members stay unbound).
+  Sprite* sprite() const { return dynamic_cast<Sprite*>(mesh()); }
 
   // ---- Methods, in slot order -----------------------------------------------------
   TSprite();

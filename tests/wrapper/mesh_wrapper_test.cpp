@@ -434,6 +434,37 @@ TEST_F(MeshWrapperTest, PaintMeshRebindsTheSurfaceBrushes) {
   EXPECT_EQ(mesh->FindSurface(green), s);
 }
 
+TEST_F(MeshWrapperTest, WrappersOfAnotherKindBindOnlyWhatTheEngineObjectHas) {
+  Pivot* pivot = qvCreatePivot(nullptr);
+  Mesh* plain = qvCreateMesh(pivot);
+  // A pivot named as a mesh is still no mesh, and a mesh no sprite or bone.
+  qvEntitySetString(pivot, 25, "Mesh");
+  const Ref<TMesh> as_mesh = TMesh::CreateObject(pivot);
+  EXPECT_FALSE(as_mesh->has_mesh_part());
+  EXPECT_EQ(as_mesh->no_surfs, nullptr);
+  const Ref<TSprite> as_sprite = TSprite::CreateObject(plain);
+  EXPECT_TRUE(as_sprite->has_mesh_part());
+  EXPECT_NE(as_sprite->no_surfs, nullptr);
+  EXPECT_EQ(as_sprite->angle, nullptr);
+  as_sprite->RotateSprite(45.0f);
+  const Ref<TBone> as_bone = TBone::CreateObject(plain);
+  EXPECT_EQ(as_bone->n_px, nullptr);
+  EXPECT_EQ(as_bone->keys, nullptr);
+  {
+    meshes::LogCapture log;
+    as_sprite->DebugFields(0, 0);
+    as_bone->DebugFields(0, 0);
+    as_mesh->DebugFields(0, 0);
+    EXPECT_NE(std::find(log.lines().begin(), log.lines().end(), " angle: Null"), log.lines().end());
+    EXPECT_NE(std::find(log.lines().begin(), log.lines().end(), " n_px: Null"), log.lines().end());
+  }
+  // Freeing the pivot frees the mesh below it; nothing is read as a mesh
+  // that is none.
+  as_mesh->FreeEntity();
+  EXPECT_EQ(as_sprite->exists, 0);
+  EXPECT_EQ(as_bone->Live(), nullptr);
+}
+
 // ---- Freeing -------------------------------------------------------------------------------
 
 TEST_F(MeshWrapperTest, FreeEntityReleasesOwnSurfacesAndKeepsSharedOnesLive) {
