@@ -18,6 +18,7 @@
 #include "wrapper/hardware_info.h"
 #include "wrapper/light.h"
 #include "wrapper/matrix.h"
+#include "wrapper/mesh_loader.h"
 #include "wrapper/pick.h"
 #include "wrapper/pixmap_loader.h"
 #include "wrapper/quaternion.h"
@@ -39,7 +40,10 @@ void MakeMD2NormalTable() {
 void MakeSpecialLists() {}
 // One TMeshLoaderQuarvel, then one TMeshLoaderMax: each goes to the head of
 // the mesh-loader list, so the wrapper's own readers are asked first.
-void MakeMeshLoaders() {}
+void MakeMeshLoaders() {
+  TMeshLoader::Make<TMeshLoaderQuarvel>();
+  TMeshLoader::Make<TMeshLoaderMax>();
+}
 
 int started_engine_module = 0;
 int started_wrapper_module = 0;
