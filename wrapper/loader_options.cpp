@@ -21,7 +21,17 @@ int SetLoaderMatrix(const std::string& format, float a0, float a1, float a2, flo
 int TextureLoader(const std::string& keyword, int i1, int i2, int i3, int i4, int i5, int i6) {
   const std::string k = toolkit::Lower(keyword);
   const int values[6] = {i1, i2, i3, i4, i5, i6};
-  if (k == "frame" || k == "frames") {
+  if (k == "qd" || k == "trw" || k == "tarnwick" || k == "assimp" || k == "assimpstream" ||
+      k == "trwassimp" || k == "assimptrw" || k == "stream" || k == "streams") {
+    texture_loader_mode = 1;
+    loader_texture_flags = i1;
+  } else if (k == "vorn" || k == "vornx" || k == "lib" || k == "library") {
+    texture_loader_mode = 2;
+  } else if (k == "noflipcubemap") {
+    cube_flip = 0;
+  } else if (k == "flipcubemap") {
+    cube_flip = 1;
+  } else if (k == "frame" || k == "frames") {
     qvTextureLoader(keyword.c_str(), i1, i2, i3, i4, i5, i6);
     for (int i = 0; i < 6; ++i) cube_frames[i] = values[i];
   } else if (k == "face" || k == "faces") {

@@ -14,6 +14,13 @@ int SetLoaderMatrix(const std::string& format, float a0, float a1, float a2, flo
                     float a5, float a6, float a7, float a8);
 
 // keyword (any case):
+//   "qd", "trw", "tarnwick", "assimp", "assimpstream", "trwassimp", "assimptrw",
+//   "stream", "streams"
+//                      texture_loader_mode := 1 (the wrapper's pipeline),
+//                      loader_texture_flags := i1
+//   "vorn", "vornx", "lib", "library"
+//                      texture_loader_mode := 2 (the engine's loader)
+//   "noflipcubemap" / "flipcubemap"  cube_flip := 0 / 1
 //   "frame", "frames"  cube_frames[0..5] := i1 .. i6 (the strip cell of each face slot)
 //   "face", "faces"    cube_faces[i1] := the -X target, [i2] +Z, [i3] +X, [i4] -Z,
 //                      [i5] +Y, [i6] -Y; an index outside 0-11 names no slot and is

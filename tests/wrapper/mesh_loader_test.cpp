@@ -10,6 +10,7 @@
 #include "tests/wrapper/mesh_world.h"
 #include "toolkit/runtime.h"
 #include "wrapper/global.h"
+#include "wrapper/loader_options.h"
 #include "wrapper/mesh_loader.h"
 #include "wrapper/startup.h"
 
@@ -122,6 +123,38 @@ TEST_F(MeshLoaderTest, KeywordsSetTheLoaderGlobals) {
   MeshLoader("notrans", 0);
   MeshLoader("nodebug", 0);
   EXPECT_EQ(loader_use_3ds2 + loader_3ds_trans + log_3ds + log_b3d + log_md2 + log_spare, 0);
+}
+
+TEST_F(MeshLoaderTest, TextureLoaderKeywordsChooseThePipelineAndTheCubeFlip) {
+  struct Case {
+    const char* keyword;
+    int mode, flags, flip;
+  };
+  // Starting from mode 2, flags 9, flip 1 each time; i1 is 77.
+  const Case cases[] = {
+      {"qd", 1, 77, 1},        {"TRW", 1, 77, 1},       {"tarnwick", 1, 77, 1}, {"assimp", 1, 77, 1},
+      {"assimpstream", 1, 77, 1}, {"trwassimp", 1, 77, 1}, {"assimptrw", 1, 77, 1}, {"stream", 1, 77, 1},
+      {"streams", 1, 77, 1},   {"vorn", 2, 9, 1},       {"VornX", 2, 9, 1},     {"lib", 2, 9, 1},
+      {"library", 2, 9, 1},    {"noflipcubemap", 2, 9, 0}, {"FlipCubeMap", 2, 9, 1}, {"other", 2, 9, 1},
+  };
+  const int saved_mode = texture_loader_mode, saved_flags = loader_texture_flags, saved_flip = cube_flip;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    texture_loader_mode = 2;
+    loader_texture_flags = 9;
+    cube_flip = 1;
+    EXPECT_EQ(TextureLoader(c.keyword, 77, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(texture_loader_mode, c.mode);
+    EXPECT_EQ(loader_texture_flags, c.flags);
+    EXPECT_EQ(cube_flip, c.flip);
+  }
+  // With the flip off first, "flipcubemap" turns it on.
+  cube_flip = 0;
+  TextureLoader("flipcubemap", 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(cube_flip, 1);
+  texture_loader_mode = saved_mode;
+  loader_texture_flags = saved_flags;
+  cube_flip = saved_flip;
 }
 
 TEST_F(MeshLoaderTest, AMissingFileGivesOneLineAndNull) {
