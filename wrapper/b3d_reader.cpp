@@ -71,7 +71,7 @@ class Reader {
       }
       if (in_.Eof()) break;
     }
-    FlushTris();
+    FlushTris(true);
     FreeUnusedRecords();
     if (root_ == nullptr || root_mesh_ == nullptr) throw Damaged{};
     if (log_b3d != 0) TraceMeshes();
@@ -108,7 +108,7 @@ class Reader {
   }
 
   void Dispatch() {
-    if (tag_ != "TRIS") FlushTris();
+    if (tag_ != "TRIS") FlushTris(true);
     if (tag_ == "TEXS") ReadTEXS();
     else if (tag_ == "BRUS") ReadBRUS();
     else if (tag_ == "NODE") ReadNODE();
@@ -244,6 +244,7 @@ class Reader {
     if (next == "NODE" || next == "ANIM") {
       mesh_ = MakeMesh();
       anim_.clear();
+      indexed_ = false;
       last_node_ = mesh_;
     }
   }
@@ -253,6 +254,7 @@ class Reader {
     Trace(" " + indent_ + "MESH brush_id=" + std::to_string(mesh_brush_));
     mesh_ = MakeMesh();
     anim_.clear();
+    indexed_ = false;
     last_node_ = mesh_;
   }
 
@@ -295,7 +297,7 @@ class Reader {
   void ReadTRIS() {
     const std::int32_t brush_id = in_.ReadInt();
     Trace(" " + indent_ + last_tag_ + " tr_brush_id=" + std::to_string(brush_id));
-    if (group_open_ && brush_id != group_brush_) FlushTris();
+    if (group_open_ && brush_id != group_brush_) FlushTris(false);
     group_open_ = true;
     group_brush_ = brush_id;
     while (MoreRecords()) {
@@ -306,16 +308,16 @@ class Reader {
       }
       group_tris_.insert(group_tris_.end(), ids, ids + 3);
     }
-    if (Peek() != "TRIS") FlushTris();
+    if (Peek() != "TRIS") FlushTris(true);
   }
 
   void ReadANIM() {
-    in_.ReadInt();
+    const std::int32_t anim_flags = in_.ReadInt();
     const std::int32_t frames = in_.ReadInt();
     const float fps = in_.ReadFloat();
     if (frames < 0 || frames > kMaxFrames) throw Damaged{};
     frames_ = frames;
-    Trace(" " + indent_ + "ANIM flags=0 frames=" + std::to_string(frames) +
+    Trace(" " + indent_ + "ANIM flags=" + std::to_string(anim_flags) + " frames=" + std::to_string(frames) +
           " fps=" + std::to_string(static_cast<long long>(fps)));
     if (mesh_ == nullptr) return;
     if (mesh_->anim != nullptr) *mesh_->anim = 1;
@@ -339,6 +341,7 @@ class Reader {
       }
       anim_.push_back(as);
     }
+    indexed_ = false;
   }
 
   void ReadBONE() {
@@ -352,6 +355,7 @@ class Reader {
     const std::int64_t entries = static_cast<std::int64_t>(frames_) + 1;
     if (key_entries_ + entries > kMaxKeyEntries) throw Damaged{};
     key_entries_ += entries;
+    if (!indexed_) IndexAnimSurfaces();
     Ref<TBone> b = mesh_->NewBone();
     if (b == nullptr) throw Damaged{};
     loose_.push_back(b);
@@ -360,8 +364,10 @@ class Reader {
     while (MoreRecords()) {
       const std::int32_t id = in_.ReadInt();
       const float w = in_.ReadFloat();
-      for (AnimSurface& a : anim_) {
-        if (id < a.vmin || id > a.vmax || id - a.vmin >= a.count) continue;
+      if (id < 0 || static_cast<std::size_t>(id) + 1 >= index_start_.size()) continue;
+      for (std::size_t k = index_start_[static_cast<std::size_t>(id)];
+           k < index_start_[static_cast<std::size_t>(id) + 1]; ++k) {
+        AnimSurface& a = anim_[index_[k]];
         InsertWeight(a, id - a.vmin, number, w);
       }
     }
@@ -502,6 +508,33 @@ class Reader {
     keys_.reset();
   }
 
+  // For each vertex number of the file, the animated copies that hold it
+  // (counts, then offsets, then the copies): BONE records find them without
+  // looking at every copy.
+  void IndexAnimSurfaces() {
+    indexed_ = true;
+    std::size_t ids = 0;
+    for (const AnimSurface& a : anim_)
+      if (a.count > 0 && a.vmin >= 0 && a.vmax >= a.vmin) ids = std::max(ids, static_cast<std::size_t>(a.vmax) + 1);
+    index_start_.assign(ids + 1, 0);
+    auto covered = [](const AnimSurface& a, std::int32_t& lo, std::int32_t& hi) {
+      if (a.count <= 0 || a.vmin < 0 || a.vmax < a.vmin) return false;
+      lo = a.vmin;
+      hi = std::min(a.vmax, a.vmin + a.count - 1);
+      return true;
+    };
+    std::int32_t lo = 0, hi = -1;
+    for (const AnimSurface& a : anim_)
+      if (covered(a, lo, hi))
+        for (std::int32_t id = lo; id <= hi; ++id) ++index_start_[static_cast<std::size_t>(id) + 1];
+    for (std::size_t i = 1; i < index_start_.size(); ++i) index_start_[i] += index_start_[i - 1];
+    index_.assign(index_start_.back(), 0);
+    std::vector<std::size_t> fill(index_start_.begin(), index_start_.end() - 1);
+    for (std::size_t n = 0; n < anim_.size(); ++n)
+      if (covered(anim_[n], lo, hi))
+        for (std::int32_t id = lo; id <= hi; ++id) index_[fill[static_cast<std::size_t>(id)]++] = n;
+  }
+
   static void InsertWeight(AnimSurface& a, std::int32_t i, std::int32_t bone, float w) {
     int slot = 4;
     for (int k = 0; k < 4; ++k) {
@@ -523,8 +556,9 @@ class Reader {
 
   // Ends the open group of TRIS chunks: its triangles go into surfaces of the
   // current mesh that hold only the vertices they use, a further surface
-  // beginning wherever 16-bit corners could not address the range.
-  void FlushTris() {
+  // beginning wherever 16-bit corners could not address the range. When the
+  // run of TRIS chunks ends there, a mesh without file normals gets its own.
+  void FlushTris(bool run_ends) {
     if (!group_open_) return;
     group_open_ = false;
     const std::vector<std::int32_t> tris = std::move(group_tris_);
@@ -554,7 +588,7 @@ class Reader {
       MakeSurface(lo, hi, tris, first, tris.size(), brush, true);
     }
     if (mesh_brush != nullptr) mesh_->PaintEntity(mesh_brush);
-    if ((vrts_flags_ & 1) == 0) mesh_->UpdateNormals();
+    if (run_ends && (vrts_flags_ & 1) == 0) mesh_->UpdateNormals();
   }
 
   void MakeSurface(std::int32_t lo, std::int32_t hi, const std::vector<std::int32_t>& tris, std::size_t first,
@@ -623,6 +657,8 @@ class Reader {
   std::vector<const Wrapper*> used_;
   std::vector<Ref<TBrush>> brushes_;
   std::vector<AnimSurface> anim_;
+  bool indexed_ = false;  // index_ matches anim_
+  std::vector<std::size_t> index_start_, index_;
   std::vector<Vertex> verts_;
   std::vector<std::int32_t> group_tris_;
   bool group_open_ = false;
