@@ -22,6 +22,7 @@
 #include "wrapper/pick.h"
 #include "wrapper/pixmap_loader.h"
 #include "wrapper/quaternion.h"
+#include "wrapper/shadow.h"
 #include "wrapper/surface.h"
 #include "wrapper/texture.h"
 #include "wrapper/vector.h"
@@ -36,7 +37,7 @@ void MakeMD2NormalTable() {
   const float* table = qvMD2Normals();
   for (int i = 0; i < 3 * kMD2Normals; ++i) md2_normals[i] = table[i];
 }
-// The terrain, shadow and action lists and the batch-sprite mesh array.
+// The terrain and action lists and the batch-sprite mesh array.
 void MakeSpecialLists() {}
 // One TMeshLoaderQuarvel, then one TMeshLoaderMax: each goes to the head of
 // the mesh-loader list, so the wrapper's own readers are asked first.
@@ -86,6 +87,7 @@ int InitWrapperModule() {
   TQuaternion::Family();
   FamilyMap::Of("shaderobj_map");
   FamilyMap::Of("shader_map");
+  TShadowObject::shadow_list();
   FamilyMap::Of("shadow_map");
   THardwareInfo::desktop_width = toolkit::DesktopWidth();
   THardwareInfo::desktop_height = toolkit::DesktopHeight();
