@@ -108,6 +108,11 @@ void TMesh::InitFields() {
   if (m == nullptr) return;
   MeshMembers().Bind(*this, m);
   mat_sp = WrapperFor<TMatrix>(qvMeshMatrixObj(m, 5));
+  // The mesh's surfaces and bones are wrapped when the mesh is: a mesh the
+  // engine built (a cube, a loaded model) answers GetSurface at once.
+  CopyList(surf_list);
+  CopyList(anim_surf_list);
+  CopyList(bones);
 }
 
 void TMesh::ReleaseFields() {

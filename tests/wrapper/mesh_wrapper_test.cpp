@@ -241,14 +241,17 @@ TEST_F(MeshWrapperTest, CreateAllChildrenWrapsEveryDescendantAndOnlyMeshesAsMesh
 
   w->CreateAllChildren();
   const auto wrapper_of = [](Entity* e) { return std::dynamic_pointer_cast<TMesh>(TEntity::GetObject(e)); };
-  const Ref<TMesh> wp = wrapper_of(pivot), wi = wrapper_of(inner), wb = wrapper_of(bone);
+  const Ref<TMesh> wp = wrapper_of(pivot), wi = wrapper_of(inner);
   ASSERT_NE(wp, nullptr);
   ASSERT_NE(wi, nullptr);
-  ASSERT_NE(wb, nullptr);
+  // The bone was wrapped with its mesh (the mesh's bone mirror), as a bone.
+  const Ref<TEntity> wb = TEntity::GetObject(bone);
+  ASSERT_NE(std::dynamic_pointer_cast<TBone>(wb), nullptr);
+  EXPECT_EQ(w->bones.size(), 1u);
   EXPECT_TRUE(wi->has_mesh_part());
   EXPECT_EQ(wi->mesh(), inner);
   EXPECT_EQ(wi->no_surfs, qvMeshIntPtr(inner, 1));
-  for (const Ref<TMesh>& part : {wp, wb}) {
+  for (const Ref<TMesh>& part : {wp}) {
     EXPECT_FALSE(part->has_mesh_part());
     EXPECT_EQ(part->exists, 1);
     EXPECT_NE(part->px, nullptr);  // the entity part is bound
@@ -271,7 +274,7 @@ TEST_F(MeshWrapperTest, CreateAllChildrenWrapsEveryDescendantAndOnlyMeshesAsMesh
   EXPECT_EQ(TEntity::GetObject(pivot), wp);
 
   w->FreeEntity();
-  for (const Ref<TMesh>& d : {wp, wi, wb}) EXPECT_EQ(d->exists, 0);
+  for (const Ref<TEntity>& d : {Ref<TEntity>(wp), Ref<TEntity>(wi), wb}) EXPECT_EQ(d->exists, 0);
 }
 
 TEST_F(MeshWrapperTest, AnimMeshMovesReachDescendantsWithMeshWrappers) {
@@ -524,9 +527,10 @@ TEST_F(MeshWrapperTest, FreeSurfaceLeavesEveryMeshThatListedIt) {
   Ref<TMesh> repeat = mesh->RepeatMesh(nullptr);
   repeat->CopyList(repeat->surf_list);
   ASSERT_EQ(repeat->surf_list.size(), 2u);
-  // A mesh whose mirror never listed the surface loses it too.
+  // A wrapped mesh whose mirror does not list the surface loses it too.
   Ref<TMesh> other = TMesh::CreateObject(qvRepeatMesh(mesh->mesh(), nullptr));
-  ASSERT_TRUE(other->surf_list.empty());
+  other->surf_list.Clear();
+  other->surf_list.cursor = 0;
   *mesh->reset_bounds = 0;
 
   gone->FreeSurface();
