@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libglfw3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils x11-utils
   libstb-dev libpng-dev libjpeg-dev zlib1g-dev libglm-dev
-  xvfb xauth
+  xvfb xauth xdotool
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   locales
