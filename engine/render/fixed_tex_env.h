@@ -5,4 +5,11 @@
 // carries over to a later draw.
 #pragma once
 
+class Texture;
+
 void SetFixedTexEnv(int blend);
+
+// Loads the texture matrix of a texture layer: its position, angle and scale,
+// the sphere-map flip, and for a cube map the flip and the inverse camera
+// rotation (the transpose of the view's 3x3). Leaves the model-view matrix mode.
+void LoadTextureMatrix(const Texture& t, bool cube);

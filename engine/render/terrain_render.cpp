@@ -18,13 +18,12 @@
 #include "engine/core/light.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
+#include "engine/render/fixed_tex_env.h"
 #include "engine/render/draw_state.h"
 #include "engine/special/geosphere.h"
 #include "engine/special/terrain.h"
 
 namespace {
-
-constexpr GLenum kDot3RGBExt = 0x8740;  // GL_DOT3_RGB_EXT
 
 void TexGenMode(GLenum mode, bool r_too) {
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, static_cast<GLint>(mode));
@@ -39,33 +38,6 @@ void TexGenOff() {
   glDisable(GL_TEXTURE_GEN_R);
 }
 
-void CombineMode(int blend) {
-  switch (blend) {
-    case 0:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-      break;
-    case 1:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-      break;
-    case 3:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-      break;
-    case 4:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, kDot3RGBExt);
-      // The unit's scale is shared by the combine modes: no doubling left by mode 5.
-      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
-      break;
-    case 5:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
-      break;
-    default:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      break;
-  }
-}
 
 // Sets up texture unit i for texture t (GL name `name`) with the stream's
 // texture coordinates; answers whether the layer generates coordinates.
@@ -125,27 +97,13 @@ bool SetLayer(int i, const Texture& t, GLuint name, bool anisotropy, bool earlie
   }
   if (!tex_gen && earlier_tex_gen) TexGenOff();
 
-  CombineMode(t.blend);
+  SetFixedTexEnv(t.blend);
 
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   const float* stream = Terrain::vertices.empty() ? nullptr : Terrain::vertices.data();
   glTexCoordPointer(2, GL_FLOAT, 32, stream != nullptr ? stream + 6 : nullptr);
 
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  if (t.u_pos != 0.0f || t.v_pos != 0.0f) glTranslatef(t.u_pos, t.v_pos, 0.0f);
-  if (t.angle != 0.0f) glRotatef(t.angle, 0.0f, 0.0f, 1.0f);
-  if (t.u_scale != 1.0f || t.v_scale != 1.0f) glScalef(t.u_scale, t.v_scale, 1.0f);
-  if ((t.flags & TEX_SPHEREMAP) != 0) glScalef(1.0f, -1.0f, -1.0f);
-  if (cube) {
-    glScalef(1.0f, -1.0f, -1.0f);
-    GLfloat mv[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
-    const GLfloat inv[16] = {mv[0], mv[4], mv[8], 0.0f, mv[1], mv[5], mv[9], 0.0f,
-                             mv[2], mv[6], mv[10], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    glMultMatrixf(inv);
-  }
-  glMatrixMode(GL_MODELVIEW);
+  LoadTextureMatrix(t, cube);
   return tex_gen;
 }
 
