@@ -72,8 +72,8 @@ class Reader {
       if (in_.Eof()) break;
     }
     FlushTris(true);
-    FreeUnusedRecords();
     if (root_ == nullptr || root_mesh_ == nullptr) throw Damaged{};
+    FreeUnusedRecords();
     if (log_b3d != 0) TraceMeshes();
     return root_mesh_;
   }

@@ -449,6 +449,8 @@ TEST_F(B3DReaderTest, DamagedFilesGiveNullOneLineAndLeaveNothing) {
   cases.push_back({"brush texture count past the end", Writer().Begin("BRUS").Int(100000).Finish()});
   cases.push_back({"a bone as the root", Writer().Node("b").BoneChunk({{0, 1.0f}}).Finish()});
   cases.push_back({"the header alone", Writer().Finish()});
+  cases.push_back({"textures and brushes without a mesh",
+                   Writer().Begin("TEXS").TexRecord("").End().Begin("BRUS").Int(1).BrushRecord("b", {0}).Finish()});
   {
     Writer w;
     for (int i = 0; i < 101; ++i) w.Node("n" + std::to_string(i)).MeshChunk().Vrts(0, 0, 0, three).End();
