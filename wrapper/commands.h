@@ -39,6 +39,7 @@
 #include "wrapper/post_fx.h"
 #include "wrapper/quaternion.h"
 #include "wrapper/shader.h"
+#include "wrapper/shadow.h"
 #include "wrapper/stencil.h"
 #include "wrapper/sprite.h"
 #include "wrapper/bone.h"
@@ -503,6 +504,11 @@ Ref<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width,
 
 // ==== Extended commands: shadows =====================================================
 
+// A stencil shadow cast by the mesh (static: its volume is built once).
+Ref<TShadowObject> CreateShadow(const Ref<TMesh>& mesh, int static_flag = 0);
+int FreeShadow(const Ref<TShadowObject>& shadow);
+// The shadow's volume is built again at its next update; 0.
+int ResetShadow(const Ref<TShadowObject>& shadow);
 // Shadow colour from four values 0-255; 0.
 int ShadowColor(int red, int green, int blue, int alpha);
 
@@ -512,6 +518,7 @@ Ref<TStencil> CreateStencil();
 int StencilAlpha(const Ref<TStencil>& stencil, float alpha);
 int StencilClsColor(const Ref<TStencil>& stencil, float red, float green, float blue);
 int StencilClsMode(const Ref<TStencil>& stencil, int clear_color, int clear_depth);
+int StencilMesh(const Ref<TStencil>& stencil, const Ref<TMesh>& mesh, int mode = 0);
 int StencilMode(const Ref<TStencil>& stencil, int mode, int comparison = 0);
 // The stencil applies to the following renders; Null switches stencil
 // testing off. 0.

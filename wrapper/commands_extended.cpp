@@ -188,6 +188,21 @@ Ref<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width,
 
 // ---- Shadows ----------------------------------------------------------------------
 
+Ref<TShadowObject> CreateShadow(const Ref<TMesh>& mesh, int static_flag) {
+  return TShadowObject::CreateShadow(mesh, static_flag);
+}
+
+int FreeShadow(const Ref<TShadowObject>& shadow) {
+  return Ask(shadow, &TShadowObject::FreeShadow);
+}
+
+int ResetShadow(const Ref<TShadowObject>& shadow) {
+  // Clearing the volume-built flag makes the next update build it again.
+  if (shadow != nullptr && shadow->shadow() != nullptr && shadow->VCreated != nullptr)
+    *shadow->VCreated = 0;
+  return 0;
+}
+
 int ShadowColor(int red, int green, int blue, int alpha) {
   qvShadowColor(red, green, blue, alpha);
   return 0;
@@ -204,6 +219,9 @@ int StencilClsColor(const Ref<TStencil>& stencil, float red, float green, float 
 }
 int StencilClsMode(const Ref<TStencil>& stencil, int clear_color, int clear_depth) {
   return Do(stencil, &TStencil::StencilClsMode, clear_color, clear_depth);
+}
+int StencilMesh(const Ref<TStencil>& stencil, const Ref<TMesh>& mesh, int mode) {
+  return Do(stencil, &TStencil::StencilMesh, mesh, mode);
 }
 int StencilMode(const Ref<TStencil>& stencil, int mode, int comparison) {
   return Do(stencil, &TStencil::StencilMode, mode, comparison);

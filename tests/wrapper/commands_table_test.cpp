@@ -36,11 +36,13 @@ struct Scene {
   Ref<TMesh> mesh;        // a cube under pivot
   Ref<TMesh> ball;        // a sphere beside the cube
   Ref<TSprite> sprite;
+  Ref<TBone> bone;        // made by the rows that need one
   Ref<TShader> shader;          // linked from two small stages
   Ref<TShaderObject> vertex;    // stages compiled for it, not attached
   Ref<TShaderObject> fragment;
   Ref<TStencil> stencil;
   Ref<TPostFX> fx;              // two passes after the camera
+  Ref<TShadowObject> shadow;    // cast by the cube
   std::vector<Ref<TSurface>> made_surfaces;  // surfaces a row made, freed afterwards
   std::vector<Ref<TTexture>> made_textures;  // textures a row made, freed afterwards
 };
@@ -97,6 +99,9 @@ Scene BuildScene() {
   s.fragment = TShaderObject::CreateFragShaderString(s.shader, kFragmentSource);
   s.stencil = TStencil::CreateStencil();
   s.fx = TPostFX::CreatePostFX(s.camera, 2);
+  s.shadow = TShadowObject::CreateShadow(s.mesh, 0);
+  // As after an update that built the volume.
+  if (s.shadow != nullptr && s.shadow->VCreated != nullptr) *s.shadow->VCreated = 1;
   return s;
 }
 
@@ -139,6 +144,7 @@ std::string Role(const Scene& s, const Wrapper* w) {
   if (w == s.fragment.get()) return "fragment stage";
   if (w == s.stencil.get()) return "stencil";
   if (w == s.fx.get()) return "fx";
+  if (w == s.shadow.get()) return "shadow";
   if (w == TGlobal::root_ent().get()) return "root";
   return "";
 }
@@ -257,6 +263,8 @@ std::string SceneState(const Scene& s) {
   }
   out += "\n";
   if (s.texture != nullptr) out += TextureState(*s.texture);
+  if (s.shadow != nullptr && s.shadow->VCreated != nullptr)
+    out += " shadow built " + I(*s.shadow->VCreated);
   if (s.brush != nullptr && s.brush->brush() != nullptr)
     out += " layer0 " + Role(s, s.brush->GetBrushTexture(0).get());
   return out;
@@ -339,6 +347,12 @@ const void* const kSomeAddress = reinterpret_cast<const void*>(std::uintptr_t{0x
   Row{#cmd, true, [](Scene& s) { return DESCRIBE(s, command_expr); }, [](Scene& s) { return DESCRIBE(s, ref_expr); }}
 // An action's reference: the call, then the action's result 0.
 #define ACT(expr) ((expr), 0)
+
+// A bone of the scene's cube, made on first use.
+Ref<TBone> BoneOf(Scene& s) {
+  if (s.bone == nullptr) s.bone = s.mesh->CreateBone(nullptr);
+  return s.bone;
+}
 
 // The mesh's first surface; Null without a mesh.
 Ref<TSurface> FirstSurface(const Scene& s) {
@@ -424,6 +438,7 @@ std::vector<Row> GeneralRows() {
       GROW(NewMesh, (), TMesh::NewMesh()),
       ROW(NewSurface, (s.mesh), s.mesh->NewSurface()),
       ROW(NewBone, (s.mesh), s.mesh->NewBone()),
+      GROW(NewAnimationKeys, (BoneOf(s)), TAnimationKeys::NewAnimationKeys(BoneOf(s))),
       ROW(FreeSurface, (FirstSurface(s)), ACT(FirstSurface(s)->FreeSurface())),
       ROW(LightMesh, (s.mesh, 255, 128, 0, 10, 1, 2, 3), ACT(s.mesh->LightMesh(255, 128, 0, 10, 1, 2, 3))),
       GROW(CreateBone, (s.mesh, s.child), TBone::CreateBone(s.mesh, s.child)),
@@ -448,15 +463,6 @@ std::vector<Row> GeneralRows() {
       ROW(FreeStencil, (s.stencil), s.stencil->FreeStencil()),
   };
 }
-
-// Commands of the general set whose wrapper types come later.
-const std::vector<std::string> kGeneralLater = {
-        
-       "NewAnimationKeys",    
-       
-        
-         
-     };
 
 std::vector<Row> StandardRows() {
   return {
@@ -656,14 +662,6 @@ std::vector<Row> StandardRows() {
   };
 }
 
-const std::vector<std::string> kStandardLater = {
-         
-        
-         
-         
-         
-       };
-
 std::vector<Row> ExtendedRows() {
   return {
       ROW(AddAnimSeq, (s.child, 12), s.child->AddAnimSeq(12)),
@@ -713,27 +711,19 @@ std::vector<Row> ExtendedRows() {
            (s.shader->GetShaderProgram() == ProgramOf(s))),
       GROW(LoadMaterial, ("no-such-strip.png", 1, 8, 8, 0, 2),
            TMaterial::LoadMaterial("no-such-strip.png", 1, 8, 8, 0, 2)),
+      GROW(CreateShadow, (s.ball, 1), TShadowObject::CreateShadow(s.ball, 1)),
+      ROW(FreeShadow, (s.shadow), s.shadow->FreeShadow()),
+      ROW(ResetShadow, (s.shadow), ACT(s.shadow->ResetShadow())),
       GROW(ShadowColor, (10, 20, 30, 40), ACT(qvShadowColor(10, 20, 30, 40))),
       GROW(CreateStencil, (), TStencil::CreateStencil()),
       ROW(StencilAlpha, (s.stencil, 0.5f), ACT(s.stencil->StencilAlpha(0.5f))),
       ROW(StencilClsColor, (s.stencil, 1, 2, 3), ACT(s.stencil->StencilClsColor(1, 2, 3))),
       ROW(StencilClsMode, (s.stencil, 0, 1), ACT(s.stencil->StencilClsMode(0, 1))),
+      ROW(StencilMesh, (s.stencil, s.ball, 1), ACT(s.stencil->StencilMesh(s.ball, 1))),
       ROW(StencilMode, (s.stencil, 1, 2), ACT(s.stencil->StencilMode(1, 2))),
       GROW(UseStencil, (s.stencil), ACT(qvUseStencil(s.stencil->stencil()))),
   };
 }
-
-const std::vector<std::string> kExtendedLater = {
-        
-        
-        
-         
-         
-         
-        
-      "CreateShadow", "FreeShadow", "ResetShadow",
-        "StencilMesh",
-     };
 
 std::vector<Row> AllRows() {
   std::vector<Row> all = GeneralRows();
@@ -795,19 +785,18 @@ class CommandTableTest : public gltest::GLTest {
 
 // ---- Tests ----------------------------------------------------------------------------------
 
-TEST(CommandListTest, EveryCommandOfTheThreeSetsHasOneRowOrIsLaterAndNoneTwice) {
+TEST(CommandListTest, EveryCommandOfTheThreeSetsHasOneRowAndNoneTwice) {
+  // The general set less its six loader commands, the standard set, and the
+  // extended commands of animation, planes, post-processing, shaders,
+  // shadows and stencils.
   const struct {
     std::vector<Row> rows;
-    const std::vector<std::string>* later;
-    std::size_t count;  // the set's commands that this module owns
-  } sets[] = {{GeneralRows(), &kGeneralLater, 72},
-              {StandardRows(), &kStandardLater, 188},
-              {ExtendedRows(), &kExtendedLater, 56}};
+    std::size_t count;
+  } sets[] = {{GeneralRows(), 72}, {StandardRows(), 188}, {ExtendedRows(), 56}};
   std::set<std::string> seen;
   for (const auto& set : sets) {
-    EXPECT_EQ(set.rows.size() + set.later->size(), set.count);
+    EXPECT_EQ(set.rows.size(), set.count);
     for (const Row& row : set.rows) EXPECT_TRUE(seen.insert(row.name).second) << row.name;
-    for (const std::string& name : *set.later) EXPECT_TRUE(seen.insert(name).second) << name;
   }
 }
 
