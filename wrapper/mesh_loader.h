@@ -70,10 +70,10 @@ std::shared_ptr<TMeshLoader>& mesh_loader_head();
 // " Invalid <ext> stream: <url>" in the debug log and Null. The stream
 // overloads offer the caller's stream (from its position) as it is, with an
 // empty url; the stream is closed afterwards either way.
-Ref<TMesh> LoadMesh(const std::string& url, const Ref<TEntity>& parent);
-Ref<TMesh> LoadAnimMesh(const std::string& url, const Ref<TEntity>& parent);
-Ref<TMesh> LoadMesh(const toolkit::StreamPtr& url, const Ref<TEntity>& parent);
-Ref<TMesh> LoadAnimMesh(const toolkit::StreamPtr& url, const Ref<TEntity>& parent);
+Ref<TMesh> LoadMesh(const std::string& url, const Ref<TEntity>& parent = nullptr);
+Ref<TMesh> LoadAnimMesh(const std::string& url, const Ref<TEntity>& parent = nullptr);
+Ref<TMesh> LoadMesh(const toolkit::StreamPtr& url, const Ref<TEntity>& parent = nullptr);
+Ref<TMesh> LoadAnimMesh(const toolkit::StreamPtr& url, const Ref<TEntity>& parent = nullptr);
 
 // The first loader from the head that can load the extension, else Null.
 std::shared_ptr<TMeshLoader> FindMeshLoader(const std::string& extension);
@@ -89,6 +89,6 @@ std::shared_ptr<TMeshLoader> FindMeshLoader(const std::string& extension);
 //   "notrans" / "trans"                            loader_3ds_trans := 0 / 1
 //   "debug" / "nodebug"                            the four reader trace switches := 1 / 0
 // Any other keyword changes nothing. Returns 0.
-int MeshLoader(const std::string& keyword, int flags);
+int MeshLoader(const std::string& keyword, int flags = 0);
 
 }  // namespace quarvel
