@@ -29,9 +29,9 @@ static void SetEnvColor(GLenum target, const Texture& t) {
   glTexEnvfv(target, GL_TEXTURE_ENV_COLOR, c);
 }
 
-// The texture-environment settings of a texture's combine mode.
-void SetTextureCombineMode(const Texture& t) {
-  switch (t.blend) {
+// The environment of combine modes 0-5, and modulate for any other value.
+void SetBasicCombineMode(int blend) {
+  switch (blend) {
     case 0:
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
       break;
@@ -52,6 +52,15 @@ void SetTextureCombineMode(const Texture& t) {
       glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
       glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
       break;
+    default:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      break;
+  }
+}
+
+// The texture-environment settings of a texture's combine mode.
+void SetTextureCombineMode(const Texture& t) {
+  switch (t.blend) {
     case 6:
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
       break;
@@ -91,7 +100,7 @@ void SetTextureCombineMode(const Texture& t) {
       break;
     }
     default:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      SetBasicCombineMode(t.blend);
       break;
   }
 }

@@ -14,3 +14,6 @@ void SetTexture2DFilterAndWrap(int flags);
 // other value modulate). The combine modes set the unit's colour scale, so a
 // doubling left by mode 5 never carries over to the next texture.
 void SetTextureCombineMode(const Texture& t);
+// The same for modes 0-5 alone (any other value modulate): the environment of
+// the particle, fluid, voxel and terrain draws.
+void SetBasicCombineMode(int blend);

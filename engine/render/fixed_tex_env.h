@@ -1,13 +1,8 @@
-// The texture environment that the particle, fluid and voxel draws give a
-// texture unit, by the texture's combine mode: 0 replace, 1 decal,
-// 2 modulate, 3 add, 4 dot3, 5 modulate twice; any other value modulate.
-// The modes that combine set the unit's colour scale, so a doubling never
-// carries over to a later draw.
+// Texture-layer state shared by the mesh, particle, fluid, voxel and terrain
+// draws (their texture environment is SetBasicCombineMode, texture_params.h).
 #pragma once
 
 class Texture;
-
-void SetFixedTexEnv(int blend);
 
 // Loads the texture matrix of a texture layer: its position, angle and scale,
 // the sphere-map flip, and for a cube map the flip and the inverse camera

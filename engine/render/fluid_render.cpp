@@ -17,6 +17,7 @@
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
 #include "engine/render/draw_state.h"
+#include "engine/material/texture_params.h"
 #include "engine/render/fixed_tex_env.h"
 #include "engine/special/fluid.h"
 
@@ -77,7 +78,7 @@ bool FluidLayer(int i, Texture& t, GLuint name, bool after_cube) {
     glDisable(GL_TEXTURE_CUBE_MAP);
     glDisable(GL_TEXTURE_GEN_R);
   }
-  SetFixedTexEnv(t.blend);
+  SetBasicCombineMode(t.blend);
 
   LoadTextureMatrix(t, cube);
   return cube;

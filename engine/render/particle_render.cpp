@@ -15,6 +15,7 @@
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
 #include "engine/render/draw_state.h"
+#include "engine/material/texture_params.h"
 #include "engine/render/fixed_tex_env.h"
 #include "engine/special/particle_batch.h"
 
@@ -60,7 +61,7 @@ void ParticleBatch::Render() {
     glClientActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     if ((tex->flags & TEX_MASKED) != 0) glEnable(GL_ALPHA_TEST);
-    SetFixedTexEnv(tex->blend);
+    SetBasicCombineMode(tex->blend);
     glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
     GLuint name = static_cast<GLuint>(brush.cache_frame[0]);
     if (name == 0) name = tex->EnsureGLName();

@@ -18,6 +18,7 @@
 #include "engine/core/light.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
+#include "engine/material/texture_params.h"
 #include "engine/render/fixed_tex_env.h"
 #include "engine/render/draw_state.h"
 #include "engine/special/geosphere.h"
@@ -97,7 +98,7 @@ bool SetLayer(int i, const Texture& t, GLuint name, bool anisotropy, bool earlie
   }
   if (!tex_gen && earlier_tex_gen) TexGenOff();
 
-  SetFixedTexEnv(t.blend);
+  SetBasicCombineMode(t.blend);
 
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   const float* stream = Terrain::vertices.empty() ? nullptr : Terrain::vertices.data();

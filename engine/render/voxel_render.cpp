@@ -19,6 +19,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
 #include "engine/render/draw_state.h"
+#include "engine/material/texture_params.h"
 #include "engine/render/fixed_tex_env.h"
 #include "engine/special/voxel_sprite.h"
 
@@ -110,7 +111,7 @@ void VoxelSprite::Render() {
       glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     }
-    SetFixedTexEnv(t->blend);
+    SetBasicCombineMode(t->blend);
     if (buffers) {
       glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[2]));
       glTexCoordPointer(3, GL_FLOAT, 0, nullptr);
