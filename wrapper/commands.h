@@ -26,6 +26,7 @@
 #include <string>
 
 #include "wrapper/animation_keys.h"
+#include "wrapper/batch_sprite.h"
 #include "wrapper/brush.h"
 #include "wrapper/camera.h"
 #include "wrapper/entity.h"
@@ -513,6 +514,24 @@ int FreeShadow(const Ref<TShadowObject>& shadow);
 int ResetShadow(const Ref<TShadowObject>& shadow);
 // Shadow colour from four values 0-255; 0.
 int ShadowColor(int red, int green, int blue, int alpha);
+
+// ==== Extended commands: batch sprites ================================================
+
+// Moves the mesh of batch `batch_id` (0: the newest batch) under the parent
+// (Null: top level); 0.
+int BatchSpriteParent(int batch_id, const Ref<TEntity>& parent = nullptr, int global = 0);
+// The existing wrapper of the sprite's batch mesh (Null sprite: the newest
+// batch's), or Null; it makes no wrapper.
+Ref<TEntity> BatchSpriteEntity(const Ref<TBatchSprite>& sprite = nullptr);
+// Positions the mesh of the sprite's batch; 0.
+int BatchSpriteOrigin(const Ref<TBatchSprite>& sprite, float x, float y, float z);
+// A sprite in the newest batch (batch 1 made when none exists), or in the
+// batch of a batch mesh given as parent; Null when the batch is full.
+Ref<TBatchSprite> CreateBatchSprite(const Ref<TEntity>& parent = nullptr);
+// Loads a texture onto a batch (id 0 or outside the batches made: the
+// newest); additive blending unless the flags have 2 or 4. Answers the
+// batch's mesh.
+Ref<TBatchSpriteMesh> LoadBatchTexture(const std::string& file, int flags = 0, int batch_id = 0);
 
 // ==== Extended commands: stencils =====================================================
 

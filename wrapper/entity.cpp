@@ -95,9 +95,21 @@ int TakeOut(WrapperList& mirror, const std::vector<Ref<Wrapper>>& wrappers) {
   return taken;
 }
 
+// The sprites of a batch, which the free of their batch mesh frees first
+// although they are not its children; none for any other entity.
+std::vector<Entity*> BatchSprites(Entity* e) {
+  auto* batch = dynamic_cast<BatchSpriteMesh*>(e);
+  const std::int32_t n = batch != nullptr ? qvBatchSpriteMeshListSize(batch, 4) : 0;
+  if (n <= 0) return {};
+  std::vector<BatchSprite*> sprites(static_cast<std::size_t>(n));
+  sprites.resize(static_cast<std::size_t>(qvBatchSpriteMeshListCopy(batch, 4, sprites.data(), n)));
+  return std::vector<Entity*>(sprites.begin(), sprites.end());
+}
+
 // The engine entity and every entity below it, each once, parents first
 // (child lists in order; an entity lent into another's child list is
-// reached there too, as the engine's free reaches it).
+// reached there too, as the engine's free reaches it; a batch mesh's
+// sprites, with their own subtrees, count as below it).
 std::vector<Entity*> Subtree(Entity* top) {
   std::vector<Entity*> out;
   std::unordered_set<Entity*> seen;
@@ -112,6 +124,8 @@ std::vector<Entity*> Subtree(Entity* top) {
     children.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
     std::int32_t cursor = 0;
     for (std::int32_t i = 0; i < n; ++i) children.push_back(qvEntityListItem(e, 2, &cursor));
+    const std::vector<Entity*> sprites = BatchSprites(e);
+    children.insert(children.begin(), sprites.begin(), sprites.end());
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
   }
   return out;

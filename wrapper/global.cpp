@@ -6,6 +6,7 @@
 #include <string>
 
 #include "toolkit/runtime.h"
+#include "wrapper/batch_sprite.h"
 #include "wrapper/brush.h"
 #include "wrapper/camera.h"
 #include "wrapper/debug_dump.h"
@@ -42,7 +43,7 @@ Entity* EnginePivot(int i) { return qvGlobalEntityObj(kCollisionClass, kFirstPiv
 // this order, after the pick wrapper's and before the texture wrapper's.
 void InitShadowGlobals() { TShadowObject::InitGlobals(); }
 void InitTerrainGlobals() {}
-void InitBatchSpriteGlobals() {}
+void InitBatchSpriteGlobals() { TBatchSprite::InitGlobals(); }
 // The shadow and terrain mirrors join CopyList here; answers whether the
 // list was one of them.
 bool CopyLaterList(WrapperList& list) {

@@ -153,7 +153,8 @@ class TMesh : public TEntity {
   void MeshBlue(float blue);
   void MeshAlpha(float alpha);
   void TreeCheck();
-  void Render();
+  // The engine mesh's render; kinds that draw otherwise override it.
+  virtual void Render();
   void UpdateShadow();
 
   // Overrides.

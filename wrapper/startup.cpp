@@ -11,6 +11,7 @@
 #include "toolkit/image_io.h"
 #include "toolkit/runtime.h"
 #include "wrapper/animation_keys.h"
+#include "wrapper/batch_sprite.h"
 #include "wrapper/brush.h"
 #include "wrapper/camera.h"
 #include "wrapper/dds_module.h"
@@ -38,7 +39,9 @@ void MakeMD2NormalTable() {
   for (int i = 0; i < 3 * kMD2Normals; ++i) md2_normals[i] = table[i];
 }
 // The terrain and action lists and the batch-sprite mesh array.
-void MakeSpecialLists() {}
+void MakeSpecialLists() {
+  TBatchSprite::batch_list();
+}
 // One TMeshLoaderQuarvel, then one TMeshLoaderMax: each goes to the head of
 // the mesh-loader list, so the wrapper's own readers are asked first.
 void MakeMeshLoaders() {

@@ -36,6 +36,22 @@ void qvBatchSpriteOrigin(BatchSprite* sprite, float x, float y, float z) {
   sprite->BatchSpriteOrigin(x, y, z);
 }
 
+std::int32_t qvBatchSpriteMeshListSize(BatchSpriteMesh* mesh, int list_no) {
+  if (mesh == nullptr || list_no != 4) return 0;
+  return static_cast<std::int32_t>(mesh->sprite_list.size());
+}
+
+std::int32_t qvBatchSpriteMeshListCopy(BatchSpriteMesh* mesh, int list_no, BatchSprite** out,
+                                       std::int32_t capacity) {
+  if (mesh == nullptr || list_no != 4 || out == nullptr) return 0;
+  std::int32_t n = 0;
+  for (BatchSprite* s : mesh->sprite_list) {
+    if (n >= capacity) break;
+    out[n++] = s;
+  }
+  return n;
+}
+
 // ---- Particle emitters and particle batches ----------------------------------------
 
 ParticleEmitter* qvCreateParticleEmitter(Entity* particle, Entity* parent) {

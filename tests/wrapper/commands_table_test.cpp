@@ -43,6 +43,9 @@ struct Scene {
   Ref<TStencil> stencil;
   Ref<TPostFX> fx;              // two passes after the camera
   Ref<TShadowObject> shadow;    // cast by the cube
+  Ref<TBatchSpriteMesh> batch;   // a batch of its own, made by the rows that need one
+  Ref<TBatchSprite> batch_sprite;  // in that batch
+  int batch_id = 0;
   std::vector<Ref<TSurface>> made_surfaces;  // surfaces a row made, freed afterwards
   std::vector<Ref<TTexture>> made_textures;  // textures a row made, freed afterwards
 };
@@ -145,6 +148,8 @@ std::string Role(const Scene& s, const Wrapper* w) {
   if (w == s.stencil.get()) return "stencil";
   if (w == s.fx.get()) return "fx";
   if (w == s.shadow.get()) return "shadow";
+  if (w == s.batch.get()) return "batch";
+  if (w == s.batch_sprite.get()) return "batch sprite";
   if (w == TGlobal::root_ent().get()) return "root";
   return "";
 }
@@ -251,7 +256,8 @@ std::string SceneState(const Scene& s) {
   for (const Ref<TEntity>& e : {Ref<TEntity>(s.pivot), Ref<TEntity>(s.child),
                                 Ref<TEntity>(s.camera), Ref<TEntity>(s.light),
                                 Ref<TEntity>(s.mesh), Ref<TEntity>(s.ball),
-                                Ref<TEntity>(s.sprite)}) {
+                                Ref<TEntity>(s.sprite), Ref<TEntity>(s.batch),
+                                Ref<TEntity>(s.batch_sprite)}) {
     out += e != nullptr ? EntityState(s, *e) : std::string("null");
     out += "\n";
   }
@@ -352,6 +358,30 @@ const void* const kSomeAddress = reinterpret_cast<const void*>(std::uintptr_t{0x
 Ref<TBone> BoneOf(Scene& s) {
   if (s.bone == nullptr) s.bone = s.mesh->CreateBone(nullptr);
   return s.bone;
+}
+
+// A batch of the scene's own (the newest batch) with one sprite in it,
+// made on first use; Null in the scene of Null objects.
+Ref<TBatchSprite> BatchSpriteOf(Scene& s) {
+  if (s.pivot == nullptr) return nullptr;
+  if (s.batch_sprite == nullptr) {
+    s.batch = TBatchSprite::CreateBatchMesh(*TBatchSprite::current_batch + 1);
+    s.batch_id = *TBatchSprite::current_batch;
+    s.batch_sprite = TBatchSprite::CreateBatchSprite(s.batch);
+  }
+  return s.batch_sprite;
+}
+Ref<TBatchSpriteMesh> BatchMeshOf(Scene& s) {
+  BatchSpriteOf(s);
+  return s.batch;
+}
+int BatchIdOf(Scene& s) {
+  BatchSpriteOf(s);
+  return s.batch_id;
+}
+// 1 when the mesh answered is the scene batch's (LoadBatchTexture wraps it anew).
+int IsSceneBatch(const Scene& s, const Ref<TBatchSpriteMesh>& mesh) {
+  return mesh != nullptr && s.batch != nullptr && mesh->instance == s.batch->instance ? 1 : 0;
 }
 
 // The mesh's first surface; Null without a mesh.
@@ -722,6 +752,14 @@ std::vector<Row> ExtendedRows() {
       ROW(StencilMesh, (s.stencil, s.ball, 1), ACT(s.stencil->StencilMesh(s.ball, 1))),
       ROW(StencilMode, (s.stencil, 1, 2), ACT(s.stencil->StencilMode(1, 2))),
       GROW(UseStencil, (s.stencil), ACT(qvUseStencil(s.stencil->stencil()))),
+      GROW(BatchSpriteParent, (BatchIdOf(s), s.pivot, 0),
+           ACT(TBatchSprite::BatchSpriteParent(BatchIdOf(s), s.pivot, 0))),
+      GROW(BatchSpriteEntity, (BatchSpriteOf(s)), TBatchSprite::BatchSpriteEntity(BatchSpriteOf(s))),
+      ROW(BatchSpriteOrigin, (BatchSpriteOf(s), 1, 2, 3), ACT(BatchSpriteOf(s)->BatchSpriteOrigin(1, 2, 3))),
+      GROW(CreateBatchSprite, (BatchMeshOf(s)), TBatchSprite::CreateBatchSprite(BatchMeshOf(s))),
+      Row{"LoadBatchTexture", false,
+          [](Scene& s) { return DESCRIBE(s, IsSceneBatch(s, LoadBatchTexture("no-such-batch.png", 1, BatchIdOf(s)))); },
+          [](Scene& s) { return DESCRIBE(s, IsSceneBatch(s, TBatchSprite::LoadBatchTexture("no-such-batch.png", 1, BatchIdOf(s)))); }},
   };
 }
 
@@ -788,11 +826,11 @@ class CommandTableTest : public gltest::GLTest {
 TEST(CommandListTest, EveryCommandOfTheThreeSetsHasOneRowAndNoneTwice) {
   // The general set less its six loader commands, the standard set, and the
   // extended commands of animation, planes, post-processing, shaders,
-  // shadows and stencils.
+  // shadows, stencils and batch sprites.
   const struct {
     std::vector<Row> rows;
     std::size_t count;
-  } sets[] = {{GeneralRows(), 72}, {StandardRows(), 188}, {ExtendedRows(), 56}};
+  } sets[] = {{GeneralRows(), 72}, {StandardRows(), 188}, {ExtendedRows(), 61}};
   std::set<std::string> seen;
   for (const auto& set : sets) {
     EXPECT_EQ(set.rows.size(), set.count);
