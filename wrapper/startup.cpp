@@ -15,6 +15,7 @@
 #include "wrapper/brush.h"
 #include "wrapper/camera.h"
 #include "wrapper/dds_module.h"
+#include "wrapper/debug.h"
 #include "wrapper/global.h"
 #include "wrapper/hardware_info.h"
 #include "wrapper/light.h"
@@ -61,6 +62,8 @@ int InitEngineModule() {
   InitPixmapLoaderModule();
   toolkit::InitJpegLoader();
   toolkit::InitPngLoader();
+  // The scene inspector's type.
+  TDebug::Register();
   return 0;
 }
 

@@ -7,7 +7,8 @@ namespace quarvel {
 
 // The top module's start-up: the wrapper module, then the image loaders of
 // the pixmap-loader chain (the stb_image loader, the toolkit's JPEG and PNG
-// loaders). Runs once; later calls do nothing. Returns 0.
+// loaders), and the scene inspector's type (TDebug). Runs once; later calls
+// do nothing. Returns 0.
 int InitEngineModule();
 
 // The wrapper module's start-up: the DDS image loader, the wrapper lists and
