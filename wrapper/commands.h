@@ -49,6 +49,9 @@
 #include "wrapper/surface.h"
 #include "wrapper/texture.h"
 #include "wrapper/vector.h"
+// Terrains and special entities.
+#include "wrapper/special.h"
+#include "wrapper/terrain.h"
 
 namespace quarvel {
 
@@ -544,5 +547,72 @@ int StencilMode(const Ref<TStencil>& stencil, int mode, int comparison = 0);
 // The stencil applies to the following renders; Null switches stencil
 // testing off. 0.
 int UseStencil(const Ref<TStencil>& stencil);
+
+// ==== Extended commands: terrains ====================================================
+
+// A terrain of size x size cells (0 or less: without heights).
+Ref<TTerrain> CreateTerrain(int size = 0, const Ref<TEntity>& parent = nullptr);
+// Heights from a grey image; a file that does not load gives a flat 128 x 128 terrain.
+Ref<TTerrain> LoadTerrain(const std::string& file, const Ref<TEntity>& parent = nullptr);
+int ModifyTerrain(const Ref<TTerrain>& terrain, int x, int z, float height);
+float TerrainHeight(const Ref<TTerrain>& terrain, int x, int z);
+// A world point in the terrain's space: x, the height of the surface under
+// it, z.
+float TerrainX(const Ref<TTerrain>& terrain, float x, float y, float z);
+float TerrainY(const Ref<TTerrain>& terrain, float x, float y, float z);
+float TerrainZ(const Ref<TTerrain>& terrain, float x, float y, float z);
+
+// ==== Extended commands: metaballs and fluids ==========================================
+
+// A blob of the fluid with that charge.
+Ref<TBlob> CreateBlob(const Ref<TFluid>& fluid, float radius,
+                      const Ref<TEntity>& parent = nullptr);
+Ref<TFluid> CreateFluid();
+// The fluid's field becomes the grid of width x height x depth floats, which
+// it reads at every render: the grid must outlive those renders; 0.
+int FluidArray(const Ref<TFluid>& fluid, float* data, int width, int height, int depth);
+// The fluid's field becomes the function (Null: its blobs again); 0.
+int FluidFunction(const Ref<TFluid>& fluid, TFluid::FieldFunction function);
+int FluidThreshold(const Ref<TFluid>& fluid, float threshold);
+
+// ==== Extended commands: geospheres and octrees ========================================
+
+Ref<TGeosphere> CreateGeosphere(int size = 0, const Ref<TEntity>& parent = nullptr);
+// The vertical scale of the geosphere's heights; 0.
+int GeosphereHeight(const Ref<TGeosphere>& geosphere, float height);
+Ref<TGeosphere> LoadGeosphere(const std::string& file, const Ref<TEntity>& parent = nullptr);
+int ModifyGeosphere(const Ref<TGeosphere>& geosphere, int x, int z, float height);
+Ref<TOcTree> CreateOcTree(float width, float height, float depth,
+                          const Ref<TEntity>& parent = nullptr);
+int OctreeBlock(const Ref<TOcTree>& octree, const Ref<TMesh>& mesh, int level, float x, float y,
+                float z, float near_dist = 0.0f, float far_dist = 0.0f);
+int OctreeMesh(const Ref<TOcTree>& octree, const Ref<TMesh>& mesh, int level, float x, float y,
+               float z, float near_dist = 0.0f, float far_dist = 0.0f);
+
+// ==== Extended commands: particles =====================================================
+
+// An emitter of copies of the particle entity.
+Ref<TParticleEmitter> CreateParticleEmitter(const Ref<TEntity>& particle,
+                                            const Ref<TEntity>& parent = nullptr);
+int EmitterVector(const Ref<TParticleEmitter>& emitter, float x, float y, float z);
+int EmitterRate(const Ref<TParticleEmitter>& emitter, float rate);
+int EmitterParticleLife(const Ref<TParticleEmitter>& emitter, int life);
+// Called per live particle and world update with the engine particle; 0.
+int EmitterParticleFunction(const Ref<TParticleEmitter>& emitter,
+                            TParticleEmitter::ParticleFunction function);
+int EmitterParticleSpeed(const Ref<TParticleEmitter>& emitter, float speed);
+int EmitterVariance(const Ref<TParticleEmitter>& emitter, float variance);
+// The settings of the particle batch of the sprite's texture, blend and
+// order (made when missing): colour change per render, drift per render,
+// trail length; 0.
+int ParticleColor(const Ref<TEntity>& sprite, float red, float green, float blue,
+                  float alpha = 0.0f);
+int ParticleVector(const Ref<TEntity>& sprite, float x, float y, float z);
+int ParticleTrail(const Ref<TEntity>& sprite, int length);
+
+// ==== Extended commands: voxel sprites =================================================
+
+Ref<TVoxelSprite> CreateVoxelSprite(int slices = 0, const Ref<TEntity>& parent = nullptr);
+int VoxelSpriteMaterial(const Ref<TVoxelSprite>& voxel_sprite, const Ref<TMaterial>& material);
 
 }  // namespace quarvel

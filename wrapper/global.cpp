@@ -18,6 +18,7 @@
 #include "wrapper/pivot.h"
 #include "wrapper/shader.h"
 #include "wrapper/shadow.h"
+#include "wrapper/terrain.h"
 #include "wrapper/texture.h"
 
 namespace quarvel {
@@ -42,11 +43,15 @@ Entity* EnginePivot(int i) { return qvGlobalEntityObj(kCollisionClass, kFirstPiv
 // The shadow, terrain and batch-sprite wrappers bind their globals here, in
 // this order, after the pick wrapper's and before the texture wrapper's.
 void InitShadowGlobals() { TShadowObject::InitGlobals(); }
-void InitTerrainGlobals() {}
+void InitTerrainGlobals() { TTerrain::InitGlobals(); }
 void InitBatchSpriteGlobals() { TBatchSprite::InitGlobals(); }
 // The shadow and terrain mirrors join CopyList here; answers whether the
 // list was one of them.
 bool CopyLaterList(WrapperList& list) {
+  if (&list == &TTerrain::terrain_list()) {
+    TTerrain::CopyList_(list);
+    return true;
+  }
   if (&list != &TShadowObject::shadow_list()) return false;
   TShadowObject::CopyList_(list);
   return true;

@@ -26,6 +26,7 @@
 #include "wrapper/quaternion.h"
 #include "wrapper/shadow.h"
 #include "wrapper/surface.h"
+#include "wrapper/terrain.h"
 #include "wrapper/texture.h"
 #include "wrapper/vector.h"
 
@@ -41,6 +42,7 @@ void MakeMD2NormalTable() {
 }
 // The terrain and action lists and the batch-sprite mesh array.
 void MakeSpecialLists() {
+  TTerrain::terrain_list();
   TBatchSprite::batch_list();
 }
 // One TMeshLoaderQuarvel, then one TMeshLoaderMax: each goes to the head of

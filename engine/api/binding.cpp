@@ -1,6 +1,9 @@
 // Statics and global collections by class and member number.
 #include "engine/api/binding.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <list>
 
 #include "engine/api/binding_cursor.h"
@@ -159,6 +162,13 @@ float* qvGlobalFloatPtr(int class_no, int member_no) {
     default:
       return nullptr;
   }
+}
+
+std::int32_t qvGlobalArrayLength(int class_no, int member_no) {
+  if (class_no == 51 && member_no == 4)
+    return static_cast<std::int32_t>(
+        std::min<std::size_t>(Terrain::vertices.size(), static_cast<std::size_t>(INT_MAX)));
+  return 0;
 }
 
 Camera* qvGlobalCameraObj(int class_no, int member_no) {

@@ -72,6 +72,10 @@ Entity* qvGlobalEntityObj(int class_no, int member_no);
 Shader* qvGlobalShaderObj(int class_no, int member_no);
 Surface* qvGlobalPickedSurfaceObj(int class_no, int member_no);
 
+// The number of elements a growable static array holds now: (51, 4) the
+// floats of the terrain vertex stream. 0 for pairs not served.
+std::int32_t qvGlobalArrayLength(int class_no, int member_no);
+
 // ---- Global collections -----------------------------------------------------
 std::int32_t qvGlobalListSize(int class_no, int list_no);
 // Entity lists (12, 1), (12, 26), (35, 1); brushes (5, 12); cameras (6, 1);

@@ -48,6 +48,14 @@ struct Scene {
   int batch_id = 0;
   std::vector<Ref<TSurface>> made_surfaces;  // surfaces a row made, freed afterwards
   std::vector<Ref<TTexture>> made_textures;  // textures a row made, freed afterwards
+  // Terrains and special entities, all under pivot (freed with it).
+  Ref<TTerrain> terrain;
+  Ref<TGeosphere> geosphere;
+  Ref<TOcTree> octree;
+  Ref<TFluid> fluid;
+  Ref<TBlob> blob;
+  Ref<TParticleEmitter> emitter;  // of the sprite, never spawning
+  Ref<TVoxelSprite> voxel;
 };
 
 const char* const kVertexSource = "void main() { gl_Position = ftransform(); }";
@@ -70,6 +78,21 @@ Ref<TSurface> BuildSurface() {
   Ref<TSurface> s = TSurface::CreateObject(qvSurfaceCopy(first));
   qvFreeEntity(holder);
   return s;
+}
+
+void AddSpecialEntities(Scene& s) {
+  s.terrain = TTerrain::CreateTerrain(8, s.pivot);
+  s.geosphere = TGeosphere::CreateGeosphere(8, s.pivot);
+  s.octree = TOcTree::CreateOcTree(10.0f, 10.0f, 10.0f, s.pivot);
+  s.fluid = TFluid::CreateFluid();
+  s.fluid->EntityParent(s.pivot, 0);
+  s.blob = TBlob::CreateBlob(s.fluid, 1.5f, s.pivot);
+  s.emitter = TParticleEmitter::CreateParticleEmitter(s.sprite, s.pivot);
+  s.emitter->EmitterRate(0.0f);
+  s.voxel = TVoxelSprite::CreateVoxelSprite(2, s.pivot);
+  // The particle batch of the sprite's key exists before the rows run, so
+  // that a row and its reference find the same one.
+  qvParticleTrail(s.sprite->entity(), 1);
 }
 
 Scene BuildScene() {
@@ -105,6 +128,7 @@ Scene BuildScene() {
   s.shadow = TShadowObject::CreateShadow(s.mesh, 0);
   // As after an update that built the volume.
   if (s.shadow != nullptr && s.shadow->VCreated != nullptr) *s.shadow->VCreated = 1;
+  AddSpecialEntities(s);
   return s;
 }
 
@@ -251,6 +275,8 @@ struct Describer {
   }
 };
 
+std::string SpecialState(const Scene& s);
+
 std::string SceneState(const Scene& s) {
   std::string out;
   for (const Ref<TEntity>& e : {Ref<TEntity>(s.pivot), Ref<TEntity>(s.child),
@@ -273,6 +299,35 @@ std::string SceneState(const Scene& s) {
     out += " shadow built " + I(*s.shadow->VCreated);
   if (s.brush != nullptr && s.brush->brush() != nullptr)
     out += " layer0 " + Role(s, s.brush->GetBrushTexture(0).get());
+  out += SpecialState(s);
+  return out;
+}
+
+// The state of the terrains and special entities that the rows change.
+std::string SpecialState(const Scene& s) {
+  std::string out = "\nspecial";
+  if (Terrain* t = s.terrain != nullptr ? s.terrain->terrain() : nullptr)
+    out += " terrain" + F(qvTerrainHeight(t, 1, 2)) + F(t->vsize);
+  if (Geosphere* g = s.geosphere != nullptr ? s.geosphere->geosphere() : nullptr)
+  {
+    double heights = 0.0;
+    for (long long k = 0; k < g->GridEntries(); ++k) heights += g->HeightAt(k);
+    out += " geosphere" + F(g->vsize) + F(static_cast<float>(heights));
+  }
+  if (s.octree != nullptr && s.octree->entity() != nullptr)
+    out += " octree" + I(s.octree->CountChildren());
+  if (Fluid* f = s.fluid != nullptr ? s.fluid->fluid() : nullptr)
+    out += " fluid" + F(f->threshold) + I(f->field_mode) + (f->field_function != nullptr ? "f" : "-") +
+           I(static_cast<int>(f->blob_list.size()));
+  if (ParticleEmitter* e = s.emitter != nullptr ? s.emitter->emitter() : nullptr)
+    out += " emitter" + F(e->vector_x) + F(e->vector_y) + F(e->vector_z) + I(e->rate) +
+           I(e->particle_life) + F(e->particle_speed) + F(e->variance) +
+           (e->particle_function != nullptr ? "f" : "-");
+  if (VoxelSprite* v = s.voxel != nullptr ? s.voxel->voxel_sprite() : nullptr)
+    out += " voxel" + I(v->no_materials);
+  for (ParticleBatch* b : ParticleBatch::particle_batch_list)
+    out += " batch" + I(b->trail) + F(b->px) + F(b->py) + F(b->pz) + F(b->brush.red) +
+           F(b->brush.alpha);
   return out;
 }
 
@@ -290,7 +345,9 @@ std::vector<std::int64_t> Sizes() {
           static_cast<std::int64_t>(TBrush::brush_list().size()),
           static_cast<std::int64_t>(TEntity::Family().size()),
           static_cast<std::int64_t>(TTexture::tex_list().size()),
-          static_cast<std::int64_t>(TTexture::tex_list_loaded().size())};
+          static_cast<std::int64_t>(TTexture::tex_list_loaded().size()),
+          qvGlobalListSize(51, 1),
+          static_cast<std::int64_t>(TTerrain::terrain_list().size())};
 }
 
 std::vector<std::int64_t> Growth(const std::vector<std::int64_t>& a,
@@ -763,9 +820,53 @@ std::vector<Row> ExtendedRows() {
   };
 }
 
+// Values the fluid rows hand over.
+float* FluidGrid() {
+  static float grid[8] = {0, 1, 0, 1, 1, 0, 1, 0};
+  return grid;
+}
+float FieldOne(float, float, float) { return 1.0f; }
+int KeepParticle(Entity*, int life) { return life; }
+
+std::vector<Row> TerrainSpecialRows() {
+  return {
+      GROW(CreateTerrain, (4, s.child), TTerrain::CreateTerrain(4, s.child)),
+      GROW(LoadTerrain, ("no-such-map.png", s.child), TTerrain::LoadTerrain("no-such-map.png", s.child)),
+      ROW(ModifyTerrain, (s.terrain, 1, 2, 0.5f), ACT(s.terrain->ModifyTerrain(1, 2, 0.5f))),
+      ROW(TerrainHeight, (s.terrain, 1, 2), s.terrain->TerrainHeight(1, 2)),
+      ROW(TerrainX, (s.terrain, 1, 2, 3), s.terrain->TerrainX(1, 2, 3)),
+      ROW(TerrainY, (s.terrain, 1, 2, 3), s.terrain->TerrainY(1, 2, 3)),
+      ROW(TerrainZ, (s.terrain, 1, 2, 3), s.terrain->TerrainZ(1, 2, 3)),
+      GROW(CreateBlob, (s.fluid, 2.0f, s.child), TBlob::CreateBlob(s.fluid, 2.0f, s.child)),
+      GROW(CreateFluid, (), TFluid::CreateFluid()),
+      ROW(FluidArray, (s.fluid, FluidGrid(), 2, 2, 2), ACT(s.fluid->FluidArray(FluidGrid(), 2, 2, 2))),
+      ROW(FluidFunction, (s.fluid, &FieldOne), ACT(s.fluid->FluidFunction(&FieldOne))),
+      ROW(FluidThreshold, (s.fluid, 0.25f), ACT(qvFluidThreshold(s.fluid->fluid(), 0.25f))),
+      GROW(CreateGeosphere, (8, s.child), TGeosphere::CreateGeosphere(8, s.child)),
+      ROW(GeosphereHeight, (s.geosphere, 2.0f), ACT(qvGeosphereHeight(s.geosphere->geosphere(), 2.0f))),
+      GROW(LoadGeosphere, ("no-such-map.png", s.child), TGeosphere::LoadGeosphere("no-such-map.png", s.child)),
+      ROW(ModifyGeosphere, (s.geosphere, 1, 1, 0.5f), ACT(s.geosphere->ModifyGeosphere(1, 1, 0.5f))),
+      GROW(CreateOcTree, (8, 8, 8, s.child), TOcTree::CreateOcTree(8, 8, 8, s.child)),
+      ROW(OctreeBlock, (s.octree, s.ball, 1, 1, 1, 1, 0, 50), ACT(s.octree->OctreeBlock(s.ball, 1, 1, 1, 1, 0, 50))),
+      ROW(OctreeMesh, (s.octree, s.ball, 1, 1, 1, 1, 0, 50), ACT(s.octree->OctreeMesh(s.ball, 1, 1, 1, 1, 0, 50))),
+      GROW(CreateParticleEmitter, (s.sprite, s.child), TParticleEmitter::CreateParticleEmitter(s.sprite, s.child)),
+      ROW(EmitterVector, (s.emitter, 1, 2, 3), ACT(s.emitter->EmitterVector(1, 2, 3))),
+      ROW(EmitterRate, (s.emitter, 0.25f), ACT(s.emitter->EmitterRate(0.25f))),
+      ROW(EmitterParticleLife, (s.emitter, 30), ACT(s.emitter->EmitterParticleLife(30))),
+      ROW(EmitterParticleFunction, (s.emitter, &KeepParticle), ACT(s.emitter->EmitterParticleFunction(&KeepParticle))),
+      ROW(EmitterParticleSpeed, (s.emitter, 0.5f), ACT(s.emitter->EmitterParticleSpeed(0.5f))),
+      ROW(EmitterVariance, (s.emitter, 0.75f), ACT(s.emitter->EmitterVariance(0.75f))),
+      ROW(ParticleColor, (s.sprite, 255, 0, 51, 0.5f), ACT(qvParticleColor(s.sprite->entity(), 255, 0, 51, 0.5f))),
+      ROW(ParticleVector, (s.sprite, 1, 2, 3), ACT(qvParticleVector(s.sprite->entity(), 1, 2, 3))),
+      ROW(ParticleTrail, (s.sprite, 3), ACT(qvParticleTrail(s.sprite->entity(), 3))),
+      GROW(CreateVoxelSprite, (3, s.child), TVoxelSprite::CreateVoxelSprite(3, s.child)),
+      ROW(VoxelSpriteMaterial, (s.voxel, nullptr), ACT(s.voxel->VoxelSpriteMaterial(nullptr))),
+  };
+}
+
 std::vector<Row> AllRows() {
   std::vector<Row> all = GeneralRows();
-  for (auto* part : {&StandardRows, &ExtendedRows}) {
+  for (auto* part : {&StandardRows, &ExtendedRows, &TerrainSpecialRows}) {
     std::vector<Row> more = (*part)();
     all.insert(all.end(), more.begin(), more.end());
   }
@@ -830,7 +931,8 @@ TEST(CommandListTest, EveryCommandOfTheThreeSetsHasOneRowAndNoneTwice) {
   const struct {
     std::vector<Row> rows;
     std::size_t count;
-  } sets[] = {{GeneralRows(), 72}, {StandardRows(), 188}, {ExtendedRows(), 61}};
+  } sets[] = {{GeneralRows(), 72}, {StandardRows(), 188}, {ExtendedRows(), 61},
+               {TerrainSpecialRows(), 31}};
   std::set<std::string> seen;
   for (const auto& set : sets) {
     EXPECT_EQ(set.rows.size(), set.count);
