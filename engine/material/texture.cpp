@@ -7,6 +7,7 @@
 #include "engine/core/brush.h"
 #include "engine/core/gl_seam.h"
 #include "engine/material/shader.h"
+#include "engine/special/voxel_sprite.h"
 
 TrackedList<Texture*> Texture::tex_list_loaded;
 TrackedList<Texture*> Texture::tex_list;
@@ -38,6 +39,7 @@ Texture::~Texture() {
   // Nothing that draws may keep pointing at it.
   Brush::ForgetTexture(this);
   Shader::ForgetTexture(this);
+  VoxelSprite::ForgetTexture(this);
 }
 
 Texture* Texture::NewTexture() { return new Texture(); }

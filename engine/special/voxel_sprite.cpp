@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <unordered_set>
 
 #include "engine/geometry/surface.h"
 
@@ -35,8 +36,28 @@ void StackQuad(int axis, float p, float s, float pos[4][3], float tex[4][3]) {
 
 }  // namespace
 
+namespace {
+
+// Every voxel sprite alive: a destroyed material is taken out of their slots.
+std::unordered_set<VoxelSprite*>& LiveVoxelSprites() {
+  static auto* live = new std::unordered_set<VoxelSprite*>();  // lives for the whole run
+  return *live;
+}
+
+}  // namespace
+
+VoxelSprite::~VoxelSprite() { LiveVoxelSprites().erase(this); }
+
+void VoxelSprite::ForgetTexture(Texture* texture) {
+  if (texture == nullptr) return;
+  for (VoxelSprite* v : LiveVoxelSprites())
+    for (Texture*& slot : v->materials)
+      if (slot == texture) slot = nullptr;
+}
+
 VoxelSprite* VoxelSprite::CreateVoxelSprite(int n, Entity* parent) {
   VoxelSprite* vs = new VoxelSprite();
+  LiveVoxelSprites().insert(vs);
   vs->class_name = "VoxelSprite";
   vs->EnterScene(parent);
   vs->no_materials = 0;

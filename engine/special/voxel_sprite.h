@@ -53,9 +53,13 @@ class VoxelSprite : public Mesh {
   // its arrays do not hold: GL would read past them).
   bool DrawRange(int axis, int level, int* first, int* count) const;
 
+  // Empties every slot of every voxel sprite that holds the material
+  // (called when the texture is destroyed; the slots stay counted).
+  static void ForgetTexture(Texture* texture);
+
  protected:
   VoxelSprite() = default;
-  ~VoxelSprite() override = default;
+  ~VoxelSprite() override;
 
  private:
   // The highest index of a stack's whole index array, counted again only

@@ -425,4 +425,66 @@ TEST_F(TerrainWrapperTest, OctreeMeshMovesTheMeshUnderTheOctreeInBothMirrors) {
   EXPECT_EQ(OctreeMesh(nullptr, block, 1, 0, 0, 0, 0, 1), 0);
 }
 
+TEST_F(TerrainWrapperTest, FreedArgumentsReachTheEngineAsNull) {
+  const Ref<TFluid> gone_fluid = CreateFluid();
+  const Ref<TSprite> gone_sprite = CreateSprite();
+  const Ref<TMesh> gone_mesh = CreateCube();
+  const Ref<TPivot> gone_parent = CreatePivot();
+  for (const Ref<TEntity>& e : std::vector<Ref<TEntity>>{gone_fluid, gone_sprite, gone_mesh, gone_parent})
+    FreeEntity(e);
+
+  // A blob of a freed fluid belongs to none.
+  const Ref<TBlob> blob = CreateBlob(gone_fluid, 1.0f);
+  ASSERT_NE(blob, nullptr);
+  EXPECT_EQ(blob->blob()->fluid, nullptr);
+  // An emitter of a freed template emits nothing.
+  const Ref<TParticleEmitter> emitter = CreateParticleEmitter(gone_sprite);
+  ASSERT_NE(emitter, nullptr);
+  EXPECT_EQ(emitter->emitter()->particle, nullptr);
+  UpdateWorld(1);  // the first update also makes the collision pivots
+  const std::int32_t entities = qvGlobalListSize(12, 1);
+  for (int i = 0; i < 4; ++i) UpdateWorld(1);
+  EXPECT_TRUE(emitter->emitter()->particle_list.empty());
+  EXPECT_EQ(qvGlobalListSize(12, 1), entities);
+  // A terrain under a freed parent stands at the top.
+  const Ref<TTerrain> terrain = CreateTerrain(4, gone_parent);
+  ASSERT_NE(terrain, nullptr);
+  EXPECT_EQ(terrain->GetParent(), nullptr);
+  // A freed mesh goes into no octree cell.
+  const Ref<TOcTree> octree = CreateOcTree(10, 10, 10);
+  EXPECT_EQ(OctreeMesh(octree, gone_mesh, 1, 0, 0, 0, 0, 10), 0);
+  EXPECT_EQ(OctreeBlock(octree, gone_mesh, 1, 0, 0, 0, 0, 10), 0);
+  EXPECT_EQ(octree->CountChildren(), 0);
+  EXPECT_EQ(octree->octree()->root.mesh, nullptr);
+  // A fluid over no grid reads a field of 0.
+  const Ref<TFluid> fluid = CreateFluid();
+  EXPECT_EQ(FluidArray(fluid, nullptr, 2, 2, 2), 0);
+  EXPECT_EQ(fluid->fluid()->field_mode, 2);
+  ExpectMirrorInStep();
+}
+
+TEST_F(TerrainWrapperTest, AVoxelSpriteForgetsAFreedMaterial) {
+  const Ref<TVoxelSprite> voxel = CreateVoxelSprite(2);
+  const Ref<TMaterial> material = TMaterial::CreateObject(qvCreateTexture(2, 2, 1, 1));
+  ASSERT_NE(material, nullptr);
+  VoxelSpriteMaterial(voxel, material);
+  VoxelSpriteMaterial(voxel, material);
+  ASSERT_EQ(voxel->voxel_sprite()->no_materials, 2);
+  EXPECT_EQ(voxel->voxel_sprite()->materials[1], material->engine());
+  // Destroyed whatever holds it.
+  Texture* engine_material = material->engine();
+  MarkFreed(engine_material);
+  qvDestroyTexture(engine_material, 0);
+  // The slots stay counted but hold nothing: the draw skips them.
+  EXPECT_EQ(voxel->voxel_sprite()->no_materials, 2);
+  EXPECT_EQ(voxel->voxel_sprite()->materials[0], nullptr);
+  EXPECT_EQ(voxel->voxel_sprite()->materials[1], nullptr);
+  // A freed material passes as none.
+  VoxelSpriteMaterial(voxel, material);
+  EXPECT_EQ(voxel->voxel_sprite()->materials[2], nullptr);
+  const Ref<TCamera> camera = CreateCamera();
+  PositionEntity(voxel, 0, 0, 5);
+  RenderWorld();
+}
+
 }  // namespace
