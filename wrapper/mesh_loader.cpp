@@ -5,6 +5,7 @@
 #include "toolkit/runtime.h"
 #include "wrapper/b3d_reader.h"
 #include "wrapper/global.h"
+#include "wrapper/loaders/md2_reader.h"
 #include "wrapper/matrix.h"
 
 namespace quarvel {
@@ -17,6 +18,7 @@ using Reader = Ref<TMesh> (*)(toolkit::Stream&, const std::string&, const Ref<TE
 // none. The MD2 and 3DS readers of the wrapper join this choice as they are built.
 Reader WrapperReaderFor(const std::string& ext) {
   if (ext == "b3d") return &TB3D::LoadAnimB3DFromStream;
+  if (ext == "md2") return &TMD2::LoadMD2FromStream;
   return nullptr;
 }
 
@@ -101,8 +103,17 @@ Ref<TMesh> TMeshLoaderMax::LoadAnimMesh(toolkit::Stream& stream, const std::stri
 Ref<TMesh> TMeshLoaderMax::LoadMesh(toolkit::Stream& stream, const std::string& url,
                                     const Ref<TEntity>& parent) {
   if (!WrapperLoadersAnswer()) return nullptr;
-  Ref<TMesh> m = ReadWithWrapper(stream, url, parent, " LoadMesh failed: ");
+  // The model is read at the top level, so that collapsing it moves its
+  // vertices into the model's own space only; the static mesh then takes
+  // the parent (read under the parent, they would be moved by it twice).
+  Ref<TMesh> m = ReadWithWrapper(stream, url, nullptr, " LoadMesh failed: ");
   if (m == nullptr) return nullptr;
+  // A vertex-animated model (MD2) reads no_surfs -1 while its surface list
+  // holds its surface, whose first vertices are frame 0: that is merged.
+  if (m->no_surfs != nullptr && *m->no_surfs < 0) {
+    m->CopyList(m->surf_list);
+    *m->no_surfs = static_cast<std::int32_t>(m->surf_list.Snapshot().size());
+  }
   // The model becomes one static mesh: its meshes collapse into a new one,
   // which takes the model's place.
   m->HideEntity();
@@ -160,6 +171,14 @@ Ref<TMesh> LoadMesh(const toolkit::StreamPtr& url, const Ref<TEntity>& parent) {
 }
 Ref<TMesh> LoadAnimMesh(const toolkit::StreamPtr& url, const Ref<TEntity>& parent) {
   return LoadFromStream(url, parent, true);
+}
+
+Ref<TMesh> LoadMD2(const std::string& url, const Ref<TEntity>& parent) {
+  try {
+    return TMD2::LoadMD2(url, parent);
+  } catch (const toolkit::StreamError&) {
+    return nullptr;
+  }
 }
 
 std::shared_ptr<TMeshLoader> FindMeshLoader(const std::string& extension) {

@@ -75,6 +75,11 @@ Ref<TMesh> LoadAnimMesh(const std::string& url, const Ref<TEntity>& parent = nul
 Ref<TMesh> LoadMesh(const toolkit::StreamPtr& url, const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> LoadAnimMesh(const toolkit::StreamPtr& url, const Ref<TEntity>& parent = nullptr);
 
+// Reads url with the wrapper's MD2 reader directly, whatever the loader mode
+// and the extension. Null when it does not load, also when the stream fails
+// inside the reader.
+Ref<TMesh> LoadMD2(const std::string& url, const Ref<TEntity>& parent = nullptr);
+
 // The first loader from the head that can load the extension, else Null.
 std::shared_ptr<TMeshLoader> FindMeshLoader(const std::string& extension);
 
