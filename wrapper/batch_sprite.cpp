@@ -115,12 +115,8 @@ void TBatchSprite::BatchSpriteParent(int batch_id, const Ref<TEntity>& parent, i
 }
 
 Ref<TEntity> TBatchSprite::BatchSpriteEntity(const Ref<TBatchSprite>& sprite) {
-  BatchSprite* s = nullptr;
-  if (sprite != nullptr) {
-    s = sprite->batch_sprite();
-    // A freed sprite (or a wrapper of another kind) has no batch.
-    if (s == nullptr) return nullptr;
-  }
+  // A freed sprite passes as Null, like any freed argument: the newest batch.
+  BatchSprite* s = sprite != nullptr ? sprite->batch_sprite() : nullptr;
   return TEntity::GetObject(qvBatchSpriteEntity(s));
 }
 

@@ -68,7 +68,7 @@ class TBatchSprite : public TSprite {
   // (Null: top level); the child mirrors on both sides are rebuilt.
   static void BatchSpriteParent(int batch_id, const Ref<TEntity>& parent, int global);
   // The existing wrapper of the sprite's batch mesh (of the newest batch for
-  // Null), else Null; Null for a freed sprite.
+  // Null, and for a freed sprite, which passes as Null), else Null.
   static Ref<TEntity> BatchSpriteEntity(const Ref<TBatchSprite>& sprite);
   // Positions the mesh of the sprite's batch (parent space).
   void BatchSpriteOrigin(float x, float y, float z);

@@ -523,8 +523,8 @@ int ShadowColor(int red, int green, int blue, int alpha);
 // Moves the mesh of batch `batch_id` (0: the newest batch) under the parent
 // (Null: top level); 0.
 int BatchSpriteParent(int batch_id, const Ref<TEntity>& parent = nullptr, int global = 0);
-// The existing wrapper of the sprite's batch mesh (Null sprite: the newest
-// batch's), or Null; it makes no wrapper.
+// The existing wrapper of the sprite's batch mesh (Null or freed sprite: the
+// newest batch's), or Null; it makes no wrapper.
 Ref<TEntity> BatchSpriteEntity(const Ref<TBatchSprite>& sprite = nullptr);
 // Positions the mesh of the sprite's batch; 0.
 int BatchSpriteOrigin(const Ref<TBatchSprite>& sprite, float x, float y, float z);

@@ -170,8 +170,9 @@ TEST_F(BatchSpriteWrapperTest, BatchSpriteEntityAnswersOnlyAWrapperThatExists) {
   const Ref<TMesh> plain = TMesh::CreateObject(unwrapped);
   EXPECT_EQ(TBatchSprite::BatchSpriteEntity(in_unwrapped), plain);
 
-  in_newest->FreeEntity();
-  EXPECT_EQ(TBatchSprite::BatchSpriteEntity(in_newest), nullptr);
+  // A freed sprite passes as Null: the newest batch's mesh.
+  in_unwrapped->FreeEntity();
+  EXPECT_EQ(TBatchSprite::BatchSpriteEntity(in_unwrapped), made);
 }
 
 TEST_F(BatchSpriteWrapperTest, FreeingABatchMeshReleasesTheWrappersOfItsSprites) {
@@ -228,8 +229,10 @@ TEST_F(BatchSpriteWrapperTest, BatchSpriteParentMovesTheBatchMeshBetweenChildMir
   EXPECT_EQ(batch->exists, 0);
   EXPECT_EQ(sprite->exists, 0);
   EXPECT_EQ(TableEntry(id), nullptr);
-  // An id with no batch moves nothing.
+  // An id above the batches made moves and makes nothing.
+  const std::int32_t listed = qvGlobalListSize(12, 1);
   TBatchSprite::BatchSpriteParent(NewestBatch() + 5, nullptr, 0);
+  EXPECT_EQ(qvGlobalListSize(12, 1), listed);
   EXPECT_EQ(TableEntry(id), nullptr);
 }
 
