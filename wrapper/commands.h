@@ -19,7 +19,8 @@
 //
 // The commands are declared in three sets: the general commands, the
 // standard commands (alphabetical) and the extended commands (by feature);
-// the 2D overlay commands are declared in overlay.h.
+// the 2D overlay commands are declared in overlay.h, and the scene
+// inspector (TDebug) in debug.h.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "wrapper/batch_sprite.h"
 #include "wrapper/brush.h"
 #include "wrapper/camera.h"
+#include "wrapper/debug.h"
 #include "wrapper/entity.h"
 #include "wrapper/global.h"
 #include "wrapper/light.h"
