@@ -14,6 +14,7 @@
 #include "wrapper/light.h"
 #include "wrapper/pick.h"
 #include "wrapper/pivot.h"
+#include "wrapper/terrain.h"
 
 namespace quarvel {
 
@@ -143,6 +144,7 @@ class GlobalCursors {
     Note(TPick::pick_list());
     Note(TCamera::camera_list());
     Note(TLight::light_list());
+    Note(TTerrain::terrain_list());
     if (MirrorOf<TEntity>* root = RootChildList()) Note(*root);
   }
   void Resync() const {

@@ -171,6 +171,25 @@ TEST_F(TerrainWrapperTest, TerrainListFollowsFreesAndCopies) {
   EXPECT_TRUE(TTerrain::terrain_list().Contains(g.get()));
   ExpectMirrorInStep();
 
+  // A copied subtree's terrain has no wrapper: the mirror leaves it out but
+  // its cursor counts it, and freeing the subtree takes it off again.
+  const Ref<TPivot> holder = CreatePivot();
+  CreateTerrain(4, holder);
+  const Ref<TEntity> holder_copy = CopyEntity(holder);
+  const Ref<TTerrain> later = CreateTerrain(4);
+  EXPECT_EQ(static_cast<int>(TTerrain::terrain_list().size()), qvGlobalListSize(51, 1) - 1);
+  EXPECT_EQ(TTerrain::terrain_list().cursor, qvGlobalListSize(51, 1));
+  FreeEntity(holder_copy);
+  FreeEntity(holder);
+  ExpectMirrorInStep();
+
+  // The world's refresh of a global list copies the terrain list too.
+  TTerrain::terrain_list().Clear();
+  TTerrain::terrain_list().cursor = 0;
+  CopyGlobalList(TTerrain::terrain_list());
+  ExpectMirrorInStep();
+  EXPECT_EQ(TTerrain::terrain_list().back(), later);
+
   // Null and freed receivers change nothing.
   EXPECT_EQ(FreeEntity(Ref<TTerrain>()), 0);
   EXPECT_EQ(ModifyTerrain(b, 1, 1, 1.0f), 0);
@@ -233,6 +252,21 @@ TEST_F(TerrainWrapperTest, EyepointAndShaderAreTheExistingWrappers) {
   ShadeEntity(t, shader);
   t->InitFields();
   EXPECT_EQ(t->ShaderMat, shader);
+  {
+    // Both object fields in the dump, and with debug_subs the camera's own
+    // dump after its line.
+    geometry::LogCapture log;
+    t->DebugFields(0, 0);
+    const std::vector<std::string> lines = log.Take();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[5], " eyepoint: " + AddressText(camera->instance));
+    EXPECT_EQ(lines[6], " ShaderMat: " + AddressText(shader->instance));
+    t->DebugFields(1, 0);
+    const std::vector<std::string> nested = log.Take();
+    ASSERT_GT(nested.size(), 7u);
+    EXPECT_EQ(nested[5], " eyepoint: " + AddressText(camera->instance));
+    EXPECT_EQ(nested[6], "   Camera instance: " + AddressText(camera->instance));
+  }
   // A shader without a wrapper binds Null.
   TShader::FreeObject(shader->shader());
   t->InitFields();
