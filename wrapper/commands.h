@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 
+#include "wrapper/action.h"
 #include "wrapper/animation_keys.h"
 #include "wrapper/batch_sprite.h"
 #include "wrapper/brush.h"
@@ -39,6 +40,7 @@
 #include "wrapper/mesh_loader.h"
 #include "wrapper/overlay.h"
 #include "wrapper/mesh.h"
+#include "wrapper/physics.h"
 #include "wrapper/pick.h"
 #include "wrapper/pivot.h"
 #include "wrapper/post_fx.h"
@@ -509,6 +511,42 @@ int GetShaderProgram(const Ref<TShader>& shader);
 // A 3D texture built from the frames of an image strip.
 Ref<TMaterial> LoadMaterial(const std::string& file, int flags, int frame_width,
                             int frame_height, int first_frame, int frame_count);
+
+// ==== Extended commands: actions and physics =========================================
+
+// Scripted actions of the entity (its receiver): each answers the action's
+// wrapper, Null for a Null or freed entity. Angles in degrees, colours
+// 0-255; a goal kind moves by whole steps of `rate` and finishes once less
+// than `rate` is left.
+Ref<TAction> ActionMoveBy(const Ref<TEntity>& entity, float x, float y, float z, float rate);
+Ref<TAction> ActionTurnBy(const Ref<TEntity>& entity, float pitch, float yaw, float roll,
+                          float rate);
+Ref<TAction> ActionVector(const Ref<TEntity>& entity, float x, float y, float z);
+Ref<TAction> ActionMoveTo(const Ref<TEntity>& entity, float x, float y, float z, float rate);
+Ref<TAction> ActionTurnTo(const Ref<TEntity>& entity, float pitch, float yaw, float roll,
+                          float rate);
+Ref<TAction> ActionScaleTo(const Ref<TEntity>& entity, float x, float y, float z, float rate);
+Ref<TAction> ActionFadeTo(const Ref<TEntity>& entity, float alpha, float rate);
+Ref<TAction> ActionTintTo(const Ref<TEntity>& entity, float red, float green, float blue,
+                          float rate);
+// (x, y, z) is a point of the target's space.
+Ref<TAction> ActionTrackByPoint(const Ref<TEntity>& entity, const Ref<TEntity>& target, float x,
+                                float y, float z, float rate);
+Ref<TAction> ActionTrackByDistance(const Ref<TEntity>& entity, const Ref<TEntity>& target,
+                                   float distance, float rate);
+Ref<TAction> ActionNewtonian(const Ref<TEntity>& entity, float rate);
+// `next` waits until `action` finishes, then runs; 0.
+int AppendAction(const Ref<TAction>& action, const Ref<TAction>& next);
+// Frees a finished action; a running one is left alone. 0.
+int FreeAction(const Ref<TAction>& action);
+// The action finishes after its next update; 0.
+int EndAction(const Ref<TAction>& action);
+// A distance constraint and a rigid body: kept for the rest of the run.
+Ref<TConstraint> CreateConstraint(const Ref<TEntity>& ent1, const Ref<TEntity>& ent2,
+                                  float length);
+Ref<TRigidBody> CreateRigidBody(const Ref<TEntity>& body, const Ref<TEntity>& p1,
+                                const Ref<TEntity>& p2, const Ref<TEntity>& p3,
+                                const Ref<TEntity>& p4);
 
 // ==== Extended commands: shadows =====================================================
 

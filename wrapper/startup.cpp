@@ -10,6 +10,7 @@
 #include "toolkit/graphics.h"
 #include "toolkit/image_io.h"
 #include "toolkit/runtime.h"
+#include "wrapper/action.h"
 #include "wrapper/animation_keys.h"
 #include "wrapper/batch_sprite.h"
 #include "wrapper/brush.h"
@@ -44,6 +45,7 @@ void MakeMD2NormalTable() {
 void MakeSpecialLists() {
   TTerrain::terrain_list();
   TBatchSprite::batch_list();
+  TAction::action_list();
 }
 // One TMeshLoaderQuarvel, then one TMeshLoaderMax: each goes to the head of
 // the mesh-loader list, so the wrapper's own readers are asked first.

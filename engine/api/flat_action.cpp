@@ -61,6 +61,8 @@ void qvEndAction(Action* action) { Action::EndAction(action); }
 
 void qvFreeAction(Action* action) { Action::FreeAction(action); }
 
+void qvReleaseAction(Action* action) { Action::ReleaseAction(action); }
+
 // ---- Distance constraints and rigid bodies -------------------------------------
 
 Constraint* qvCreateConstraint(Entity* ent1, Entity* ent2, float length) {

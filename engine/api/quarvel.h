@@ -278,6 +278,10 @@ void qvEndAction(Action* action);
 // once it has). An address that is no live action is ignored, as are a
 // second free of a constraint or rigid body.
 void qvFreeAction(Action* action);
+// For an owner that lets go of the action for good: a finished action is
+// deleted now, any other is set to finish and deleted by the update that
+// finishes it; nothing need free it again.
+void qvReleaseAction(Action* action);
 // Freeing an entity leaves the actions, constraints and rigid bodies that
 // name it in place, doing nothing with it any more.
 Constraint* qvCreateConstraint(Entity* ent1, Entity* ent2, float length);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "engine/core/entity.h"
 
@@ -66,6 +67,10 @@ void Action::UpdateActions() {
       // Finished: its end actions join the back of the list (and so run
       // later in this walk), and it leaves for the finished list.
       const auto next = action->Finish();
+      if (action->released_) {
+        action->Detach();
+        delete action;
+      }
       it = next;
       continue;
     }
@@ -238,11 +243,15 @@ void Action::Detach() {
 }
 
 void Action::OrphanEndActions() {
+  std::vector<Action*> released;
   for (Action* waiting : end_actions) {
     waiting->place_ = Place::kNowhere;
     waiting->waiting_on_ = nullptr;
+    if (waiting->released_) released.push_back(waiting);
   }
   end_actions.clear();
+  // Nothing will start these any more, and their owner let go of them.
+  for (Action* gone : released) delete gone;
 }
 
 void Action::AppendAction(Action* action, Action* next) {
@@ -273,6 +282,12 @@ void Action::FreeAction(Action* action) {
     action->Detach();
     delete action;
   }
+}
+
+void Action::ReleaseAction(Action* action) {
+  if (!IsLive(action)) return;
+  action->released_ = true;
+  FreeAction(action);
 }
 
 void Action::ForgetEntities() {

@@ -57,6 +57,11 @@ class Action final : private EntityHolder {
   // Deletes a finished action; a running or waiting one is set to finish
   // (its next update makes it finished and starts its end actions).
   static void FreeAction(Action* action);
+  // FreeAction for an owner that lets go of the action for good: a finished
+  // action is deleted now, any other is set to finish and is deleted by the
+  // update that finishes it (or with the action it waits on, should that one
+  // be deleted first), so that nothing need free it again.
+  static void ReleaseAction(Action* action);
   // Whether the address is an action that has not been deleted. Every
   // operation above ignores an address that is not.
   static bool IsLive(const Action* action);
@@ -84,6 +89,8 @@ class Action final : private EntityHolder {
   // end_actions.
   TrackedList<Action*>::iterator where_{};
   Action* waiting_on_ = nullptr;
+  // Released: deleted as soon as it stands in finished_list or nowhere.
+  bool released_ = false;
   EntityHold ent_hold_{this};
   EntityHold target_hold_{this};
 

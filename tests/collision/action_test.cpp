@@ -261,6 +261,100 @@ TEST_F(ActionTest, FreeingARunningActionFinishesItAndFreeingItAgainDeletesIt) {
   EXPECT_EQ(next->endact, 0);
 }
 
+TEST_F(ActionTest, AReleasedActionIsDeletedOnceItHasFinishedAndNotBefore) {
+  // Each case: the released action, how many updates leave it live, and
+  // whether the update that deletes it started its end action.
+  struct ReleaseCase {
+    std::string name;
+    std::function<Action*(Pivot* e, Action* next)> make;  // releases and answers the action
+    int live_updates;  // updates after the release that it survives
+  };
+  const std::vector<ReleaseCase> cases = {
+      {"finished: deleted at once",
+       [](Pivot* e, Action* next) {
+         Action* a = Action::AddAction(e, 1, nullptr, 1, 0, 0, 1);
+         for (int i = 0; i < 3; ++i) Action::UpdateActions();
+         Action::AppendAction(a, next);  // a finished action's end actions never start
+         Action::ReleaseAction(a);
+         return a;
+       },
+       -1},
+      {"finishing by its goal: deleted by the next update",
+       [](Pivot* e, Action* next) {
+         Action* a = Action::AddAction(e, 1, nullptr, 1, 0, 0, 1);
+         Action::AppendAction(a, next);
+         Action::UpdateActions();
+         Action::UpdateActions();  // act 0, still in the action list
+         Action::ReleaseAction(a);
+         return a;
+       },
+       0},
+      {"running without a goal: finishes and goes at the next update",
+       [](Pivot* e, Action* next) {
+         Action* a = Action::AddAction(e, 3, nullptr, 1, 0, 0, 0);
+         Action::AppendAction(a, next);
+         Action::ReleaseAction(a);
+         return a;
+       },
+       0},
+      {"waiting: goes in the update that starts it",
+       [](Pivot* e, Action* next) {
+         Action* first = Action::AddAction(Pivot::CreatePivot(), 1, nullptr, 1, 0, 0, 1);
+         Action* a = Action::AddAction(e, 3, nullptr, 1, 0, 0, 0);
+         Action::AppendAction(first, a);
+         Action::AppendAction(a, next);
+         Action::ReleaseAction(a);
+         return a;
+       },
+       2},
+  };
+  for (const ReleaseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearPhysics();
+    Pivot* e = Pivot::CreatePivot();
+    Pivot* other = Pivot::CreatePivot();
+    Action* next = Action::AddAction(other, 3, nullptr, 0, 1, 0, 0);
+    Action* a = c.make(e, next);
+    const float x = e->EntityX();
+    for (int i = 0; i < c.live_updates; ++i) {
+      EXPECT_TRUE(Action::IsLive(a)) << "update " << i;
+      Action::UpdateActions();
+    }
+    if (c.live_updates >= 0) {
+      EXPECT_TRUE(Action::IsLive(a));
+      EXPECT_FALSE(Running(next));
+      Action::UpdateActions();
+      EXPECT_TRUE(Running(next));  // its end action started before it went
+    }
+    EXPECT_FALSE(Action::IsLive(a));
+    EXPECT_FALSE(Finished(a));
+    Action::UpdateActions();
+    EXPECT_FLOAT_EQ(e->EntityX(), x);  // released actions take no further step
+    Action::FreeAction(next);
+  }
+}
+
+TEST_F(ActionTest, AReleasedActionWaitingOnADeletedOneGoesWithIt) {
+  Pivot* e = Pivot::CreatePivot();
+  Action* done = Action::AddAction(e, 1, nullptr, 0, 0, 0, 1);
+  Action::UpdateActions();
+  Action::UpdateActions();
+  ASSERT_TRUE(Finished(done));
+  Action* late = Action::AddAction(e, 3, nullptr, 1, 0, 0, 0);
+  Action* later = Action::AddAction(e, 3, nullptr, 0, 1, 0, 0);
+  Action::AppendAction(done, late);
+  Action::AppendAction(late, later);
+  Action::ReleaseAction(late);
+  EXPECT_TRUE(Action::IsLive(late));
+  Action::FreeAction(done);
+  EXPECT_FALSE(Action::IsLive(late));
+  // The action that waited on the released one is left for its own owner.
+  EXPECT_TRUE(Action::IsLive(later));
+  EXPECT_FALSE(Running(later));
+  Action::FreeAction(later);
+  EXPECT_FALSE(Action::IsLive(later));
+}
+
 TEST_F(ActionTest, AppendingThatWouldMakeALoopIsRefused) {
   Pivot* e = Pivot::CreatePivot();
   Action* a = Action::AddAction(e, 3, nullptr, 1, 0, 0, 0);

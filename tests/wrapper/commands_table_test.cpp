@@ -46,6 +46,11 @@ struct Scene {
   Ref<TBatchSpriteMesh> batch;   // a batch of its own, made by the rows that need one
   Ref<TBatchSprite> batch_sprite;  // in that batch
   int batch_id = 0;
+  Ref<TAction> action;          // moves the child, running
+  Ref<TAction> waiting;         // turns the child, running until appended
+  std::vector<Ref<TAction>> made_actions;    // actions a row made, freed afterwards
+  std::vector<Ref<TConstraint>> made_constraints;  // freed through the flat layer afterwards
+  std::vector<Ref<TRigidBody>> made_bodies;
   std::vector<Ref<TSurface>> made_surfaces;  // surfaces a row made, freed afterwards
   std::vector<Ref<TTexture>> made_textures;  // textures a row made, freed afterwards
   // Terrains and special entities, all under pivot (freed with it).
@@ -129,6 +134,8 @@ Scene BuildScene() {
   // As after an update that built the volume.
   if (s.shadow != nullptr && s.shadow->VCreated != nullptr) *s.shadow->VCreated = 1;
   AddSpecialEntities(s);
+  s.action = ActionMoveBy(s.child, 1.0f, 2.0f, 2.0f, 0.5f);
+  s.waiting = ActionTurnBy(s.child, 0.0f, 90.0f, 0.0f, 10.0f);
   return s;
 }
 
@@ -174,6 +181,8 @@ std::string Role(const Scene& s, const Wrapper* w) {
   if (w == s.shadow.get()) return "shadow";
   if (w == s.batch.get()) return "batch";
   if (w == s.batch_sprite.get()) return "batch sprite";
+  if (w == s.action.get()) return "action";
+  if (w == s.waiting.get()) return "waiting";
   if (w == TGlobal::root_ent().get()) return "root";
   return "";
 }
@@ -196,6 +205,12 @@ std::string EngineBrushState(Brush* b) {
   if (b == nullptr) return "brush[none]";
   return "brush[" + Floats(qvBrushFloatPtr(b, 3), 5) + Val(qvBrushIntPtr(b, 8)) +
          Val(qvBrushIntPtr(b, 9)) + Val(qvBrushIntPtr(b, 1)) + "]";
+}
+
+std::string ActionState(const Scene& s, const TAction& a) {
+  return "action[" + Val(a.act) + " " + Val(a.endact) + " " + Val(a.lifetime) + " " +
+         Val(a.rate) + " " + Val(a.a) + " " + Val(a.b) + " " + Val(a.c) + " " + Role(s, a.ent.get()) +
+         " " + Role(s, a.target.get()) + " e" + I(a.exists) + "]";
 }
 
 std::string SurfaceState(const TSurface& s) {
@@ -271,6 +286,7 @@ struct Describer {
     if (auto b = std::dynamic_pointer_cast<TBrush>(w)) return "new " + BrushState(*b);
     if (auto f = std::dynamic_pointer_cast<TSurface>(w)) return "new " + SurfaceState(*f);
     if (auto t = std::dynamic_pointer_cast<TTexture>(w)) return "new " + TextureState(*t);
+    if (auto a = std::dynamic_pointer_cast<TAction>(w)) return "new " + ActionState(s, *a);
     return std::string("new ") + typeid(*w).name();
   }
 };
@@ -299,6 +315,8 @@ std::string SceneState(const Scene& s) {
     out += " shadow built " + I(*s.shadow->VCreated);
   if (s.brush != nullptr && s.brush->brush() != nullptr)
     out += " layer0 " + Role(s, s.brush->GetBrushTexture(0).get());
+  for (const Ref<TAction>& a : {s.action, s.waiting})
+    out += "\n" + (a != nullptr ? ActionState(s, *a) : std::string("null"));
   out += SpecialState(s);
   return out;
 }
@@ -347,7 +365,10 @@ std::vector<std::int64_t> Sizes() {
           static_cast<std::int64_t>(TTexture::tex_list().size()),
           static_cast<std::int64_t>(TTexture::tex_list_loaded().size()),
           qvGlobalListSize(51, 1),
-          static_cast<std::int64_t>(TTerrain::terrain_list().size())};
+          static_cast<std::int64_t>(TTerrain::terrain_list().size()),
+          qvGlobalListSize(1, 1),
+          static_cast<std::int64_t>(TAction::action_list().size()),
+          static_cast<std::int64_t>(TAction::Family().size())};
 }
 
 std::vector<std::int64_t> Growth(const std::vector<std::int64_t>& a,
@@ -386,6 +407,11 @@ T Keep(Scene& s, T result) {
     if (result != nullptr && Role(s, result.get()).empty()) s.made_textures.push_back(result);
   }
   if constexpr (std::is_same_v<T, Ref<TMatrix>>) HeldMatrices().push_back(result);
+  if constexpr (std::is_same_v<T, Ref<TAction>>) {
+    if (result != nullptr && Role(s, result.get()).empty()) s.made_actions.push_back(result);
+  }
+  if constexpr (std::is_same_v<T, Ref<TConstraint>>) s.made_constraints.push_back(result);
+  if constexpr (std::is_same_v<T, Ref<TRigidBody>>) s.made_bodies.push_back(result);
   return result;
 }
 
@@ -864,9 +890,33 @@ std::vector<Row> TerrainSpecialRows() {
   };
 }
 
+std::vector<Row> ActionRows() {
+  return {
+      ROW(ActionMoveBy, (s.child, 1, 2, 3, 0.5f), TAction::Wrap(qvActionMoveBy(s.child->entity(), 1, 2, 3, 0.5f))),
+      ROW(ActionTurnBy, (s.child, 10, 20, 30, 2), TAction::Wrap(qvActionTurnBy(s.child->entity(), 10, 20, 30, 2))),
+      ROW(ActionVector, (s.child, 4, 5, 6), TAction::Wrap(qvActionVector(s.child->entity(), 4, 5, 6))),
+      ROW(ActionMoveTo, (s.child, 7, 8, 9, 1), TAction::Wrap(qvActionMoveTo(s.child->entity(), 7, 8, 9, 1))),
+      ROW(ActionTurnTo, (s.child, 0, 90, 0, 3), TAction::Wrap(qvActionTurnTo(s.child->entity(), 0, 90, 0, 3))),
+      ROW(ActionScaleTo, (s.child, 2, 2, 2, 0.1f), TAction::Wrap(qvActionScaleTo(s.child->entity(), 2, 2, 2, 0.1f))),
+      ROW(ActionFadeTo, (s.mesh, 0.5f, 0.1f), TAction::Wrap(qvActionFadeTo(s.mesh->entity(), 0.5f, 0.1f))),
+      ROW(ActionTintTo, (s.mesh, 255, 0, 64, 5), TAction::Wrap(qvActionTintTo(s.mesh->entity(), 255, 0, 64, 5))),
+      ROW(ActionTrackByPoint, (s.child, s.camera, 0, 1, -2, 0.25f),
+          TAction::Wrap(qvActionTrackByPoint(s.child->entity(), s.camera->entity(), 0, 1, -2, 0.25f))),
+      ROW(ActionTrackByDistance, (s.child, s.camera, 3, 0.5f),
+          TAction::Wrap(qvActionTrackByDistance(s.child->entity(), s.camera->entity(), 3, 0.5f))),
+      ROW(ActionNewtonian, (s.child, 0.9f), TAction::Wrap(qvActionNewtonian(s.child->entity(), 0.9f))),
+      ROW(AppendAction, (s.action, s.waiting), ACT(s.action->AppendAction(s.waiting))),
+      ROW(FreeAction, (s.action), ACT(s.action->FreeAction())),
+      ROW(EndAction, (s.action), ACT(s.action->EndAction())),
+      GROW(CreateConstraint, (s.pivot, s.child, 2), TConstraint::CreateConstraint(s.pivot, s.child, 2)),
+      GROW(CreateRigidBody, (s.pivot, s.child, s.camera, s.light, s.mesh),
+           TRigidBody::CreateRigidBody(s.pivot, s.child, s.camera, s.light, s.mesh)),
+  };
+}
+
 std::vector<Row> AllRows() {
   std::vector<Row> all = GeneralRows();
-  for (auto* part : {&StandardRows, &ExtendedRows, &TerrainSpecialRows}) {
+  for (auto* part : {&StandardRows, &ExtendedRows, &TerrainSpecialRows, &ActionRows}) {
     std::vector<Row> more = (*part)();
     all.insert(all.end(), more.begin(), more.end());
   }
@@ -887,6 +937,15 @@ class CommandTableTest : public gltest::GLTest {
   }
 
   static void FreeScene(Scene& s) {
+    // Let go of every action: the next world update deletes them.
+    for (const Ref<TAction>& a : {s.action, s.waiting}) s.made_actions.push_back(a);
+    for (const Ref<TAction>& a : s.made_actions) {
+      if (a == nullptr || a->act == nullptr) continue;
+      *a->act = 0;
+      a->FreeAction();
+    }
+    for (const Ref<TConstraint>& c : s.made_constraints) qvFreeConstraint(TConstraint::GetInstance(c));
+    for (const Ref<TRigidBody>& b : s.made_bodies) qvFreeRigidBody(TRigidBody::GetInstance(b));
     s.made_textures.push_back(s.texture);
     for (const Ref<TTexture>& t : s.made_textures) {
       if (t != nullptr) t->FreeTexture();
@@ -927,12 +986,12 @@ class CommandTableTest : public gltest::GLTest {
 TEST(CommandListTest, EveryCommandOfTheThreeSetsHasOneRowAndNoneTwice) {
   // The general set less its six loader commands, the standard set, and the
   // extended commands of animation, planes, post-processing, shaders,
-  // shadows, stencils and batch sprites.
+  // shadows, stencils and batch sprites, and those of actions and physics.
   const struct {
     std::vector<Row> rows;
     std::size_t count;
   } sets[] = {{GeneralRows(), 72}, {StandardRows(), 188}, {ExtendedRows(), 61},
-               {TerrainSpecialRows(), 31}};
+               {TerrainSpecialRows(), 31}, {ActionRows(), 16}};
   std::set<std::string> seen;
   for (const auto& set : sets) {
     EXPECT_EQ(set.rows.size(), set.count);
