@@ -6,6 +6,8 @@
 #include "wrapper/b3d_reader.h"
 #include "wrapper/global.h"
 #include "wrapper/loaders/md2_reader.h"
+#include "wrapper/loaders/tds_anim_reader.h"
+#include "wrapper/loaders/tds_reader.h"
 #include "wrapper/matrix.h"
 
 namespace quarvel {
@@ -14,11 +16,18 @@ namespace {
 
 using Reader = Ref<TMesh> (*)(toolkit::Stream&, const std::string&, const Ref<TEntity>&);
 
+// "3ds": the keyframer reader when MeshLoader "3ds2" chose it, else T3DS.
+Ref<TMesh> Read3DS(toolkit::Stream& stream, const std::string& url, const Ref<TEntity>& parent) {
+  if (loader_use_3ds2 != 0) return T3DS2().LoadAnim3DSFromStream(stream, url, parent);
+  return T3DS().Load3DSFromStream(stream, url, parent);
+}
+
 // The wrapper reader for an extension, compared case-sensitively; null for
-// none. The MD2 and 3DS readers of the wrapper join this choice as they are built.
+// none.
 Reader WrapperReaderFor(const std::string& ext) {
   if (ext == "b3d") return &TB3D::LoadAnimB3DFromStream;
   if (ext == "md2") return &TMD2::LoadMD2FromStream;
+  if (ext == "3ds") return &Read3DS;
   return nullptr;
 }
 

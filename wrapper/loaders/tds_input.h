@@ -1,0 +1,131 @@
+// What the wrapper's two 3DS readers share: the model's bytes with bounded
+// little-endian reads, the chunk header check, and the working directory
+// moved for one load.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "toolkit/paths.h"
+
+namespace quarvel::tds {
+
+// A file whose chunks contradict themselves or reach past the bytes there:
+// the load gives its failure result.
+struct Damaged {};
+
+// The model's bytes. Every read is checked against a limit (the end of the
+// chunk being read, never past the bytes there) and throws Damaged beyond it.
+class Bytes {
+ public:
+  Bytes() = default;
+  explicit Bytes(std::vector<std::uint8_t> data)
+      : data_(std::move(data)), limit_(static_cast<std::int64_t>(data_.size())) {}
+
+  std::int64_t Pos() const { return pos_; }
+  std::int64_t Size() const { return static_cast<std::int64_t>(data_.size()); }
+  bool Eof() const { return pos_ >= Size(); }
+  // Moves to pos, kept within 0 .. Size().
+  void Seek(std::int64_t pos) { pos_ = pos < 0 ? 0 : (pos > Size() ? Size() : pos); }
+
+  // The limit of reads; the previous one is answered.
+  std::int64_t Limit(std::int64_t limit) {
+    const std::int64_t old = limit_;
+    limit_ = limit < Size() ? limit : Size();
+    return old;
+  }
+  std::int64_t Left() const { return limit_ > pos_ ? limit_ - pos_ : 0; }
+  // Throws Damaged unless n records of `size` bytes lie before the limit.
+  void Need(std::int64_t n, std::int64_t size) const {
+    if (n < 0 || n * size > Left()) throw Damaged{};
+  }
+
+  std::uint8_t U8() {
+    Need(1, 1);
+    return data_[static_cast<std::size_t>(pos_++)];
+  }
+  std::uint16_t U16() {
+    Need(1, 2);
+    const std::uint8_t* p = &data_[static_cast<std::size_t>(pos_)];
+    pos_ += 2;
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  }
+  std::uint32_t U32() {
+    Need(1, 4);
+    const std::uint8_t* p = &data_[static_cast<std::size_t>(pos_)];
+    pos_ += 4;
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  }
+  std::int16_t I16() { return static_cast<std::int16_t>(U16()); }
+  std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+  float F32() {
+    const std::uint32_t bits = U32();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+  // Bytes up to a zero byte (read and dropped) or the limit.
+  std::string CString() {
+    std::string text;
+    while (pos_ < limit_) {
+      const std::uint8_t c = data_[static_cast<std::size_t>(pos_++)];
+      if (c == 0) break;
+      text += static_cast<char>(c);
+    }
+    return text;
+  }
+
+ private:
+  std::vector<std::uint8_t> data_;
+  std::int64_t pos_ = 0;
+  std::int64_t limit_ = 0;
+};
+
+// A colour channel 0.0-1.0 as the byte trunc(f x 255), kept within 0-255.
+inline std::uint8_t ChannelByte(float f) {
+  const float v = f * 255.0f;
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(v);
+}
+
+// Makes a directory the working directory for one load and restores the
+// previous one when it goes out of scope, on every exit.
+class WorkingDir {
+ public:
+  WorkingDir() : before_(toolkit::CurrentDir()) {}
+  ~WorkingDir() { Restore(); }
+  WorkingDir(const WorkingDir&) = delete;
+  WorkingDir& operator=(const WorkingDir&) = delete;
+
+  const std::string& before() const { return before_; }
+  void MoveTo(const std::string& dir) {
+    if (!dir.empty() && toolkit::ChangeDir(dir)) moved_ = true;
+  }
+  void Restore() {
+    if (moved_ && !before_.empty()) toolkit::ChangeDir(before_);
+    moved_ = false;
+  }
+
+ private:
+  std::string before_;
+  bool moved_ = false;
+};
+
+// The url's directory part: the url cut before its last "/" or "\", or the
+// whole url when it has neither.
+inline std::string UrlDirectoryPart(const std::string& url) {
+  const std::size_t cut = url.find_last_of("/\\");
+  return cut == std::string::npos ? url : url.substr(0, cut);
+}
+
+inline bool PackedUrl(const std::string& text) {
+  return text.rfind("incbin::", 0) == 0 || text.rfind("zip::", 0) == 0;
+}
+
+}  // namespace quarvel::tds
