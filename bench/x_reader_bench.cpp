@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/api/quarvel.h"
 #include "engine/core/entity.h"
 #include "engine/formats/loader_x.h"
 #include "engine/geometry/mesh.h"
@@ -76,14 +77,19 @@ void BM_XSiblingTemplates(benchmark::State& state) {
 BENCHMARK(BM_XSiblingTemplates)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
+// The grid file, written once and removed at exit.
 const std::string& GridFile() {
-  static const std::string path = Write("grid256", Grid(256));
-  return path;
+  static const struct File {
+    std::string path = Write("grid256", Grid(256));
+    ~File() { std::remove(path.c_str()); }
+  } file;
+  return file.path;
 }
 
+// Through the engine's model loading entry, as an application loads it.
 void BM_XGrid256_Quarvel(benchmark::State& state) {
   for (auto _ : state) {
-    Mesh* m = LoaderX::LoadX(GridFile());
+    Mesh* m = qvLoadMesh(GridFile().c_str(), nullptr);
     benchmark::DoNotOptimize(m);
     if (m != nullptr) m->FreeEntity();
   }

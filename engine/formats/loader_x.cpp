@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
+#include <memory>
 
 #include "engine/core/brush.h"
 #include "engine/core/file.h"
@@ -34,90 +34,137 @@ std::string_view TrimView(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-// The text with every blank removed (a template's numbers never need them):
-// the text itself when it has none, else a copy without them in `scratch`.
-std::string_view NoBlanks(std::string_view s, std::string& scratch) {
-  const char* p = static_cast<const char*>(std::memchr(s.data(), ' ', s.size()));
-  if (p == nullptr) return s;
+// ---- Word-at-a-time byte tests ----------------------------------------------------
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+uint64_t Load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Nonzero when some byte of the word is below n (n at most 128).
+uint64_t AnyBelow(uint64_t v, uint64_t n) { return (v - kOnes * n) & ~v & kHighs; }
+
+// The high bit of every byte below 32 (exact: no carries between bytes).
+uint64_t ControlBytes(uint64_t v) {
+  const uint64_t t = v & (kOnes * 0xE0);  // zero exactly for bytes 0-31
+  return ~(((t & (kOnes * 0x7F)) + kOnes * 0x7F) | t) & kHighs;
+}
+
+// Nonzero when some byte of the word is a letter A-Z or a-z: the bytes are
+// folded to lower case and tested for a-z without carries between bytes.
+uint64_t AnyLetter(uint64_t v) {
+  const uint64_t x = v | (kOnes * 0x20);
+  const uint64_t low7 = x & (kOnes * 0x7F);
+  return (kOnes * (127 + 'z' + 1) - low7) & ~x & (low7 + kOnes * (127 - ('a' - 1))) & kHighs;
+}
+
+// ---- Number lists --------------------------------------------------------------
+
+bool IsDigitByte(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+// Blanks and control bytes: what a template's numbers read without.
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// The text with every blank and control byte dropped, as the numbers of a
+// template are read once the text is prepared and its blanks removed: the
+// text itself when it has none, else a copy in `scratch`.
+std::string_view Compact(std::string_view s, std::string& scratch) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p + 8 <= end && AnyBelow(Load8(p), ' ' + 1) == 0) p += 8;
+  while (p < end && !IsBlankOrControl(*p)) ++p;
+  if (p == end) return s;
   scratch.assign(s.data(), static_cast<size_t>(p - s.data()));
-  const char* end = s.data() + s.size();
-  while (p < end) {
-    const char* next = static_cast<const char*>(std::memchr(p + 1, ' ', static_cast<size_t>(end - p - 1)));
-    if (next == nullptr) next = end;
-    scratch.append(p + 1, static_cast<size_t>(next - p - 1));
-    p = next;
-  }
+  for (; p < end; ++p)
+    if (!IsBlankOrControl(*p)) scratch.push_back(*p);
   return scratch;
 }
 
-// Walks the pieces of a text between one delimiter, the last piece included,
-// as SplitString would list them, without making the list.
-class Pieces {
- public:
-  Pieces(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {}
-  bool Next(std::string_view* piece) {
-    if (done_) return false;
-    const size_t end = text_.find(delimiter_, pos_);
-    if (end == std::string_view::npos) {
-      *piece = text_.substr(pos_);
-      done_ = true;
-    } else {
-      *piece = text_.substr(pos_, end - pos_);
-      pos_ = end + 1;
-    }
-    return true;
-  }
+// The body of a template as the prepared text holds it: the blanks and
+// control bytes at either end stand beside its braces and go, and the rest
+// is prepared on its own (preparation only looks at a byte's neighbours).
+std::string PreparedBody(std::string_view body);
 
- private:
-  std::string_view text_;
-  char delimiter_;
-  size_t pos_ = 0;
-  bool done_ = false;
-};
-
-// Plain decimals ("-12.375", at most 15 digits, no exponent) converted
-// exactly: the digits as an integer divided by a power of ten, both exact in
-// a double, so the one division rounds as strtod does. Commas are skipped, as
-// the lists drop them. False for anything else.
-bool FastDecimal(std::string_view s, double* out) {
+// The prefix of s that reads as a plain decimal ("-12.375", at most 15
+// digits, no exponent), commas skipped (the lists drop them): its value,
+// exact as strtod's (the digits as an integer divided by a power of ten,
+// both exact in a double, so the one division rounds as strtod does), and
+// where the prefix ends. Null with more digits or none.
+const char* ScanDecimalWithCommas(const char* p, const char* end, double* out) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  size_t i = 0;
-  while (i < s.size() && s[i] == ',') ++i;
+  while (p < end && *p == ',') ++p;
   bool neg = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
   uint64_t mant = 0;
   int digits = 0, frac = 0;
   bool dot = false, any = false;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c >= '0' && c <= '9') {
-      if (digits == 0 && c == '0' && !dot) {
-        any = true;
-        continue;  // leading zeros
-      }
-      if (++digits > 15) return false;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (IsDigitByte(c)) {
+      any = true;
+      if (digits == 0 && c == '0' && !dot) continue;  // leading zeros
+      if (++digits > 15) return nullptr;
       mant = mant * 10 + static_cast<uint64_t>(c - '0');
       frac += dot;
-      any = true;
     } else if (c == '.' && !dot) {
       dot = true;
-    } else if (c == ',') {
-      continue;
-    } else {
+    } else if (c != ',') {
       break;
     }
   }
-  if (i < s.size() || !any) return false;  // trailing text, an exponent, or no digits
+  if (!any) return nullptr;
   const double v = static_cast<double>(mant) / kPow10[frac];
   *out = neg ? -v : v;
-  return true;
+  return p;
+}
+
+// The run of digits at p, appended to *value (*value x 10^length + the
+// run; only exact while the result fits 64 bits): where the run ends.
+inline const char* DigitRun(const char* p, const char* end, uint64_t* value) {
+  uint64_t v = *value;
+  for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) v = v * 10 + d;
+  *value = v;
+  return p;
+}
+
+// The plain decimal at p (a sign, digits, a point and digits; at most 15
+// digits, no exponent, no comma inside) in tight loops: its value as
+// ScanDecimalWithCommas gives it, and where it ends. Null when the digits
+// are more or none.
+const char* ScanPlainDecimal(const char* p, const char* end, double* out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  bool neg = false;
+  if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+  const char* q = p;
+  while (p < end && *p == '0') ++p;  // leading zeros
+  const bool zeros = p != q;
+  uint64_t mant = 0;
+  q = p;
+  p = DigitRun(p, end, &mant);
+  long digits = p - q;
+  long frac = 0;
+  if (p < end && *p == '.') {
+    q = ++p;
+    p = DigitRun(p, end, &mant);
+    frac = p - q;
+    digits += frac;
+  }
+  if (digits > 15 || !(zeros || digits > 0)) return nullptr;
+  const double v = static_cast<double>(mant) / kPow10[frac];
+  *out = neg ? -v : v;
+  return p;
 }
 
 // A number piece of a list whose commas the format drops.
 float ListNumber(std::string_view piece, std::string& scratch) {
-  double v;
-  if (FastDecimal(piece, &v)) return static_cast<float>(v);
+  double v = 0.0;
+  if (ScanDecimalWithCommas(piece.data(), piece.data() + piece.size(), &v) == piece.data() + piece.size())
+    return static_cast<float>(v);
   if (piece.find(',') != std::string_view::npos) {
     scratch.clear();
     for (char c : piece)
@@ -125,6 +172,143 @@ float ListNumber(std::string_view piece, std::string& scratch) {
     piece = scratch;
   }
   return static_cast<float>(LoaderX::ToDouble(piece));
+}
+
+// The integer prefix as atoi reads it (blanks, a sign, digits; saturated to
+// int) and where it ends.
+const char* ScanInt(const char* p, const char* end, int* out) {
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  bool neg = false;
+  if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+  constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
+  long long v = 0;
+  for (; p < end && IsDigitByte(*p); ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > kLimit) {
+      // atoi's range; the rest of the digits belong to the number.
+      while (p < end && IsDigitByte(*p)) ++p;
+      *out = neg ? INT_MIN : INT_MAX;
+      return p;
+    }
+  }
+  *out = static_cast<int>(std::clamp<long long>(neg ? -v : v, INT_MIN, INT_MAX));
+  return p;
+}
+
+// The ";"-separated pieces of a list that ends at its first ";;" (or at the
+// end of the text), walked in one pass straight over the source: the pieces
+// SplitString(Before(Compact(text), ";;"), ';') lists, the last one
+// included. Blanks and control bytes count for nothing, so ";" + blanks +
+// ";" ends the list too, and a piece that holds some inside is read from a
+// compacted copy of itself.
+class ListWalk {
+ public:
+  ListWalk(const char* begin, const char* end) : p_(begin), end_(end) {}
+  explicit ListWalk(std::string_view text) : ListWalk(text.data(), text.data() + text.size()) {}
+
+  bool Done() const { return done_; }
+  // Where the next piece begins.
+  const char* Start() const { return p_; }
+  const char* TextEnd() const { return end_; }
+  // The end of the piece that contains `from`: its ";" or the end of the text.
+  const char* PieceEnd(const char* from) const {
+    while (from < end_ && *from != ';') ++from;  // pieces are short
+    return from;
+  }
+  // Ends the current piece at q, its ";" or the end of the text.
+  void EndPieceAt(const char* q) {
+    if (q >= end_) {
+      done_ = true;
+      p_ = end_;
+      return;
+    }
+    const char* r = q + 1;
+    while (r < end_ && IsBlankOrControl(*r)) ++r;
+    if (r < end_ && *r == ';') {
+      done_ = true;
+      p_ = r + 1;  // after the ";;"
+    } else {
+      p_ = q + 1;
+    }
+  }
+  // The next piece as a number (commas dropped, atof's prefix rule).
+  float NextNumber(std::string& scratch) {
+    const char* p = p_;
+    while (p < end_ && (*p == ',' || IsBlankOrControl(*p))) ++p;
+    double v = 0.0;
+    const char* stop = ScanPlainDecimal(p, end_, &v);
+    if (stop != nullptr) {
+      while (stop < end_ && IsBlankOrControl(*stop)) ++stop;
+      if (stop == end_ || *stop == ';') {
+        EndPieceAt(stop);
+        return static_cast<float>(v);
+      }
+    }
+    const char* q = PieceEnd(p_);
+    std::string compact;
+    const float f = ListNumber(Compact(std::string_view(p_, static_cast<size_t>(q - p_)), compact), scratch);
+    EndPieceAt(q);
+    return f;
+  }
+  // The text after the ";;" that ends the list (empty when it has none),
+  // also when the walk stopped before the list's end.
+  std::string_view After() {
+    while (!done_) EndPieceAt(PieceEnd(p_));
+    return std::string_view(p_, static_cast<size_t>(end_ - p_));
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+  bool done_ = false;
+};
+
+// The count before a list's first ";" (atoi of its compacted text) and the
+// text after that ";" (empty when there is none).
+int CountBefore(std::string_view text, std::string_view* rest) {
+  const size_t semi = text.find(';');
+  std::string scratch;
+  const int n = LoaderX::ToInt(Compact(text.substr(0, semi), scratch));
+  *rest = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
+  return n;
+}
+
+// One part of a face's index list at *p, up to its "," or ";": atoi of the
+// part once compacted. *p moves to the "," or ";" (or the end) after it.
+int ReadIndexPart(const char** pp, const char* end) {
+  const char* p = *pp;
+  while (p < end && IsBlankOrControl(*p)) ++p;
+  bool neg = false;
+  if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+  constexpr uint64_t kLimit = static_cast<uint64_t>(INT_MAX) + 1;
+  uint64_t v = 0;
+  const char* const digits = p;
+  p = DigitRun(p, end, &v);
+  if (p - digits > 18) {
+    // Past what 64 bits hold exactly: count again, stopping at atoi's range.
+    v = 0;
+    for (const char* d = digits; d < p && v <= kLimit; ++d) v = v * 10 + static_cast<uint64_t>(*d - '0');
+  }
+  const bool saturated = v > kLimit;
+  const char* q = p;
+  while (q < end && IsBlankOrControl(*q)) ++q;
+  int out;
+  if (q != p && q < end && IsDigitByte(*q)) {
+    // Blanks inside the number join its digits: read the compacted part.
+    q = *pp;
+    while (q < end && *q != ',' && *q != ';') ++q;
+    std::string scratch;
+    out = LoaderX::ToInt(Compact(std::string_view(*pp, static_cast<size_t>(q - *pp)), scratch));
+    p = q;
+  } else if (saturated) {
+    out = neg ? INT_MIN : INT_MAX;  // atoi's range
+  } else {
+    const long long s = static_cast<long long>(v);
+    out = static_cast<int>(std::clamp<long long>(neg ? -s : s, INT_MIN, INT_MAX));
+  }
+  while (p < end && *p != ',' && *p != ';') ++p;
+  *pp = p;
+  return out;
 }
 
 // The text up to the first occurrence of `mark` (all of it when absent), and
@@ -169,7 +353,7 @@ struct Mat4 {
 Mat4 MatrixOf(const LoaderX::Template& ftm) {
   Mat4 r;
   std::string scratch;
-  std::string_view text = NoBlanks(ftm.data, scratch);
+  std::string_view text = Compact(ftm.data, scratch);
   std::vector<std::string_view> values = LoaderX::SplitString(text, ',');
   for (int i = 0; i < 16; ++i)
     r.m[i / 4][i % 4] =
@@ -193,7 +377,7 @@ struct NamedBrush {
 std::vector<NamedBrush> ReadMaterials(const std::vector<const LoaderX::Template*>& materials) {
   std::vector<NamedBrush> out;
   for (const LoaderX::Template* t : materials) {
-    const std::string text(t->data);
+    const std::string text = PreparedBody(t->data);
     std::vector<std::string_view> rgba = LoaderX::SplitString(Before(text, ";;"), ';');
     auto value = [&](size_t i) { return i < rgba.size() ? LoaderX::ToDouble(rgba[i]) : 0.0; };
     Brush* b = Brush::CreateBrush(static_cast<float>(value(0) * 255.0),
@@ -235,7 +419,25 @@ class MeshReader {
 
   void Read(const LoaderX::Template& t, const Mat4& m) {
     MeshData d = Parse(t, m);
-    BuildBase(d);
+    // Normals and coordinates of the first MeshNormals and MeshTextureCoords
+    // templates, by vertex number.
+    const std::vector<const LoaderX::Template*> normals = LoaderX::FindTemplates(t, "meshnormals");
+    const std::vector<const LoaderX::Template*> coords = LoaderX::FindTemplates(t, "meshtexturecoords");
+    d.has_normals = !normals.empty();
+    const int verts = static_cast<int>(d.pos.size() / 3);
+    if (verts <= Surface::kMaxVerts) {
+      BuildOne(d, d.has_normals ? normals[0] : nullptr, coords.empty() ? nullptr : coords[0]);
+    } else {
+      d.norm.assign(d.pos.size(), 0.0f);
+      d.uv.assign(static_cast<size_t>(verts) * 2, 0.0f);
+      if (d.has_normals)
+        ReadPerVertex(*normals[0], 3, verts,
+                      [&](int v, const float* g) { std::copy(g, g + 3, &d.norm[static_cast<size_t>(v) * 3]); });
+      if (!coords.empty())
+        ReadPerVertex(*coords[0], 2, verts,
+                      [&](int v, const float* g) { std::copy(g, g + 2, &d.uv[static_cast<size_t>(v) * 2]); });
+      BuildBase(d);
+    }
     if (!d.has_normals) mesh_->UpdateNormals();
     ApplyMaterials(t);
   }
@@ -243,90 +445,136 @@ class MeshReader {
  private:
   static MeshData Parse(const LoaderX::Template& t, const Mat4& m) {
     MeshData d;
-    std::string blanks;
-    const std::string_view text = NoBlanks(TrimView(t.data), blanks);
-    std::string_view rest = text;
-
     // Vertices: "n;x;y;z;,x;y;z;;"
-    const int n_verts = std::max(0, LoaderX::ToInt(Before(rest, ";")));
-    rest = After(rest, ";");
+    std::string_view rest;
+    const int n_verts = std::max(0, CountBefore(t.data, &rest));
+    // The list up to ";;", its commas dropped, split at ";": three numbers a
+    // vertex. Every vertex takes at least six bytes ("0;0;0;").
+    ListWalk nums(rest);
     {
-      // The list up to ";;", its commas dropped, split at ";": three numbers a vertex.
-      Pieces nums(Before(rest, ";;"), ';');
       std::string scratch;
-      std::string_view piece;
       float xyz[3];
       int k = 0;
-      d.pos.reserve(static_cast<size_t>(std::min(n_verts, 1 << 24)) * 3);
-      while (static_cast<int>(d.pos.size() / 3) < n_verts && nums.Next(&piece)) {
-        xyz[k++] = ListNumber(piece, scratch);
+      d.pos.reserve(std::min(static_cast<size_t>(n_verts), rest.size() / 6 + 1) * 3);
+      while (static_cast<int>(d.pos.size() / 3) < n_verts && !nums.Done()) {
+        xyz[k++] = nums.NextNumber(scratch);
         if (k < 3) continue;
         k = 0;
         float out[3];
         m.Apply(xyz[0], xyz[1], xyz[2], out);
-        d.pos.insert(d.pos.end(), out, out + 3);
+        d.pos.push_back(out[0]);
+        d.pos.push_back(out[1]);
+        d.pos.push_back(out[2]);
       }
     }
     const int verts = static_cast<int>(d.pos.size() / 3);
-    d.norm.assign(d.pos.size(), 0.0f);
-    d.uv.assign(static_cast<size_t>(verts) * 2, 0.0f);
 
     // Faces: "n;3;a,b,c;,4;a,b,c,d;;"
-    rest = After(rest, ";;");
-    const int n_faces = std::max(0, LoaderX::ToInt(Before(rest, ";")));
+    std::string_view list;
+    const int n_faces = std::max(0, CountBefore(nums.After(), &list));
     {
       // The list up to ";;", each ";," read as ";", split at ";": the odd
-      // pieces hold the faces' index lists.
-      Pieces pieces(Before(After(rest, ";"), ";;"), ';');
-      std::string_view piece;
+      // pieces hold the faces' index lists. A face takes at least eight
+      // bytes ("3;0,0,0;") and gives at most six corners.
+      ListWalk pieces(list);
+      d.faces.reserve(std::min(static_cast<size_t>(n_faces), list.size() / 8 + 1) * 6);
+      const char* end = pieces.TextEnd();
       int f = 0;
-      for (size_t i = 0; f < n_faces && pieces.Next(&piece); ++i) {
-        if (i > 0 && !piece.empty() && piece[0] == ',') piece.remove_prefix(1);
-        if (i % 2 == 0) continue;
+      for (size_t i = 0; f < n_faces && !pieces.Done(); ++i) {
+        const char* p = pieces.Start();
+        if (i > 0) {
+          const char* q = p;
+          while (q < end && IsBlankOrControl(*q)) ++q;
+          if (q < end && *q == ',') p = q + 1;
+        }
+        if (i % 2 == 0) {
+          pieces.EndPieceAt(pieces.PieceEnd(p));
+          continue;
+        }
         ++f;
+        // The piece split at ",": the integer prefix of each part.
         int v[5];
         int n = 0;
-        Pieces idx(piece, ',');
-        std::string_view one;
-        while (n < 5 && idx.Next(&one)) v[n++] = LoaderX::ToInt(one);
-        if (idx.Next(&one) || (n != 3 && n != 4)) continue;  // other polygons add nothing
+        bool more = false;  // a sixth part
+        for (;;) {
+          if (n == 5) {
+            more = true;
+            p = pieces.PieceEnd(p);
+            break;
+          }
+          v[n++] = ReadIndexPart(&p, end);
+          if (p == end || *p == ';') break;
+          ++p;  // the next part, possibly empty
+        }
+        pieces.EndPieceAt(p);
+        if (more || (n != 3 && n != 4)) continue;  // other polygons add nothing
         bool ok = true;
         for (int k = 0; k < n; ++k) ok = ok && v[k] >= 0 && v[k] < verts;
         if (!ok) continue;  // a face naming a vertex the mesh does not have
-        d.faces.insert(d.faces.end(), {v[0], v[1], v[2]});
-        if (n == 4) d.faces.insert(d.faces.end(), {v[2], v[3], v[0]});
+        d.faces.push_back(v[0]);
+        d.faces.push_back(v[1]);
+        d.faces.push_back(v[2]);
+        if (n == 4) {
+          d.faces.push_back(v[2]);
+          d.faces.push_back(v[3]);
+          d.faces.push_back(v[0]);
+        }
       }
     }
 
-    // Normals of the first MeshNormals template, by vertex number.
-    std::vector<const LoaderX::Template*> normals = LoaderX::FindTemplates(t, "meshnormals");
-    if (!normals.empty()) {
-      d.has_normals = true;
-      ReadPerVertex(*normals[0], 3, verts, &d.norm);
-    }
-    std::vector<const LoaderX::Template*> coords = LoaderX::FindTemplates(t, "meshtexturecoords");
-    if (!coords.empty()) ReadPerVertex(*coords[0], 2, verts, &d.uv);
     return d;
   }
 
-  // "n;a;b;,a;b;;" into `width` floats per vertex, for at most `verts` vertices.
-  static void ReadPerVertex(const LoaderX::Template& t, int width, int verts, std::vector<float>* out) {
-    std::string blanks;
-    const std::string_view text = NoBlanks(TrimView(t.data), blanks);
-    const int n = std::max(0, LoaderX::ToInt(Before(text, ";")));
+  // "n;a;b;,a;b;;": `width` numbers per vertex, for at most `verts` vertices,
+  // each whole group handed to put(vertex, numbers).
+  template <class Put>
+  static void ReadPerVertex(const LoaderX::Template& t, int width, int verts, Put&& put) {
+    std::string_view list;
+    const int n = std::max(0, CountBefore(t.data, &list));
     // Whole groups only: a group cut short by the end of the list is not applied.
     const size_t groups_end = static_cast<size_t>(std::min(n, verts)) * static_cast<size_t>(width);
-    Pieces nums(Before(After(text, ";"), ";;"), ';');
+    ListWalk nums(list);
     std::string scratch;
-    std::string_view piece;
     float group[3];
     size_t i = 0;
-    while (i < groups_end && nums.Next(&piece)) {
-      group[i % width] = ListNumber(piece, scratch);
+    while (i < groups_end && !nums.Done()) {
+      group[i % width] = nums.NextNumber(scratch);
       ++i;
-      if (i % width == 0)
-        for (int k = 0; k < width; ++k) (*out)[i - width + k] = group[k];
+      if (i % width == 0) put(static_cast<int>(i / width) - 1, group);
     }
+  }
+
+  // The base surface of a mesh that one surface can hold: the vertices in
+  // file order with their normals and coordinates, then the triangles, as
+  // AddVertex, VertexNormal, VertexTexCoords and AddTriangle would give
+  // them one by one.
+  void BuildOne(const MeshData& d, const LoaderX::Template* normals, const LoaderX::Template* coords) {
+    const int verts = static_cast<int>(d.pos.size() / 3);
+    Surface* s = NewSurface();
+    base_.assign(1, s);
+    s->AddVertices(d.pos.data(), verts);
+    if (normals != nullptr && verts > 0) {
+      // Every vertex gets a normal, (0, 0, 0) when the list has none for it
+      // (stored with z negated, as VertexNormal stores it).
+      for (int v = 0; v < verts; ++v) s->vert_norm[static_cast<size_t>(v) * 3 + 2] = -0.0f;
+      ReadPerVertex(*normals, 3, verts, [s](int v, const float* g) {
+        float* n = &s->vert_norm[static_cast<size_t>(v) * 3];
+        n[0] = g[0];
+        n[1] = g[1];
+        n[2] = -g[2];
+      });
+      s->reset_vbo |= Surface::kDirtyNormals;
+    }
+    if (coords != nullptr)
+      ReadPerVertex(*coords, 2, verts, [s](int v, const float* g) {
+        std::copy(g, g + 2, &s->vert_tex_coords0[static_cast<size_t>(v) * 2]);
+      });
+    if (verts > 0) s->reset_vbo |= Surface::kDirtyTexCoords;
+    const int tris = static_cast<int>(d.faces.size() / 3);
+    s->AddTriangles(d.faces.data(), tris);
+    tri_place_.clear();
+    tri_place_.reserve(static_cast<size_t>(tris));
+    for (int i = 0; i < tris; ++i) tri_place_.push_back({s, i});
   }
 
   Surface* NewSurface() {
@@ -334,24 +582,13 @@ class MeshReader {
     return s;
   }
 
-  // The base surface: every vertex in file order, then the triangles. A mesh
-  // of more vertices than 16-bit corners address goes into several surfaces
-  // holding the vertices their triangles use.
+  // The base surfaces of a mesh of more vertices than 16-bit corners
+  // address: the triangles in file order go into several surfaces, each
+  // holding the vertices its triangles use.
   void BuildBase(const MeshData& d) {
     const int verts = static_cast<int>(d.pos.size() / 3);
     base_.clear();
     tri_place_.clear();
-    if (verts <= Surface::kMaxVerts) {
-      Surface* s = NewSurface();
-      base_.push_back(s);
-      for (int i = 0; i < verts; ++i) AddFileVertex(s, d, i);
-      for (size_t f = 0; f < d.faces.size(); f += 3) {
-        // AddTriangle answers the new triangle count.
-        const int local = s->AddTriangle(d.faces[f], d.faces[f + 1], d.faces[f + 2]) - 1;
-        tri_place_.push_back({s, local});
-      }
-      return;
-    }
     std::vector<int> slot(static_cast<size_t>(verts), -1);
     std::vector<int> used;
     Surface* s = nullptr;
@@ -392,7 +629,7 @@ class MeshReader {
     std::vector<const LoaderX::Template*> lists = LoaderX::FindTemplates(t, "meshmateriallist");
     if (lists.empty()) return;
     std::string blanks;
-    const std::string_view text = NoBlanks(TrimView(lists[0]->data), blanks);
+    const std::string_view text = Compact(lists[0]->data, blanks);
     const int n_materials = std::max(0, LoaderX::ToInt(Before(text, ";")));
     std::string_view rest = After(text, ";");
     const int n_entries = std::max(0, LoaderX::ToInt(Before(rest, ";")));
@@ -411,15 +648,27 @@ class MeshReader {
 
     std::vector<NamedBrush> inline_materials = ReadMaterials(LoaderX::FindTemplates(t, "material"));
 
+    // The material numbers that get a surface: every number a named or
+    // inline material can paint, then those past them that entries use. A
+    // count far beyond both makes no run of empty unpainted surfaces.
+    const int painted = static_cast<int>(std::min<size_t>(
+        static_cast<size_t>(n_materials), std::max(names.size(), inline_materials.size())));
     // Triangles grouped by material once, in list order.
-    std::vector<std::vector<int>> by_material(static_cast<size_t>(n_materials));
+    std::vector<std::pair<int, int>> by_material;  // (material, triangle)
     for (size_t i = 0; i < entries.size(); ++i)
-      if (entries[i] >= 0 && entries[i] < n_materials) by_material[entries[i]].push_back(static_cast<int>(i));
+      if (entries[i] >= 0 && entries[i] < n_materials) by_material.push_back({entries[i], static_cast<int>(i)});
+    std::sort(by_material.begin(), by_material.end());
 
     std::vector<char> moved(tri_place_.size(), 0);
+    auto next_entry = by_material.begin();
     for (int m = 0; m < n_materials; ++m) {
+      if (m >= painted) {
+        if (next_entry == by_material.end()) break;
+        m = next_entry->first;
+      }
       std::vector<Surface*> made{NewSurface()};
-      for (int tri : by_material[m]) {
+      for (; next_entry != by_material.end() && next_entry->first == m; ++next_entry) {
+        const int tri = next_entry->second;
         const TriPlace& p = tri_place_[tri];
         Surface* dst = made.back();
         if (dst->no_verts + 3 > Surface::kMaxVerts) made.push_back(dst = NewSurface());
@@ -517,37 +766,62 @@ class BraceFinder {
   const char* close_ = nullptr;
 };
 
-// PrepareText over a text of our own, without a second buffer.
-void PrepareInPlace(std::string& s) {
-  // Control bytes go where they stand, so blanks on either side of one join
-  // into one run.
-  char* w = s.data();
-  for (char c : s) {
-    *w = c;
-    w += static_cast<unsigned char>(c) > 31;
-  }
-  s.resize(static_cast<size_t>(w - s.data()));
+// Nonzero when some byte of the word is "{" or "}".
+uint64_t AnyBrace(uint64_t v) {
+  const uint64_t open = v ^ (kOnes * '{'), close = v ^ (kOnes * '}');
+  return (((open - kOnes) & ~open) | ((close - kOnes) & ~close)) & kHighs;
+}
 
-  // Then each run of blanks beside a brace. Braces are few: find them with
-  // memchr and move the text between them down.
-  char* data = s.data();
-  const char* end = data + s.size();
-  BraceFinder braces(end);
-  const char* r = data;
-  w = data;
-  while (r < end) {
-    const char* b = braces.Next(r);
-    const char* keep_end = b;
-    if (b < end)
-      while (keep_end > r && keep_end[-1] == ' ') --keep_end;
-    std::memmove(w, r, static_cast<size_t>(keep_end - r));
-    w += keep_end - r;
-    if (b == end) break;
-    *w++ = *b;
-    r = b + 1;
-    while (r < end && *r == ' ') ++r;
+// PrepareText over a text of our own, in one pass and without a second
+// buffer, from byte `from` on (the bytes before it are dropped). Control
+// bytes vanish where they stand, so the blanks beside a brace are the run of
+// blanks and control bytes next to it in the source: those before it are
+// taken back from the output when the brace comes, those after it are
+// skipped until the next other byte.
+void PrepareInPlace(std::string& s, size_t from = 0) {
+  from = std::min(from, s.size());
+  char* const begin = s.data();
+  char* w = begin;
+  const char* r = begin + from;
+  const char* const end = begin + s.size();
+  bool after_brace = false;
+  auto one = [&](char c) {
+    if (static_cast<unsigned char>(c) < 32) return;
+    if (c == '{' || c == '}') {
+      while (w > begin && w[-1] == ' ') --w;
+      *w++ = c;
+      after_brace = true;
+    } else if (c != ' ' || !after_brace) {
+      *w++ = c;
+      after_brace = false;
+    }
+  };
+  // Eight bytes at a time. A word without braces is stored whole, or with
+  // its control bytes squeezed out; the store never reaches past the bytes
+  // already read.
+  for (; r + 8 <= end; r += 8) {
+    uint64_t v = Load8(r);
+    if (after_brace || AnyBrace(v) != 0) {
+      for (int k = 0; k < 8; ++k) one(r[k]);
+      continue;
+    }
+    int kept = 8;
+    if (AnyBelow(v, 32) != 0) {
+      uint64_t ctl = ControlBytes(v);
+      kept -= static_cast<int>(((ctl >> 7) * kOnes) >> 56);  // their count
+      // Highest first, so the lower positions stay where they are.
+      while (ctl != 0) {
+        const int bit = 63 - __builtin_clzll(ctl);             // the high bit of byte bit / 8
+        const uint64_t below = (uint64_t{1} << (bit - 7)) - 1;  // the bytes under it
+        v = (v & below) | ((v >> 8) & ~below);
+        ctl &= ~(uint64_t{1} << bit);
+      }
+    }
+    std::memcpy(w, &v, 8);
+    w += kept;
   }
-  s.resize(static_cast<size_t>(w - data));
+  for (; r < end; ++r) one(*r);
+  s.resize(static_cast<size_t>(w - begin));
 }
 
 }  // namespace
@@ -557,6 +831,12 @@ std::string LoaderX::PrepareText(std::string_view text) {
   PrepareInPlace(out);
   return out;
 }
+
+namespace {
+
+std::string PreparedBody(std::string_view body) { return LoaderX::PrepareText(TrimView(body)); }
+
+}  // namespace
 
 long LoaderX::FindBlockEnd(std::string_view text) {
   long depth = 1;
@@ -568,14 +848,27 @@ long LoaderX::FindBlockEnd(std::string_view text) {
 }
 
 long LoaderX::FirstLetter(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!IsLetter(c)) continue;
-    // 1.5e-3: the exponent mark belongs to the number.
-    if ((c == 'e' || c == 'E') && i > 0 && (IsDigit(text[i - 1]) || text[i - 1] == '.') &&
-        i + 1 < text.size() && (IsDigit(text[i + 1]) || text[i + 1] == '+' || text[i + 1] == '-'))
-      continue;
-    return static_cast<long>(i);
+  const char* s = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    // Eight bytes at a time past the numbers and separators.
+    while (i + 8 <= n && AnyLetter(Load8(s + i)) == 0) i += 8;
+    for (const size_t stop = std::min(n, i + 8); i < stop; ++i) {
+      const char c = s[i];
+      if (!IsLetter(c)) continue;
+      if (c == 'e' || c == 'E') {
+        // 1.5e-3: the exponent mark belongs to the number. Its neighbours are
+        // those of the prepared text, past any control bytes.
+        size_t before = i, after = i + 1;
+        while (before > 0 && static_cast<unsigned char>(s[before - 1]) < 32) --before;
+        while (after < n && static_cast<unsigned char>(s[after]) < 32) ++after;
+        if (before > 0 && (IsDigit(s[before - 1]) || s[before - 1] == '.') && after < n &&
+            (IsDigit(s[after]) || s[after] == '+' || s[after] == '-'))
+          continue;
+      }
+      return static_cast<long>(i);
+    }
   }
   return -1;
 }
@@ -610,16 +903,9 @@ double LoaderX::ToDouble(std::string_view text) {
 }
 
 int LoaderX::ToInt(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool neg = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) neg = text[i++] == '-';
-  long long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) return neg ? INT_MIN : INT_MAX;  // atoi's range
-  }
-  return static_cast<int>(std::clamp<long long>(neg ? -v : v, INT_MIN, INT_MAX));
+  int v;
+  ScanInt(text.data(), text.data() + text.size(), &v);
+  return v;
 }
 
 // ---- Template tree ----------------------------------------------------------------
@@ -663,7 +949,14 @@ bool ParseLevel(std::string_view text, const BlockEnds& ends, std::vector<Loader
     const size_t brace = text.find('{', pos);
     if (brace == std::string_view::npos) break;
     LoaderX::Template t;
-    std::string_view header = TrimView(text.substr(pos, brace - pos));
+    // The header as the prepared text holds it (a header split over lines
+    // reads as one joined word).
+    std::string_view header = text.substr(pos, brace - pos);
+    std::string prepared_header;
+    if (std::any_of(header.begin(), header.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 32 || c == '}'; }))
+      header = prepared_header = LoaderX::PrepareText(header);
+    header = TrimView(header);
     {
       size_t sp = header.find(' ');
       t.type = Lower(header.substr(0, sp));
@@ -733,16 +1026,18 @@ Mesh* LoaderX::LoadX(const std::string& file, Entity* parent) {
   File* f = File::ReadResourceFile(file);
   if (f == nullptr) return nullptr;
   const int size = f->FileSize();
-  std::string bytes(static_cast<size_t>(std::max(size, 0)), '\0');
-  const int got = size > 0 ? f->Read(bytes.data(), 1, size) : 0;
+  // The bytes as read (the buffer is not cleared first: only what was read
+  // is looked at).
+  std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(std::max(size, 0))]);
+  const int got = size > 0 ? f->Read(buffer.get(), 1, size) : 0;
   f->CloseFile();
-  bytes.resize(static_cast<size_t>(std::max(got, 0)));
+  const std::string_view bytes(buffer.get(), static_cast<size_t>(std::max(got, 0)));
 
   if (bytes.size() < 16 || bytes.compare(0, 4, "xof ") != 0) {
     LogError("Error: Not a DirectX file: " + file);
     return nullptr;
   }
-  const std::string version = bytes.substr(4, 4), form = bytes.substr(8, 4);
+  const std::string version(bytes.substr(4, 4)), form(bytes.substr(8, 4));
   if (form != "txt ") {
     LogError("Error: DirectX file form '" + form + "' is not read, only 'txt ': " + file);
     return nullptr;
@@ -763,9 +1058,9 @@ Mesh* LoaderX::LoadX(const std::string& file, Entity* parent) {
       ++pos;
     }
   }
-  std::string text = std::move(bytes);
-  text.erase(0, std::min(pos, text.size()));
-  PrepareInPlace(text);
+  // The templates are read straight from the bytes: every step reads them
+  // as the prepared text would hold them.
+  const std::string_view text = bytes.substr(pos);
   Template root;
   if (!ParseTemplates(text, root)) {
     LogError("Error: DirectX templates nested too deeply: " + file);

@@ -114,6 +114,68 @@ int Surface::AddTriangle(int v0, int v1, int v2) {
   return no_tris;
 }
 
+int Surface::AddVertices(const float* xyz, int count) {
+  if (vert_array_size < 1) vert_array_size = 1;
+  if (no_verts < 0) no_verts = 0;
+  const int first = no_verts;
+  if (count <= 0) return first;
+  // The capacity doubles past the count, so it must stay within an int.
+  constexpr int kMaxCount = 1 << 29;
+  if (count > kMaxCount - no_verts) return -1;
+  no_verts += count;
+  while (vert_array_size <= no_verts) vert_array_size *= 2;
+  GrowVertexArrays();
+  for (int k = 0; k < count; ++k) {
+    const size_t i = static_cast<size_t>(first + k);
+    const float* p = xyz + static_cast<size_t>(k) * 3;
+    vert_coords[i * 3 + 0] = p[0];
+    vert_coords[i * 3 + 1] = p[1];
+    vert_coords[i * 3 + 2] = -p[2];
+    vert_norm[i * 3 + 0] = 0.0f;
+    vert_norm[i * 3 + 1] = 0.0f;
+    vert_norm[i * 3 + 2] = 0.0f;
+    vert_tex_coords0[i * 2 + 0] = 0.0f;
+    vert_tex_coords0[i * 2 + 1] = 0.0f;
+    for (int c = 0; c < 4; ++c) vert_col[i * 4 + c] = 1.0f;
+  }
+  return first;
+}
+
+int Surface::AddTriangles(const int* corners, int count) {
+  auto accepted = [](const int* c) {
+    for (int k = 0; k < 3; ++k)
+      if (c[k] < 0 || c[k] > kMaxIndex) return false;
+    return true;
+  };
+  int adding = 0;
+  for (int t = 0; t < count; ++t) adding += accepted(corners + static_cast<size_t>(t) * 3) ? 1 : 0;
+  if (adding == 0) return no_tris;
+  if (tri_array_size < 1) tri_array_size = 1;
+  if (no_tris < 0) no_tris = 0;
+  const int first = no_tris;
+  no_tris += adding;
+  while (tri_array_size <= no_tris) tri_array_size *= 2;
+  const bool tracked = max_corner_tris_ == first;
+  GrowTo(tris, static_cast<size_t>(tri_array_size) * 3);
+  int top = max_corner_;
+  size_t t = static_cast<size_t>(first) * 3;
+  for (int k = 0; k < count; ++k) {
+    const int* c = corners + static_cast<size_t>(k) * 3;
+    if (!accepted(c)) continue;
+    tris[t + 0] = static_cast<unsigned short>(c[2]);
+    tris[t + 1] = static_cast<unsigned short>(c[1]);
+    tris[t + 2] = static_cast<unsigned short>(c[0]);
+    t += 3;
+    top = std::max({top, c[0], c[1], c[2]});
+  }
+  reset_vbo |= kDirtyCoords | kDirtyTexCoords | kDirtyTris;
+  if (tracked && max_corner_data_ == tris.data()) {
+    max_corner_ = top;
+    max_corner_tris_ = no_tris;
+  }
+  return no_tris;
+}
+
 void Surface::ClearSurface(int clear_verts, int clear_tris) {
   if (clear_verts == 1) {
     no_verts = 0;

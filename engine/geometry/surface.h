@@ -96,6 +96,14 @@ class Surface {
   // Building.
   int AddVertex(float x, float y, float z, float u = 0.0f, float v = 0.0f, float w = 0.0f);
   int AddTriangle(int v0, int v1, int v2);
+  // Many at once, for readers: the same arrays and counts as `count` calls
+  // of AddVertex(x, y, z) (positions given as x, y, z in turn) or of
+  // AddTriangle (corners given three a triangle; one AddTriangle refuses is
+  // skipped), with the arrays grown once. AddVertices answers the number of
+  // the first new vertex, or -1 (nothing added) when the count would pass
+  // what the arrays can address; AddTriangles the triangle count.
+  int AddVertices(const float* xyz, int count);
+  int AddTriangles(const int* corners, int count);
   void ClearSurface(int clear_verts = 1, int clear_tris = 1);
   void RemoveTri(int tri);
   int CountVertices() const { return no_verts; }

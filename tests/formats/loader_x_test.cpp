@@ -112,6 +112,12 @@ TEST(LoaderXText, SplitBlockEndAndFirstLetter) {
   EXPECT_EQ(LoaderX::FindBlockEnd("a{b}"), -1);
   EXPECT_EQ(LoaderX::FirstLetter("1;2.5e-3;Mesh"), 9);
   EXPECT_EQ(LoaderX::FirstLetter("1;2;3"), -1);
+  // Control bytes are not part of the text: a line break inside a number
+  // leaves its exponent mark a number's; a blank does not.
+  EXPECT_EQ(LoaderX::FirstLetter("1.5\r\ne-3;Mesh"), 9);
+  EXPECT_EQ(LoaderX::FirstLetter("1.5e\n+3;Mesh"), 8);
+  EXPECT_EQ(LoaderX::FirstLetter("1.5 e-3;Mesh"), 4);
+  EXPECT_EQ(LoaderX::FirstLetter("11111111222222223333333e"), 23);
 }
 
 TEST(LoaderXText, TreeKeepsSiblingsAndSearchesInFileOrder) {
@@ -248,6 +254,69 @@ TEST_F(LoaderXTest, NormalsAndCoordinatesByVertex) {
   EXPECT_FLOAT_EQ(s->VertexNY(1), 1.0f);
   EXPECT_FLOAT_EQ(s->VertexU(0), 0.25f);
   EXPECT_FLOAT_EQ(s->VertexV(0), 0.75f);  // v is not negated
+  // Vertices the lists do not reach keep a zero normal and coordinates.
+  EXPECT_EQ(s->VertexNX(5), 0.0f);
+  EXPECT_EQ(s->VertexNY(5), 0.0f);
+  EXPECT_EQ(s->VertexNZ(5), 0.0f);
+  EXPECT_EQ(s->VertexU(2), 0.0f);
+}
+
+// Numbers are read from the text once its control bytes and blanks are
+// gone: a number broken over lines or by blanks is one number, and ";" +
+// line break + ";" ends a list.
+TEST_F(LoaderXTest, NumbersAndListsAcrossLineBreaksAndBlanks) {
+  Mesh* m = LoadText(std::string(kHeader) +
+                     "Mesh m {5;\n"
+                     " 1\n2;0;0;, 1 .5;0;0;, -\r\n3;0;0;,\n"
+                     " 2.5E+1;1234567890123456789;0.000000000000000001;,\n"
+                     " 1,5;00012.50;+0.25;\n;\n"
+                     " 2;\n 3;0,1,2;,3;4, 3 ,\n1;;}");
+  ASSERT_NE(m, nullptr);
+  Surface* s = m->GetSurface(1);
+  ASSERT_EQ(s->no_verts, 5);
+  const float want[5][3] = {{12, 0, 0}, {1.5f, 0, 0}, {-3, 0, 0}, {25, 1.23456789e18f, 1e-18f},
+                            {15, 12.5f, 0.25f}};
+  for (int v = 0; v < 5; ++v) {
+    EXPECT_FLOAT_EQ(s->VertexX(v), want[v][0]) << v;
+    EXPECT_FLOAT_EQ(s->VertexY(v), want[v][1]) << v;
+    EXPECT_FLOAT_EQ(s->VertexZ(v), want[v][2]) << v;
+  }
+  ASSERT_EQ(s->no_tris, 2);
+  const int corners[2][3] = {{0, 1, 2}, {4, 3, 1}};
+  for (int t = 0; t < 2; ++t)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(s->TriangleVertex(t, c), corners[t][c]) << t;
+}
+
+// A material count far beyond the materials a list names makes no run of
+// empty surfaces (nor a vast allocation): the named materials get their
+// surfaces, and past them only the numbers the entries use.
+TEST_F(LoaderXTest, MaterialCountsFarBeyondTheMaterials) {
+  const std::string materials = "Material Red {1;0;0;1;;}\nMaterial Blue {0;0;1;1;;}\n";
+  // The names read as the text after ";;" split at "}", so a list naming n
+  // materials holds n + 1 names, the last one empty.
+  const struct {
+    const char* list;
+    std::vector<int> tris;       // triangles per surface, in order
+    std::vector<float> greens;   // brush green per surface: Red and Blue 0, unpainted 1
+  } cases[] = {
+      {"2147483647; 12; 0,0,0,0,0,0,1,1,1,1,1,1;; {Red}", {6, 6}, {0, 1}},
+      {"99999999; 12; 7,7,7,7,7,7,7,7,7,7,7,2000000;; {Blue}", {0, 0, 11, 1}, {0, 1, 1, 1}},
+      {"3; 12; 0,0,0,0,0,0,0,0,0,0,0,0;; {Red} {Blue} {None}", {12, 0, 0}, {0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    Mesh* m = LoadText(kHeader + materials + CubeMesh("MeshMaterialList {" + std::string(c.list) + "}"));
+    ASSERT_NE(m, nullptr) << c.list;
+    std::vector<int> tris;
+    std::vector<float> greens;
+    for (Surface* s : m->surf_list) {
+      tris.push_back(s->no_tris);
+      greens.push_back(s->brush != nullptr ? s->brush->green : -1.0f);
+    }
+    EXPECT_EQ(tris, c.tris) << c.list;
+    EXPECT_EQ(greens, c.greens) << c.list;
+    EXPECT_EQ(m->no_surfs, static_cast<int>(c.tris.size())) << c.list;
+    m->FreeEntity();
+  }
 }
 
 TEST_F(LoaderXTest, CountsAndIndicesBeyondWhatTheFileHolds) {

@@ -162,6 +162,62 @@ TEST_F(SurfaceTest, TrianglesBeyondSixteenBitCornersAreRefused) {
   EXPECT_EQ(s.reset_vbo, 0);
 }
 
+// The many-at-once forms leave exactly what the one-by-one calls leave:
+// counts, capacities, every array, the dirty bits and the highest corner.
+TEST_F(SurfaceTest, ManyAtOnceMatchesOneByOne) {
+  struct Case {
+    int before_verts, before_tris;  // vertices and triangles already there
+    int verts;
+    std::vector<int> corners;       // three a triangle, some refused
+  };
+  const Case cases[] = {
+      {0, 0, 0, {}},
+      {0, 0, 1, {0, 0, 0}},
+      {0, 0, 5, {0, 1, 2, 2, 3, 4, 4, 0, 1}},
+      {3, 1, 6, {0, 1, 65536, 5, 6, 7, -1, 0, 1, 8, 7, 6}},  // two refused
+      {7, 3, 9, {1, 2, 3}},
+      {0, 0, 3, {0, 70000, 1}},                              // all refused
+      {2, 0, 70, {}},
+  };
+  std::mt19937 rng(7);
+  for (const Case& c : cases) {
+    Surface one, many;
+    for (Surface* s : {&one, &many}) {
+      for (int v = 0; v < c.before_verts; ++v) s->AddVertex(float(v), 1, 2);
+      for (int t = 0; t < c.before_tris; ++t) s->AddTriangle(t, t + 1, t + 2);
+      s->MaxCorner();  // the highest corner counted, so adding keeps it up to date
+      s->reset_vbo = 0;
+    }
+    std::vector<float> xyz;
+    for (int v = 0; v < c.verts * 3; ++v) xyz.push_back(float(rng() % 1000) / 8.0f - 60.0f);
+    for (int v = 0; v < c.verts; ++v) one.AddVertex(xyz[v * 3], xyz[v * 3 + 1], xyz[v * 3 + 2]);
+    for (size_t t = 0; t + 2 < c.corners.size(); t += 3)
+      one.AddTriangle(c.corners[t], c.corners[t + 1], c.corners[t + 2]);
+    EXPECT_EQ(many.AddVertices(xyz.data(), c.verts), c.before_verts);
+    EXPECT_EQ(many.AddTriangles(c.corners.data(), static_cast<int>(c.corners.size() / 3)), one.no_tris);
+    const std::string at = "case of " + std::to_string(c.verts) + " vertices after " +
+                           std::to_string(c.before_verts);
+    EXPECT_EQ(many.no_verts, one.no_verts) << at;
+    EXPECT_EQ(many.no_tris, one.no_tris) << at;
+    EXPECT_EQ(many.vert_array_size, one.vert_array_size) << at;
+    EXPECT_EQ(many.tri_array_size, one.tri_array_size) << at;
+    EXPECT_EQ(many.vert_coords, one.vert_coords) << at;
+    EXPECT_EQ(many.vert_norm, one.vert_norm) << at;
+    EXPECT_EQ(many.vert_tex_coords0, one.vert_tex_coords0) << at;
+    EXPECT_EQ(many.vert_tex_coords1, one.vert_tex_coords1) << at;
+    EXPECT_EQ(many.vert_col, one.vert_col) << at;
+    EXPECT_EQ(many.tris, one.tris) << at;
+    EXPECT_EQ(many.reset_vbo, one.reset_vbo) << at;
+    EXPECT_EQ(many.MaxCorner(), one.MaxCorner()) << at;
+  }
+  // A count the doubling capacity cannot reach adds nothing.
+  Surface s;
+  const float p[3] = {1, 2, 3};
+  EXPECT_EQ(s.AddVertices(p, 1 << 30), -1);
+  EXPECT_EQ(s.no_verts, 0);
+  EXPECT_TRUE(s.vert_coords.empty());
+}
+
 TEST_F(SurfaceTest, TriangleNormalIsTheCrossProductInTheCallersFrame) {
   Surface s;
   AddTris(&s, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 3, 1}});
