@@ -5,11 +5,14 @@
 // frame around it, and Material templates brushes with an optional texture.
 // Frames, animation and skinning are not kept.
 //
-// The text is prepared once (control bytes dropped, blanks beside braces
-// dropped) and parsed into a tree of templates over views of that one string:
-// a template's children are the templates nested in its body, for the kinds
-// whose bodies hold templates (frames, meshes, material lists); other kinds
-// keep their whole body as data. Nesting deeper than kMaxDepth fails the load.
+// The format's text is read as if prepared (control bytes dropped, blanks
+// beside braces dropped), but no prepared copy is made: the tree of templates
+// is parsed over views of the bytes as read, and each step reads its view as
+// the prepared text would hold it (a header broken over lines is one word, a
+// number broken over lines or by blanks is one number). A template's
+// children are the templates nested in its body, for the kinds whose bodies
+// hold templates (frames, meshes, material lists); other kinds keep their
+// whole body as data. Nesting deeper than kMaxDepth fails the load.
 //
 // Only the text form is read ("xof " + "0302" or "0303" + "txt "). Binary and
 // compressed files, and anything that is not a DirectX file, give null and
@@ -39,7 +42,7 @@ class LoaderX {
     std::string type;       // the type word, lower-cased
     std::string name;       // the second header word, or empty
     std::string_view data;  // frames and meshes: the body up to its first word;
-                            // other kinds: the whole body
+                            // other kinds: the whole body (as read)
     std::vector<Template> children;
   };
 
@@ -51,8 +54,8 @@ class LoaderX {
   // Drops every byte 0-31, then every blank that stands beside a brace (runs
   // of blanks included).
   static std::string PrepareText(std::string_view text);
-  // Parses prepared text into the children of a root template (type ""). False
-  // when templates nest deeper than kMaxDepth.
+  // Parses text, as read or prepared (the same tree), into the children of a
+  // root template (type ""). False when templates nest deeper than kMaxDepth.
   static bool ParseTemplates(std::string_view text, Template& root);
   // The template itself when its type matches, then its descendants in file
   // order; a search for a type other than "mesh" does not enter meshes below
@@ -62,7 +65,8 @@ class LoaderX {
   // the text never closes it.
   static long FindBlockEnd(std::string_view text);
   // Position of the first letter A-Z or a-z that is not the exponent mark of
-  // a number; -1 when there is none.
+  // a number (its neighbours looked at past control bytes); -1 when there is
+  // none.
   static long FirstLetter(std::string_view text);
   // The pieces between the delimiters, empty pieces and the last included.
   static std::vector<std::string_view> SplitString(std::string_view text, char delimiter);
