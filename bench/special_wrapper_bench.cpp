@@ -5,12 +5,23 @@
 // and, for terrains, the terrain list again; those copies read only what the
 // engine appended since, so the time per entity (per_entity) stays the same
 // from 1,000 to 100,000.
+//
+// Batch sprites likewise: n sprites spread evenly over a fixed number of
+// batches (every batch mesh made and wrapped by TBatchSprite::CreateBatchMesh,
+// the sprites by CreateBatchSprite with the batch mesh as parent, then
+// coloured and placed); the time per sprite (per_sprite) stays the same from
+// 1,000 to 100,000. (A wrapped batch mesh waits on the pending list for good,
+// as its view sprite has no wrapper, and every new wrapper retries that
+// list: the cost per wrapper grows with the number of wrapped batch meshes,
+// not with the number of sprites.)
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/api/quarvel.h"
+#include "wrapper/batch_sprite.h"
 #include "wrapper/brush.h"
 #include "wrapper/camera.h"
 #include "wrapper/commands.h"
@@ -45,6 +56,7 @@ void ResetWorld() {
   TGlobal::root_ent().reset();
   TGlobal::camera_in_use().reset();
   TPick::picked_ent().reset();
+  TBatchSprite::batch_list().assign(1, nullptr);
   for (FamilyMap* m : {&TEntity::Family(), &TMatrix::Family(), &TSurface::Family(), &TBrush::Family()})
     m->Clear();
   // The entities made stand under a pivot of the entity list: clearing the
@@ -87,6 +99,42 @@ void BM_CreateSpecialEntities(benchmark::State& state) {
 BENCHMARK(BM_CreateSpecialEntities)
     ->ArgNames({"entities", "kind"})
     ->ArgsProduct({{1000, 10000, 100000}, {kTerrains, kBlobs, kEmitters}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// range(0): sprites made; range(1): batches they are spread over.
+void BM_CreateBatchSprites(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int batches = static_cast<int>(state.range(1));
+  const int per_batch = (n + batches - 1) / batches;
+  std::vector<Ref<TBatchSprite>> sprites;
+  sprites.reserve(static_cast<std::size_t>(n));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetWorld();
+    sprites.clear();
+    state.ResumeTiming();
+    Ref<TBatchSpriteMesh> batch;
+    for (int i = 0; i < n; ++i) {
+      if (i % per_batch == 0) batch = TBatchSprite::CreateBatchMesh(*TBatchSprite::current_batch + 1);
+      Ref<TBatchSprite> s = CreateBatchSprite(batch);
+      EntityColor(s, 255.0f, 128.0f, static_cast<float>(i % 256));
+      PositionEntity(s, static_cast<float>(i % 100), static_cast<float>(i / 100 % 100), 10.0f);
+      sprites.push_back(std::move(s));
+    }
+    state.PauseTiming();
+    sprites.clear();
+    ResetWorld();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["per_sprite"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * n,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CreateBatchSprites)
+    ->ArgNames({"sprites", "batches"})
+    ->ArgsProduct({{1000, 10000, 100000}, {8, 16}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
