@@ -521,4 +521,33 @@ TEST_F(TerrainWrapperTest, AVoxelSpriteForgetsAFreedMaterial) {
   RenderWorld();
 }
 
+TEST_F(TerrainWrapperTest, RecursionsTakeTheirCornersFromThreeFloatArrays) {
+  const Ref<TCamera> camera = CreateCamera();
+  PositionEntity(camera, 16, 40, -16);
+  RotateEntity(camera, -90, 0, 0);
+  const Ref<TTerrain> t = CreateTerrain(32);
+  ASSERT_NE(t, nullptr);
+  RenderWorld();  // the terrain takes the camera as its eye point
+  t->RecreateROAM();
+  const int built = *TTerrain::triangleindex;
+  ASSERT_GT(built, 0);
+  // One half of the grid square once more, corners in grid space.
+  std::array<float, 3> p1 = {0, 0, 0}, p2 = {0, 0, 32}, p3 = {32, 0, 32};
+  t->drawsub(0, p1, p2, p3);
+  const int drawn = *TTerrain::triangleindex;
+  EXPECT_GT(drawn, built);
+  EXPECT_LE(drawn, 2 * built);
+  EXPECT_EQ(p2, (std::array<float, 3>{0, 0, 32}));
+  // Outside a collision build the collision recursion adds nothing.
+  t->col_tree_sub(0, p1, p2, p3);
+  EXPECT_EQ(*TTerrain::triangleindex, drawn);
+  // Heights change the normals the next build reads; a freed terrain does nothing.
+  ModifyTerrain(t, 16, 16, 1.0f);
+  t->UpdateNormals();
+  FreeEntity(t);
+  t->drawsub(0, p1, p2, p3);
+  t->RecreateROAM();
+  EXPECT_EQ(*TTerrain::triangleindex, drawn);
+}
+
 }  // namespace
