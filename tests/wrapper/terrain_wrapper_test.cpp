@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <random>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -548,6 +549,75 @@ TEST_F(TerrainWrapperTest, RecursionsTakeTheirCornersFromThreeFloatArrays) {
   t->drawsub(0, p1, p2, p3);
   t->RecreateROAM();
   EXPECT_EQ(*TTerrain::triangleindex, drawn);
+}
+
+// The terrain list's positions of the mirror's wrappers (-1 for one the
+// engine list does not hold), then the cursor: the same for two runs of the
+// same steps whatever the engine addresses.
+std::vector<int> TerrainMirrorState() {
+  std::vector<const void*> engine;
+  std::int32_t cursor = 0;
+  for (std::int32_t i = 0; i < qvGlobalListSize(51, 1); ++i)
+    engine.push_back(static_cast<Entity*>(qvGlobalTerrainListItem(51, 1, &cursor)));
+  std::vector<int> out;
+  for (const Ref<TTerrain>& w : TTerrain::terrain_list().Snapshot()) {
+    int at = -1;
+    for (std::size_t i = 0; i < engine.size(); ++i)
+      if (engine[i] == w->Live()) at = static_cast<int>(i);
+    out.push_back(at);
+  }
+  out.push_back(TTerrain::terrain_list().cursor);
+  return out;
+}
+
+TEST_F(TerrainWrapperTest, TailOnlyCopiesOfTheTerrainListMatchFullCopies) {
+  const auto run = [](unsigned seed, bool shortcut) {
+    SetMirrorShortcut(shortcut);
+    std::mt19937 rng(seed);
+    std::vector<Ref<TTerrain>> made;
+    std::vector<Ref<TPivot>> holders;
+    std::vector<std::vector<int>> trace;
+    const auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    for (int step = 0; step < 150; ++step) {
+      switch (rng() % 8) {
+        case 0:
+          made.push_back(CreateTerrain(2, holders.empty() || rng() % 2 == 0
+                                              ? nullptr
+                                              : holders[pick(holders.size())]));
+          break;
+        case 1: made.push_back(CreateGeosphere(4)); break;
+        case 2: qvCreateTerrain(2, nullptr); break;  // no wrapper
+        case 3:
+          if (!made.empty())
+            if (auto c = std::dynamic_pointer_cast<TTerrain>(CopyEntity(made[pick(made.size())])))
+              made.push_back(c);
+          break;
+        case 4:
+          if (!made.empty()) FreeEntity(made[pick(made.size())]);
+          break;
+        case 5:  // a second wrapper replaces the map's entry
+          if (!made.empty())
+            if (Entity* e = made[pick(made.size())]->entity())
+              made.push_back(TTerrain::CreateObject(e));
+          break;
+        case 6: holders.push_back(CreatePivot()); break;
+        case 7:
+          if (!holders.empty()) FreeEntity(holders[pick(holders.size())]);
+          break;
+      }
+      trace.push_back(TerrainMirrorState());
+    }
+    SetMirrorShortcut(true);
+    Reset();
+    return trace;
+  };
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    const std::vector<std::vector<int>> with = run(seed, true);
+    const std::vector<std::vector<int>> without = run(seed, false);
+    ASSERT_EQ(with.size(), without.size());
+    for (std::size_t i = 0; i < with.size(); ++i) ASSERT_EQ(with[i], without[i]) << "step " << i;
+  }
 }
 
 }  // namespace
