@@ -14,6 +14,11 @@
 // as its view sprite has no wrapper, and every new wrapper retries that
 // list: the cost per wrapper grows with the number of wrapped batch meshes,
 // not with the number of sprites.)
+//
+// Scripted actions alike: n actions made through ActionVector, each binding
+// copying the action list mirror again (reading only the new tail), and n
+// finished actions freed through FreeAction, each leaving the mirror in
+// constant time: per_action stays the same from 1,000 to 100,000.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "engine/api/quarvel.h"
+#include "wrapper/action.h"
 #include "wrapper/batch_sprite.h"
 #include "wrapper/brush.h"
 #include "wrapper/camera.h"
@@ -135,6 +141,54 @@ void BM_CreateBatchSprites(benchmark::State& state) {
 BENCHMARK(BM_CreateBatchSprites)
     ->ArgNames({"sprites", "batches"})
     ->ArgsProduct({{1000, 10000, 100000}, {8, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Makes n wrapped actions of one pivot.
+std::vector<Ref<TAction>> MakeActions(const Ref<TPivot>& pivot, int n) {
+  std::vector<Ref<TAction>> made;
+  made.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) made.push_back(ActionVector(pivot, 0.0f, 0.0f, 0.0f));
+  return made;
+}
+
+// Empties the action map and mirror once the engine deleted the actions.
+void ForgetActions() {
+  TAction::Family().Clear();
+  TAction::action_list().Clear();
+  TAction::action_list().cursor = 0;
+}
+
+// range(0): actions made; range(1): 0 times the making, 1 the freeing.
+void BM_Actions(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool freeing = state.range(1) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetWorld();
+    const Ref<TPivot> pivot = CreatePivot();
+    std::vector<Ref<TAction>> made;
+    if (!freeing) state.ResumeTiming();
+    made = MakeActions(pivot, n);
+    if (!freeing) state.PauseTiming();
+    for (const Ref<TAction>& a : made) EndAction(a);
+    UpdateWorld();  // every action reads kind 0 now, still in the engine's list
+    if (freeing) state.ResumeTiming();
+    for (const Ref<TAction>& a : made) FreeAction(a);
+    if (freeing) state.PauseTiming();
+    UpdateWorld();  // deletes them
+    ForgetActions();
+    ResetWorld();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["per_action"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * n,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Actions)
+    ->ArgNames({"actions", "freeing"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
