@@ -1,7 +1,8 @@
 // 3DS and MD2 reading: 3DS time grows linearly with the faces however many
 // face-material lists share them, a 250 x 250-vertex 3DS grid is loaded as
 // one mesh beside a general model-import library on the same file in the
-// same run, and an MD2 of many frames is read.
+// same run, the wrapper's two 3DS readers take the same files, and an MD2
+// of many frames is read.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -19,6 +20,14 @@
 #include "engine/formats/loader_3ds.h"
 #include "engine/formats/md2.h"
 #include "engine/geometry/mesh.h"
+
+#ifdef LB_HAVE_WRAPPER
+#include "wrapper/brush.h"
+#include "wrapper/global.h"
+#include "wrapper/loaders/tds_anim_reader.h"
+#include "wrapper/loaders/tds_reader.h"
+#include "wrapper/startup.h"
+#endif
 
 #ifdef LB_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -147,6 +156,70 @@ void BM_3DSGrid250_Assimp(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_3DSGrid250_Assimp)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef LB_HAVE_WRAPPER
+// The wrapper's two 3DS readers over the same files: T3DS makes a mesh per
+// face-material list, T3DS2 paints one surface per object.
+void StartWrapper() {
+  static const bool started = [] {
+    quarvel::InitWrapperModule();
+    quarvel::TGlobal::InitGlobals();
+    return true;
+  }();
+  (void)started;
+}
+
+quarvel::Ref<quarvel::TMesh> ReadWrapper(int reader, const std::string& path) {
+  return reader == 1 ? quarvel::T3DS::Load3DS(path, nullptr) : quarvel::T3DS2::LoadAnim3DS(path, nullptr);
+}
+
+// Frees a load and the brushes it left in the world.
+void FreeWrapperLoad(const quarvel::Ref<quarvel::TMesh>& m) {
+  if (m != nullptr) m->FreeEntity();
+  for (const quarvel::Ref<quarvel::TBrush>& b : quarvel::TBrush::brush_list().Snapshot()) b->FreeBrush();
+}
+
+void WrapperFacesOverLists(benchmark::State& state, int reader) {
+  StartWrapper();
+  const int faces = static_cast<int>(state.range(0)), lists = static_cast<int>(state.range(1));
+  const std::string path =
+      Write("wstrip" + std::to_string(faces) + "_" + std::to_string(lists), Strip(faces, lists), ".3ds");
+  for (auto _ : state) {
+    quarvel::Ref<quarvel::TMesh> m = ReadWrapper(reader, path);
+    benchmark::DoNotOptimize(m);
+    state.PauseTiming();
+    FreeWrapperLoad(m);
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(faces);
+  state.counters["faces"] = faces;
+  state.counters["lists"] = lists;
+  std::remove(path.c_str());
+}
+void BM_3DSFacesOverLists_T3DS(benchmark::State& state) { WrapperFacesOverLists(state, 1); }
+void BM_3DSFacesOverLists_T3DS2(benchmark::State& state) { WrapperFacesOverLists(state, 2); }
+BENCHMARK(BM_3DSFacesOverLists_T3DS)
+    ->ArgsProduct({{1000, 10000, 60000}, {1, 100, 1000}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_3DSFacesOverLists_T3DS2)
+    ->ArgsProduct({{1000, 10000, 60000}, {1, 100, 1000}})
+    ->Unit(benchmark::kMillisecond);
+
+void WrapperGrid(benchmark::State& state, int reader) {
+  StartWrapper();
+  for (auto _ : state) {
+    quarvel::Ref<quarvel::TMesh> m = ReadWrapper(reader, GridFile());
+    benchmark::DoNotOptimize(m);
+    state.PauseTiming();
+    FreeWrapperLoad(m);
+    state.ResumeTiming();
+  }
+}
+void BM_3DSGrid250_T3DS(benchmark::State& state) { WrapperGrid(state, 1); }
+void BM_3DSGrid250_T3DS2(benchmark::State& state) { WrapperGrid(state, 2); }
+BENCHMARK(BM_3DSGrid250_T3DS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_3DSGrid250_T3DS2)->Unit(benchmark::kMillisecond);
 #endif
 
 // An MD2 of 200 frames of 2,000 vertices.
