@@ -124,6 +124,17 @@ TEST_F(BatchSpriteWrapperTest, LoadBatchTextureWrapsTheMeshOfABatchMadeOnTheWayT
   EXPECT_NE(LayerOf(got), nullptr);
   EXPECT_EQ(BlendOf(got), 3);
   EXPECT_EQ(LayerOf(last), nullptr);
+
+  // A batch whose mesh was freed: the newest is made again and textured,
+  // an older one has no mesh to texture.
+  got->FreeEntity();
+  last->FreeEntity();
+  EXPECT_EQ(TBatchSprite::LoadBatchTexture(white_, 1, first + 1), nullptr);
+  const Ref<TBatchSpriteMesh> remade = TBatchSprite::LoadBatchTexture(white_, 1, first + 2);
+  ASSERT_NE(remade, nullptr);
+  EXPECT_EQ(remade->exists, 1);
+  EXPECT_EQ(remade->instance, TableEntry(first + 2));
+  EXPECT_NE(LayerOf(remade), nullptr);
 }
 
 TEST_F(BatchSpriteWrapperTest, TheBatchListMirrorsTheTableWithNullForUnwrappedAndEmptiedEntries) {
@@ -134,6 +145,7 @@ TEST_F(BatchSpriteWrapperTest, TheBatchListMirrorsTheTableWithNullForUnwrappedAn
   gone->FreeEntity();
   ASSERT_EQ(TableEntry(first + 3), nullptr);
 
+  EXPECT_EQ(TBatchSprite::current_batch, qvGlobalIntPtr(59, 10));
   std::vector<Ref<TBatchSpriteMesh>>& list = TBatchSprite::batch_list();
   TBatchSprite::CopyArray_(list);
   ASSERT_EQ(static_cast<std::int32_t>(list.size()), qvGlobalListSize(59, 9));
