@@ -13,7 +13,8 @@
 //
 // Life of an action: running (in action_list) -> finishing (`act` 0, by its
 // goal, EndAction, FreeAction or the freeing of its entity) -> finished (in
-// finished_list, from the next update on) -> deleted (FreeAction). An action
+// finished_list, from the next update on) -> deleted (FreeAction, or the
+// finishing update itself once ReleaseAction let go of it). An action
 // appended to another waits in that one's end_actions until it finishes.
 // Each action knows where it stands, so no operation searches a list.
 //

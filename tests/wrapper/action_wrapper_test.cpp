@@ -254,12 +254,20 @@ TEST_F(ActionWrapperTest, FreeActionSparesARunningActionThenFreesItOnceFinished)
     EXPECT_FALSE(Action::IsLive(engine));
     EXPECT_FLOAT_EQ(EntityX(mover), x);
     EXPECT_GT(EntityY(other), y);
-    TAction::CopyList_(TAction::action_list());
+    // The freed action left the mirror's count with its wrapper: the single
+    // append reads the action it started, now the engine's only one.
+    ASSERT_EQ(qvGlobalListSize(1, 1), 1);
+    TAction::AddList_(TAction::action_list());
+    EXPECT_EQ(TAction::action_list().back(), next);
     ExpectMirrorInStep();
     EndAction(next);
     UpdateWorld();
     FreeAction(next);
     EXPECT_EQ(next->exists, 0);
+    // The engine drops it at the next update; the mirror is copied anew then.
+    UpdateWorld();
+    EXPECT_EQ(qvGlobalListSize(1, 1), 0);
+    TAction::CopyList_(TAction::action_list());
   }
 }
 
