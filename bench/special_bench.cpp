@@ -1,5 +1,5 @@
-// Special entities: rebuilding the quads of a batch of batch sprites,
-// collecting particle points into their batches, and rebuilding the surface
+// Special entities: rebuilding the quads of a batch of batch sprites and
+// freeing a batch, collecting particle points into their batches, and rebuilding the surface
 // of a metaball fluid.
 #include <benchmark/benchmark.h>
 
@@ -48,6 +48,25 @@ void BM_BatchQuads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BatchQuads)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
+// Freeing a batch mesh frees its n sprites; each leaves the batch's sprite
+// list in constant time, so the whole free grows linearly with n.
+void BM_FreeBatchMesh(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Global::ClearWorld(1, 0, 0);
+    BatchSprite::batch_list.clear();
+    BatchSprite::current_batch = 0;
+    for (int i = 0; i < n; ++i) BatchSprite::CreateBatchSprite();
+    BatchSpriteMesh* mesh = BatchSprite::batch_list[1];
+    state.ResumeTiming();
+    mesh->FreeEntity();
+    benchmark::DoNotOptimize(BatchSprite::batch_list.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_FreeBatchMesh)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 // ---- Particles ---------------------------------------------------------------------------
 //

@@ -3,6 +3,7 @@
 #include "engine/special/batch_sprite.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/global.h"
 #include "engine/geometry/surface.h"
@@ -89,6 +90,8 @@ BatchSprite* BatchSprite::CreateBatchSprite(Entity* parent) {
   s->batch_id = id;
   s->vertex_slot = slot;
   mesh->sprite_list.push_back(s);
+  s->list_pos_ = std::prev(mesh->sprite_list.end());
+  s->listed_ = true;
 
   if (parent != nullptr && parent_batch == nullptr) {
     s->EntityParent(parent, 1);

@@ -16,6 +16,7 @@
 // Members are declared in binding order (numbers in the comments).
 #pragma once
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -73,4 +74,11 @@ class BatchSprite : public Sprite {
  protected:
   BatchSprite() = default;
   ~BatchSprite() override = default;
+
+ private:
+  friend class BatchSpriteMesh;
+  // Where the sprite stands in its batch mesh's sprite_list, so that leaving
+  // it takes constant time however many sprites the batch holds.
+  std::list<BatchSprite*>::iterator list_pos_;
+  bool listed_ = false;
 };

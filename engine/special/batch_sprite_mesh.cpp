@@ -165,17 +165,17 @@ void BatchSpriteMesh::ReleaseSprite(BatchSprite* sprite) {
     for (int v = 0; v < 4; ++v) surf->VertexColor(slot + v, 0.0f, 0.0f, 0.0f, 0.0f);
   free_slots.push_back(slot);
   sprite_count -= 1;
-  sprite_list.remove(sprite);
+  if (sprite->listed_) {
+    sprite_list.erase(sprite->list_pos_);
+    sprite->listed_ = false;
+  }
 }
 
 void BatchSpriteMesh::FreeEntity() {
   // The sprites go first, while the surface they give their slots back to
   // still exists.
-  while (!sprite_list.empty()) {
-    BatchSprite* s = sprite_list.front();
-    sprite_list.remove(s);
-    s->FreeEntity();
-  }
+  // Each sprite's free gives its slot back and leaves sprite_list.
+  while (!sprite_list.empty()) sprite_list.front()->FreeEntity();
   if (batch_id > 0 && static_cast<size_t>(batch_id) < BatchSprite::batch_list.size() &&
       BatchSprite::batch_list[static_cast<size_t>(batch_id)] == this)
     BatchSprite::batch_list[static_cast<size_t>(batch_id)] = nullptr;
