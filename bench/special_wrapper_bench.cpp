@@ -3,8 +3,10 @@
 // particle emitters of one template (CreateParticleEmitter), each under one
 // pivot. Binding a wrapper copies the parent's child list, the entity list
 // and, for terrains, the terrain list again; those copies read only what the
-// engine appended since, so the time per entity (per_entity) stays the same
-// from 1,000 to 100,000.
+// engine appended since, so the time per entity (per_entity) does not grow
+// with n: from 1,000 to 100,000 it rises by less than a factor of three (a
+// larger heap and a busier cache; a full copy per binding would make it
+// a hundred times larger).
 //
 // Batch sprites likewise: n sprites spread evenly over a fixed number of
 // batches (every batch mesh made and wrapped by TBatchSprite::CreateBatchMesh,
