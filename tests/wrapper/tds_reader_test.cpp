@@ -475,6 +475,24 @@ TEST_F(TDSReaderTest, KeyframerTraceLines) {
   EXPECT_EQ(log.lines(), want);
 }
 
+TEST_F(TDSReaderTest, UnderAParentTheModelTakesItsPlace) {
+  Ref<TEntity> parent = TMesh::CreateMesh(nullptr);
+  parent->PositionEntity(5, 0, 0);
+  const std::string file = File3DS(Material("A") + Object("o", Vertices(kCorners) + Faces(kCubeFaces, FaceMat("A", {0}))));
+  for (const int reader : {1, 2}) {
+    SCOPED_TRACE(reader);
+    toolkit::StreamPtr s = Ram(file);
+    Ref<TMesh> root = reader == 1 ? T3DS().Load3DSFromStream(*s, "m.3ds", parent)
+                                  : T3DS2().LoadAnim3DSFromStream(*s, "m.3ds", parent);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetParent(), parent);
+    EXPECT_FLOAT_EQ(root->mat->grid[12], 5.0f);
+    EXPECT_FLOAT_EQ(Child(root, 1)->mat->grid[12], 5.0f);
+    EXPECT_FLOAT_EQ(Child(root, 1)->EntityX(1), 5.0f);
+    root->FreeEntity();
+  }
+}
+
 // ---- Failures ------------------------------------------------------------------------------------
 
 TEST_F(TDSReaderTest, DamagedFilesGiveNullOneLineAndLeaveNothing) {
@@ -521,6 +539,14 @@ TEST_F(TDSReaderTest, DamagedFilesGiveNullOneLineAndLeaveNothing) {
       }
       EXPECT_EQ(toolkit::CurrentDir(), start_dir_);
     }
+  }
+  // The test-model package's empty file.
+  const std::string empty = "/usr/share/assimp/models/invalid/empty.3ds";
+  {
+    meshes::LogCapture log;
+    EXPECT_EQ(T3DS::Load3DS(empty, nullptr), nullptr);
+    EXPECT_EQ(T3DS2::LoadAnim3DS(empty, nullptr), nullptr);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{" Invalid 3DS file: " + empty, " Invalid 3DS file: " + empty}));
   }
   meshes::LogCapture log;
   EXPECT_EQ(T3DS::Load3DS((dir_ / "none.3ds").string(), nullptr), nullptr);
