@@ -123,9 +123,36 @@ const char* ScanDecimalWithCommas(const char* p, const char* end, double* out) {
 }
 
 // The run of digits at p, appended to *value (*value x 10^length + the
-// run; only exact while the result fits 64 bits): where the run ends.
-inline const char* DigitRun(const char* p, const char* end, uint64_t* value) {
+// run; only exact while the result fits 64 bits): where the run ends. Runs
+// shorter than eight digits with eight bytes at hand are measured and
+// combined a word at a time.
+inline __attribute__((always_inline)) const char* DigitRun(const char* p, const char* end,
+                                                          uint64_t* value) {
+  static constexpr uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
   uint64_t v = *value;
+  if (end - p >= 8) {
+    const uint64_t a = Load8(p) ^ (kOnes * '0');  // digits become 0-9
+    // The high bit of each byte that is not a digit (exact, no carries).
+    const uint64_t other = (((a & (kOnes * 0x7F)) + kOnes * 0x76) | a) & kHighs;
+    if (other != 0) {
+      const int len = __builtin_ctzll(other) >> 3;
+      if (len < 3) {
+        if (len > 0) v = v * 10 + (a & 0xF);
+        if (len > 1) v = v * 10 + ((a >> 8) & 0xF);
+      } else {
+        // The run's bytes at the top, zeros (leading zeros) below; then
+        // pairs, fours and eights of digits combined, the first byte the
+        // most significant digit.
+        uint64_t w = a << (8 * (8 - len));
+        w = w * 10 + (w >> 8);
+        w = (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+             (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+        v = v * kPow10Int[len] + w;
+      }
+      *value = v;
+      return p + len;
+    }
+  }
   for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) v = v * 10 + d;
   *value = v;
   return p;
@@ -135,7 +162,8 @@ inline const char* DigitRun(const char* p, const char* end, uint64_t* value) {
 // digits, no exponent, no comma inside) in tight loops: its value as
 // ScanDecimalWithCommas gives it, and where it ends. Null when the digits
 // are more or none.
-const char* ScanPlainDecimal(const char* p, const char* end, double* out) {
+inline __attribute__((always_inline)) const char* ScanPlainDecimal(const char* p, const char* end,
+                                                                  double* out) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   bool neg = false;
@@ -155,7 +183,8 @@ const char* ScanPlainDecimal(const char* p, const char* end, double* out) {
     digits += frac;
   }
   if (digits > 15 || !(zeros || digits > 0)) return nullptr;
-  const double v = static_cast<double>(mant) / kPow10[frac];
+  double v = static_cast<double>(mant);
+  if (frac > 0) v /= kPow10[frac];
   *out = neg ? -v : v;
   return p;
 }
@@ -232,7 +261,7 @@ class ListWalk {
     }
   }
   // The next piece as a number (commas dropped, atof's prefix rule).
-  float NextNumber(std::string& scratch) {
+  inline __attribute__((always_inline)) float NextNumber(std::string& scratch) {
     const char* p = p_;
     while (p < end_ && (*p == ',' || IsBlankOrControl(*p))) ++p;
     double v = 0.0;
@@ -492,21 +521,44 @@ class MeshReader {
           continue;
         }
         ++f;
-        // The piece split at ",": the integer prefix of each part.
+        // The piece split at ",": the integer prefix of each part. Most
+        // pieces are plain indices ("12,13,14;"), read at once; any other
+        // is read part by part.
         int v[5];
         int n = 0;
         bool more = false;  // a sixth part
+        const char* const piece = p;
+        bool plain = false;
         for (;;) {
-          if (n == 5) {
-            more = true;
-            p = pieces.PieceEnd(p);
+          uint64_t index = 0;
+          const char* q = DigitRun(p, end, &index);
+          if (q == p || q - p > 9 || q == end || (*q != ',' && *q != ';')) break;
+          v[n++] = static_cast<int>(index);
+          p = q;
+          if (*p == ';') {
+            plain = true;
             break;
           }
-          v[n++] = ReadIndexPart(&p, end);
-          if (p == end || *p == ';') break;
-          ++p;  // the next part, possibly empty
+          if (n == 5) break;
+          ++p;
         }
-        pieces.EndPieceAt(p);
+        if (plain) {
+          pieces.EndPieceAt(p);
+        } else {
+          p = piece;
+          n = 0;
+          for (;;) {
+            if (n == 5) {
+              more = true;
+              p = pieces.PieceEnd(p);
+              break;
+            }
+            v[n++] = ReadIndexPart(&p, end);
+            if (p == end || *p == ';') break;
+            ++p;  // the next part, possibly empty
+          }
+          pieces.EndPieceAt(p);
+        }
         if (more || (n != 3 && n != 4)) continue;  // other polygons add nothing
         bool ok = true;
         for (int k = 0; k < n; ++k) ok = ok && v[k] >= 0 && v[k] < verts;
@@ -570,11 +622,22 @@ class MeshReader {
         std::copy(g, g + 2, &s->vert_tex_coords0[static_cast<size_t>(v) * 2]);
       });
     if (verts > 0) s->reset_vbo |= Surface::kDirtyTexCoords;
-    const int tris = static_cast<int>(d.faces.size() / 3);
-    s->AddTriangles(d.faces.data(), tris);
+    s->AddTriangles(d.faces.data(), static_cast<int>(d.faces.size() / 3));
+    // Triangle i is triangle i of this surface: the places are listed only
+    // when a material list needs them.
     tri_place_.clear();
-    tri_place_.reserve(static_cast<size_t>(tris));
-    for (int i = 0; i < tris; ++i) tri_place_.push_back({s, i});
+    places_listed_ = false;
+  }
+
+  // The place of every base triangle.
+  const std::vector<TriPlace>& Places() {
+    if (!places_listed_) {
+      Surface* s = base_[0];
+      tri_place_.reserve(static_cast<size_t>(std::max(s->no_tris, 0)));
+      for (int i = 0; i < s->no_tris; ++i) tri_place_.push_back({s, i});
+      places_listed_ = true;
+    }
+    return tri_place_;
   }
 
   Surface* NewSurface() {
@@ -589,6 +652,7 @@ class MeshReader {
     const int verts = static_cast<int>(d.pos.size() / 3);
     base_.clear();
     tri_place_.clear();
+    places_listed_ = true;
     std::vector<int> slot(static_cast<size_t>(verts), -1);
     std::vector<int> used;
     Surface* s = nullptr;
@@ -628,6 +692,7 @@ class MeshReader {
   void ApplyMaterials(const LoaderX::Template& t) {
     std::vector<const LoaderX::Template*> lists = LoaderX::FindTemplates(t, "meshmateriallist");
     if (lists.empty()) return;
+    Places();
     std::string blanks;
     const std::string_view text = Compact(lists[0]->data, blanks);
     const int n_materials = std::max(0, LoaderX::ToInt(Before(text, ";")));
@@ -726,6 +791,7 @@ class MeshReader {
   const std::vector<NamedBrush>& file_materials_;
   std::vector<Surface*> base_;
   std::vector<TriPlace> tri_place_;
+  bool places_listed_ = true;  // tri_place_ holds every base triangle
 };
 
 // Every frame enclosing each template, found in one walk.

@@ -176,6 +176,36 @@ TEST_F(LoaderXTest, QuadFacesSplitAndOtherPolygonsAddNothing) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(s->TriangleVertex(t, c), want[t][c]);
 }
 
+// The parts of a face's index list read as atoi reads them, however the
+// list is written; the part count decides the polygon.
+TEST_F(LoaderXTest, FaceIndexPartsReadAsAtoiReadsThem) {
+  const struct {
+    const char* face;
+    std::vector<int> corners;  // three a triangle
+  } cases[] = {
+      {"3;0,1,2;", {0, 1, 2}},
+      {"3;0,1,2,;", {0, 1, 2, 2, 0, 0}},  // a fourth, empty part reads 0: a quad
+      {"3;00,01,2x;", {0, 1, 2}},
+      {"3;+1,-0,2;", {1, 0, 2}},
+      {"3; 3 ,\r\n4,\t0;", {3, 4, 0}},
+      {"4;0,1,2,3,4,5;", {}},             // six parts add nothing
+      {"3;0,1,2,3,4;", {}},               // nor five
+      {"3;4294967297,1,2;", {}},          // saturates to a vertex not there
+      {"3;0,1;", {}},
+  };
+  for (const auto& c : cases) {
+    Mesh* m = LoadText(std::string(kHeader) + "Mesh m {5; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 2;2;0;; 1; " +
+                       c.face + ";}");
+    ASSERT_NE(m, nullptr) << c.face;
+    std::vector<int> corners;
+    Surface* s = m->GetSurface(1);
+    for (int t = 0; t < s->no_tris; ++t)
+      for (int k = 0; k < 3; ++k) corners.push_back(s->TriangleVertex(t, k));
+    EXPECT_EQ(corners, c.corners) << c.face;
+    m->FreeEntity();
+  }
+}
+
 TEST_F(LoaderXTest, FrameMatricesPlaceVerticesAndNestedFramesCompose) {
   // One frame: translated by 10 in x.
   Mesh* one = LoadText(kHeader + std::string("Frame F {") + Translate(10, 0, 0) + CubeMesh() + "}");
