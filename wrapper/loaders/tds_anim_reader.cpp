@@ -43,18 +43,9 @@ TAnimKey& TAnimKey::Empty() {
 // ---- Reading chunks ----------------------------------------------------------------------------
 
 TChunk T3DS2::ReadChunk(std::int64_t end) {
-  end = std::min(end, in_.Size());
-  const std::int64_t start = in_.Pos();
-  if (start >= end) return TChunk::Create(0, 0, 0);
-  // A header cut short, a length under the header's own 6 bytes or one
-  // past the chunk around it: the file is damaged.
-  if (end - start < 6) throw tds::Damaged{};
-  in_.Limit(end);
-  const int id = in_.U16();
-  const std::int64_t size = in_.U32();
-  if (size < 6 || size > end - start) throw tds::Damaged{};
-  in_.Limit(start + size);
-  return TChunk::Create(id, size, start + size);
+  tds::ChunkHeader chunk;
+  if (!tds::ReadChunkHeader(in_, end, chunk)) return TChunk::Create(0, 0, 0);
+  return TChunk::Create(chunk.id, chunk.size, chunk.start + chunk.size);
 }
 
 template <class Handler>
@@ -78,15 +69,7 @@ void T3DS2::Attach(toolkit::Stream& stream) {
 
 // ---- Objects -----------------------------------------------------------------------------------
 
-Ref<TMesh> T3DS2::MakeMesh(const std::string& name) {
-  Ref<TMesh> m = TMesh::NewMesh();
-  if (m == nullptr || m->mesh() == nullptr) throw tds::Damaged{};
-  m->SetString(m->class_name, "Mesh");
-  m->SetString(m->name, name);
-  m->AddParent(Root);
-  m->EntityListAdd(TEntity::entity_list(), nullptr);
-  return m;
-}
+Ref<TMesh> T3DS2::MakeMesh(const std::string& name) { return tds::MakeMesh(name, Root); }
 
 void T3DS2::ParseVertexList(const Ref<TSurface>& surface, const Ref<TEntity>& entity) {
   (void)entity;
@@ -120,11 +103,7 @@ void T3DS2::ParseMapList(const Ref<TSurface>& surface, const Ref<TEntity>& entit
   for (int set = 5; set <= 6; ++set)
     if (qvSurfaceArrayLength(s, set) < verts * 2) surface->SurfaceFloatArrayResize(set, verts * 2);
   surface->InitFields();
-  for (int i = 0; i < count; ++i) {
-    const float u = in_.F32(), v = in_.F32();
-    surface->VertexTexCoords(i, u, -v, 0.0f, 0);
-    surface->VertexTexCoords(i, u, -v, 0.0f, 1);
-  }
+  tds::ReadTexCoords(in_, *surface, count);
 }
 
 void T3DS2::ApplyMaterial(const std::string& name, const Ref<TBrush>& brush) const {
@@ -156,13 +135,7 @@ void T3DS2::ParseFaceList(const Ref<TSurface>& surface, const Ref<TEntity>& enti
   const int count = in_.U16();
   in_.Need(count, 8);
   Log("     CHUNK_FACELIST: " + Num(count));
-  const std::int32_t verts = *surface->no_verts;
-  for (int f = 0; f < count; ++f) {
-    const int a = in_.U16(), b = in_.U16(), c = in_.U16();
-    in_.U16();  // flags
-    if (std::max({a, b, c}) >= verts) throw tds::Damaged{};
-    surface->AddTriangle(c, b, a);
-  }
+  tds::ReadFaces(in_, *surface, count, *surface->no_verts);
   Level(end, [&](const TChunk& chunk) {
     if (chunk.id == CHUNK_FACEMATLIST) ParseFaceMatList(surface, entity);
   });
@@ -180,14 +153,11 @@ void T3DS2::ParseTriMesh(const Ref<TMesh>& mesh, const Ref<TEntity>& entity, std
       case CHUNK_VERTEXLIST: need_surface(), ParseVertexList(surface, entity); break;
       case CHUNK_FACELIST: need_surface(), ParseFaceList(surface, entity, chunk.endchunk); break;
       case CHUNK_MAPLIST: need_surface(), ParseMapList(surface, entity); break;
-      case CHUNK_TRANSMATRIX: {
+      case CHUNK_TRANSMATRIX:
         in_.Need(12, 4);
         Log("     CHUNK_TRANSMATRIX");
-        matrix.emplace();
-        for (int r = 0; r < 4; ++r)
-          for (int c = 0; c < 3; ++c) matrix->grid[r][c] = in_.F32();
+        matrix = tds::ReadMatrix(in_);
         break;
-      }
       default: break;
     }
   });
@@ -233,14 +203,12 @@ std::array<std::uint8_t, 3> T3DS2::ParseColor(const Ref<TEntity>& entity, std::i
     switch (chunk.id) {
       case CHUNK_RGB3F:
       case CHUNK_RGBGAMMA3F:
-        in_.Need(3, 4);
-        for (std::uint8_t& c : rgb) c = tds::ChannelByte(in_.F32());
+        rgb = tds::ReadRgb(in_, true);
         label = chunk.id == CHUNK_RGB3F ? " CHUNK_RGB3F: " : " CHUNK_RGBGAMMA3F: ";
         break;
       case CHUNK_RGB3B:
       case CHUNK_RGBGAMMA3B:
-        in_.Need(3, 1);
-        for (std::uint8_t& c : rgb) c = in_.U8();
+        rgb = tds::ReadRgb(in_, false);
         label = chunk.id == CHUNK_RGB3B ? " CHUNK_RGB3B: " : " CHUNK_RGBGAMMA3B: ";
         break;
       default: return;
@@ -433,26 +401,7 @@ Ref<TMesh> T3DS2::GetObject(int index) const {
 
 // Object meshes are moved back through the inverse of their matrix when
 // "trans" is set; their normals are made and their cull radius is 0.
-void T3DS2::MoveObjects() {
-  for (const Ref<TMesh>& m : Objlist) {
-    if (m->mesh() == nullptr) continue;
-    Matrix I;
-    const auto found = Matrixmap.find(m.get());
-    if (found != Matrixmap.end()) qvMatrixGetInverse(&found->second, &I);
-    for (const Ref<TSurface>& s : m->surf_list.Snapshot()) {
-      if (loader_3ds_trans > 0) {
-        const int n = s->CountVertices();
-        for (int v = 0; v < n; ++v) {
-          float x = s->VertexX(v), y = s->VertexY(v), z = s->VertexZ(v);
-          qvMatrixTransformVec(&I, &x, &y, &z, 1);
-          s->VertexCoords(v, x, y, z);
-        }
-      }
-      s->UpdateNormals();
-    }
-    if (m->cull_radius != nullptr) *m->cull_radius = 0.0f;
-  }
-}
+void T3DS2::MoveObjects() { tds::MoveToMatrices(Objlist, Matrixmap); }
 
 void T3DS2::Undo() {
   if (Root != nullptr) Root->FreeEntity();
@@ -487,26 +436,16 @@ Ref<TMesh> T3DS2::LoadAnim3DSFromStream(toolkit::Stream& stream, const std::stri
   Filename = url;
   Filepath = toolkit::ExtractDir(url);
   tds::WorkingDir working_dir;
-  const std::int64_t size = stream.Size() - stream.Pos();
-  bool main_ok = false;
-  if (size >= 6) {
-    const int id = stream.ReadShort();
-    const std::int64_t length = stream.ReadInt() & 0xFFFFFFFFLL;
-    main_ok = id == CHUNK_MAIN && length == size;
-  }
-  if (!main_ok) {
+  const tds::MainHeader main = tds::ReadMainHeader(stream, CHUNK_MAIN);
+  const std::int64_t size = main.size;
+  if (!main.ok) {
     stream.Close();
     toolkit::DebugLog(" Invalid 3DS file: " + Filename);
     return nullptr;
   }
   Defaultbrush = TBrush::CreateBrush(255.0f, 255.0f, 255.0f);
   working_dir.MoveTo(Filepath);
-  std::vector<std::uint8_t> bytes(6, 0);
-  std::vector<std::uint8_t> rest = toolkit::ReadRemaining(stream);
-  bytes.insert(bytes.end(), rest.begin(), rest.end());
-  rest = {};
-  in_ = tds::Bytes(std::move(bytes));
-  in_.Seek(6);
+  in_ = tds::BytesAfterMain(stream);
   Log(" Filename: " + Filename);
   try {
     if (in_.Size() != size) throw tds::Damaged{};  // the stream gave fewer bytes than it said

@@ -1,16 +1,24 @@
 // What the wrapper's two 3DS readers share: the model's bytes with bounded
-// little-endian reads, the chunk header check, and the working directory
-// moved for one load.
+// little-endian reads, the MAIN and chunk header checks, the record readers
+// both use (faces, texture coordinates, matrices, colours), the meshes they
+// make and move back through their matrices, and the working directory moved
+// for one load.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "toolkit/paths.h"
+#include "toolkit/stream.h"
+#include "wrapper/matrix.h"
+#include "wrapper/mesh.h"
+#include "wrapper/surface.h"
 
 namespace quarvel::tds {
 
@@ -86,6 +94,48 @@ class Bytes {
   std::int64_t limit_ = 0;
 };
 
+// The header of the file's MAIN chunk, read from the stream's position: it
+// is sound when the rest of the stream holds at least a header, the id is
+// the MAIN id and the length is exactly the rest of the stream.
+struct MainHeader {
+  std::int64_t size = 0;    // the bytes from the stream's position to its end
+  bool read = false;        // a header was there to read
+  int id = 0;
+  std::int64_t length = 0;
+  bool ok = false;
+};
+MainHeader ReadMainHeader(toolkit::Stream& stream, int main_id);
+
+// The rest of the stream behind six zero bytes that stand for the MAIN
+// header already read, positioned after them, so that positions are file
+// offsets.
+Bytes BytesAfterMain(toolkit::Stream& stream);
+
+// A chunk header read at the position inside a parent chunk ending at end.
+struct ChunkHeader {
+  int id = 0;
+  std::int64_t start = 0;
+  std::int64_t size = 0;
+};
+
+// Reads the chunk header at in's position; false (nothing read) at or past
+// end. A header cut short, a length under the header's own 6 bytes (a skip
+// would never advance) or one past the parent: Damaged. Reads are then
+// limited to the chunk.
+inline bool ReadChunkHeader(Bytes& in, std::int64_t end, ChunkHeader& chunk) {
+  if (end > in.Size()) end = in.Size();
+  const std::int64_t start = in.Pos();
+  if (start >= end) return false;
+  if (end - start < 6) throw Damaged{};
+  in.Limit(end);
+  chunk.id = in.U16();
+  chunk.size = in.U32();
+  chunk.start = start;
+  if (chunk.size < 6 || chunk.size > end - start) throw Damaged{};
+  in.Limit(start + chunk.size);
+  return true;
+}
+
 // A colour channel 0.0-1.0 as the byte trunc(f x 255), kept within 0-255.
 inline std::uint8_t ChannelByte(float f) {
   const float v = f * 255.0f;
@@ -93,6 +143,44 @@ inline std::uint8_t ChannelByte(float f) {
   if (v >= 255.0f) return 255;
   return static_cast<std::uint8_t>(v);
 }
+
+// A colour record: three floats 0.0-1.0 made bytes, or three bytes.
+inline std::array<std::uint8_t, 3> ReadRgb(Bytes& in, bool floats) {
+  std::array<std::uint8_t, 3> rgb{};
+  if (floats) {
+    in.Need(3, 4);
+    for (std::uint8_t& c : rgb) c = ChannelByte(in.F32());
+  } else {
+    in.Need(3, 1);
+    for (std::uint8_t& c : rgb) c = in.U8();
+  }
+  return rgb;
+}
+
+// An object matrix: four rows of three floats.
+inline Matrix ReadMatrix(Bytes& in) {
+  in.Need(12, 4);
+  Matrix m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) m.grid[r][c] = in.F32();
+  return m;
+}
+
+// count faces of three 16-bit corners and a flags word, added to the
+// surface reversed; a corner at or past verts: Damaged.
+void ReadFaces(Bytes& in, TSurface& surface, int count, int verts);
+
+// count texture coordinate pairs for the surface's first vertices, v
+// mirrored, in both texture sets.
+void ReadTexCoords(Bytes& in, TSurface& surface, int count);
+
+// A mesh named name under parent, in the entity list.
+Ref<TMesh> MakeMesh(const std::string& name, const Ref<TEntity>& parent);
+
+// Meshes moved back through the inverse of their matrix (when they have one)
+// when "trans" is set; their normals are made and their cull radius is 0.
+void MoveToMatrices(const std::vector<Ref<TMesh>>& meshes,
+                    const std::unordered_map<const TMesh*, Matrix>& matrices);
 
 // Makes a directory the working directory for one load and restores the
 // previous one when it goes out of scope, on every exit.

@@ -22,17 +22,11 @@ std::string Num(int value) { return std::to_string(value); }
 // ---- Chunks ------------------------------------------------------------------------------
 
 bool T3DS::ReadChunk() {
-  const std::int64_t end = ends_.empty() ? in_.Size() : ends_.back();
-  if (in_.Pos() >= end) return false;
-  start_ = in_.Pos();
-  // A header cut short, a length under the header's own 6 bytes (a skip
-  // would never advance) or one past the chunk around it: the file is damaged.
-  if (end - start_ < 6) throw tds::Damaged{};
-  in_.Limit(end);
-  ChunkID = in_.U16();
-  ChunkSize = in_.U32();
-  if (ChunkSize < 6 || ChunkSize > end - start_) throw tds::Damaged{};
-  in_.Limit(start_ + ChunkSize);
+  tds::ChunkHeader chunk;
+  if (!tds::ReadChunkHeader(in_, ends_.empty() ? in_.Size() : ends_.back(), chunk)) return false;
+  start_ = chunk.start;
+  ChunkID = chunk.id;
+  ChunkSize = chunk.size;
   return true;
 }
 
@@ -43,21 +37,17 @@ std::string T3DS::ReadCString() { return in_.CString(); }
 void T3DS::ReadRGB(int id, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
   const char* label = nullptr;
   if (id == M3D_3DS_RGB3F || id == M3D_3DS_RGBGAMMA3F) {
-    in_.Need(3, 4);
-    red = tds::ChannelByte(in_.F32());
-    green = tds::ChannelByte(in_.F32());
-    blue = tds::ChannelByte(in_.F32());
     label = id == M3D_3DS_RGB3F ? "  M3D_3DS_RGB3F: " : "  M3D_3DS_RGBGAMMA3F: ";
   } else if (id == M3D_3DS_RGB3B || id == M3D_3DS_RGBGAMMA3B) {
-    in_.Need(3, 1);
-    red = in_.U8();
-    green = in_.U8();
-    blue = in_.U8();
     label = id == M3D_3DS_RGB3B ? "  M3D_3DS_RGB3B: " : "  M3D_3DS_RGBGAMMA3B: ";
   } else {
     SkipChunk();
     return;
   }
+  const std::array<std::uint8_t, 3> rgb = tds::ReadRgb(in_, id == M3D_3DS_RGB3F || id == M3D_3DS_RGBGAMMA3F);
+  red = rgb[0];
+  green = rgb[1];
+  blue = rgb[2];
   Log(label + Num(red) + " " + Num(green) + " " + Num(blue));
 }
 
@@ -84,13 +74,7 @@ void T3DS::EndLeaf() { SkipChunk(); }
 // ---- Objects --------------------------------------------------------------------------------
 
 Ref<TMesh> T3DS::MakeMesh(const std::string& name, const Ref<TEntity>& parent) {
-  Ref<TMesh> m = TMesh::NewMesh();
-  if (m == nullptr || m->mesh() == nullptr) throw tds::Damaged{};
-  m->SetString(m->class_name, "Mesh");
-  m->SetString(m->name, name);
-  m->AddParent(parent);
-  m->EntityListAdd(TEntity::entity_list(), nullptr);
-  return m;
+  return tds::MakeMesh(name, parent);
 }
 
 void T3DS::ReadTriMesh() {
@@ -119,13 +103,7 @@ void T3DS::ReadFaceList() {
   in_.Need(count, 8);
   TriangleCount = count;
   Log(" M3D_3DS_FACELIST: TriangleCount = " + Num(count));
-  const int verts = Surface->CountVertices();
-  for (int f = 0; f < count; ++f) {
-    const int a = in_.U16(), b = in_.U16(), c = in_.U16();
-    in_.U16();  // flags
-    if (std::max({a, b, c}) >= verts) throw tds::Damaged{};
-    Surface->AddTriangle(c, b, a);
-  }
+  tds::ReadFaces(in_, *Surface, count, Surface->CountVertices());
   Descend();
 }
 
@@ -134,19 +112,12 @@ void T3DS::ReadTexCoords() {
   in_.Need(count, 8);
   Log(" M3D_3DS_TEXCOORDS: CoordCount = " + Num(count));
   if (count > Surface->CountVertices()) throw tds::Damaged{};
-  for (int i = 0; i < count; ++i) {
-    const float u = in_.F32(), v = in_.F32();
-    Surface->VertexTexCoords(i, u, -v, 0.0f, 0);
-    Surface->VertexTexCoords(i, u, -v, 0.0f, 1);
-  }
+  tds::ReadTexCoords(in_, *Surface, count);
   EndLeaf();
 }
 
 void T3DS::ReadTransMatrix() {
-  in_.Need(12, 4);
-  New_matrix.emplace();
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 3; ++c) New_matrix->grid[r][c] = in_.F32();
+  New_matrix = tds::ReadMatrix(in_);
   Log(" M3D_3DS_TRANSMATRIX");
   EndLeaf();
 }
@@ -358,26 +329,7 @@ void T3DS::Run(const std::string& url, const Ref<TEntity>& parent) {
 // Material meshes are moved back through the inverse of their object's
 // matrix when "trans" is set; their normals are made and their cull radius
 // is 0.
-void T3DS::MoveToMatrices() {
-  for (const Ref<TMesh>& m : Meshes) {
-    if (m->mesh() == nullptr) continue;
-    Matrix I;
-    const auto found = MatrixMap.find(m.get());
-    if (found != MatrixMap.end()) qvMatrixGetInverse(&found->second, &I);
-    for (const Ref<TSurface>& s : m->surf_list.Snapshot()) {
-      if (loader_3ds_trans > 0) {
-        const int n = s->CountVertices();
-        for (int v = 0; v < n; ++v) {
-          float x = s->VertexX(v), y = s->VertexY(v), z = s->VertexZ(v);
-          qvMatrixTransformVec(&I, &x, &y, &z, 1);
-          s->VertexCoords(v, x, y, z);
-        }
-      }
-      s->UpdateNormals();
-    }
-    if (m->cull_radius != nullptr) *m->cull_radius = 0.0f;
-  }
-}
+void T3DS::MoveToMatrices() { tds::MoveToMatrices(Meshes, MatrixMap); }
 
 void T3DS::Undo() {
   if (Root != nullptr) Root->FreeEntity();
@@ -414,24 +366,18 @@ Ref<TMesh> T3DS::Load3DS(const std::string& url, const Ref<TEntity>& parent) {
 Ref<TMesh> T3DS::Load3DSFromStream(toolkit::Stream& stream, const std::string& url, const Ref<TEntity>& parent) {
   Stream = &stream;
   tds::WorkingDir working_dir;
-  const std::int64_t size = stream.Size() - stream.Pos();
-  bool main_ok = false;
-  if (size >= 6) {
-    ChunkID = stream.ReadShort();
-    ChunkSize = stream.ReadInt() & 0xFFFFFFFFLL;
-    main_ok = ChunkID == M3D_3DS_MAIN && ChunkSize == size;
+  const tds::MainHeader main = tds::ReadMainHeader(stream, M3D_3DS_MAIN);
+  const std::int64_t size = main.size;
+  if (main.read) {
+    ChunkID = main.id;
+    ChunkSize = main.length;
   }
-  if (!main_ok) {
+  if (!main.ok) {
     stream.Close();
     toolkit::DebugLog(" Invalid 3DS file: " + url);
     return nullptr;
   }
-  std::vector<std::uint8_t> bytes(6, 0);
-  std::vector<std::uint8_t> rest = toolkit::ReadRemaining(stream);
-  bytes.insert(bytes.end(), rest.begin(), rest.end());
-  rest = {};
-  in_ = tds::Bytes(std::move(bytes));
-  in_.Seek(6);
+  in_ = tds::BytesAfterMain(stream);
   Log(" Dir: " + url + " Size: " + std::to_string(size));
   try {
     if (in_.Size() != size) throw tds::Damaged{};  // the stream gave fewer bytes than it said
