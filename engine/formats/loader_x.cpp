@@ -48,12 +48,6 @@ uint64_t Load8(const char* p) {
 // Nonzero when some byte of the word is below n (n at most 128).
 uint64_t AnyBelow(uint64_t v, uint64_t n) { return (v - kOnes * n) & ~v & kHighs; }
 
-// The high bit of every byte below 32 (exact: no carries between bytes).
-uint64_t ControlBytes(uint64_t v) {
-  const uint64_t t = v & (kOnes * 0xE0);  // zero exactly for bytes 0-31
-  return ~(((t & (kOnes * 0x7F)) + kOnes * 0x7F) | t) & kHighs;
-}
-
 // Nonzero when some byte of the word is a letter A-Z or a-z: the bytes are
 // folded to lower case and tested for a-z without carries between bytes.
 uint64_t AnyLetter(uint64_t v) {
@@ -832,69 +826,27 @@ class BraceFinder {
   const char* close_ = nullptr;
 };
 
-// Nonzero when some byte of the word is "{" or "}".
-uint64_t AnyBrace(uint64_t v) {
-  const uint64_t open = v ^ (kOnes * '{'), close = v ^ (kOnes * '}');
-  return (((open - kOnes) & ~open) | ((close - kOnes) & ~close)) & kHighs;
-}
-
-// PrepareText over a text of our own, in one pass and without a second
-// buffer, from byte `from` on (the bytes before it are dropped). Control
-// bytes vanish where they stand, so the blanks beside a brace are the run of
-// blanks and control bytes next to it in the source: those before it are
-// taken back from the output when the brace comes, those after it are
-// skipped until the next other byte.
-void PrepareInPlace(std::string& s, size_t from = 0) {
-  from = std::min(from, s.size());
-  char* const begin = s.data();
-  char* w = begin;
-  const char* r = begin + from;
-  const char* const end = begin + s.size();
-  bool after_brace = false;
-  auto one = [&](char c) {
-    if (static_cast<unsigned char>(c) < 32) return;
-    if (c == '{' || c == '}') {
-      while (w > begin && w[-1] == ' ') --w;
-      *w++ = c;
-      after_brace = true;
-    } else if (c != ' ' || !after_brace) {
-      *w++ = c;
-      after_brace = false;
-    }
-  };
-  // Eight bytes at a time. A word without braces is stored whole, or with
-  // its control bytes squeezed out; the store never reaches past the bytes
-  // already read.
-  for (; r + 8 <= end; r += 8) {
-    uint64_t v = Load8(r);
-    if (after_brace || AnyBrace(v) != 0) {
-      for (int k = 0; k < 8; ++k) one(r[k]);
-      continue;
-    }
-    int kept = 8;
-    if (AnyBelow(v, 32) != 0) {
-      uint64_t ctl = ControlBytes(v);
-      kept -= static_cast<int>(((ctl >> 7) * kOnes) >> 56);  // their count
-      // Highest first, so the lower positions stay where they are.
-      while (ctl != 0) {
-        const int bit = 63 - __builtin_clzll(ctl);             // the high bit of byte bit / 8
-        const uint64_t below = (uint64_t{1} << (bit - 7)) - 1;  // the bytes under it
-        v = (v & below) | ((v >> 8) & ~below);
-        ctl &= ~(uint64_t{1} << bit);
-      }
-    }
-    std::memcpy(w, &v, 8);
-    w += kept;
-  }
-  for (; r < end; ++r) one(*r);
-  s.resize(static_cast<size_t>(w - begin));
-}
-
 }  // namespace
 
+// One pass: control bytes vanish where they stand, so the blanks beside a
+// brace are the run of blanks and control bytes next to it in the source;
+// those before it are taken back from the output when the brace comes,
+// those after it are skipped until the next other byte.
 std::string LoaderX::PrepareText(std::string_view text) {
-  std::string out(text);
-  PrepareInPlace(out);
+  std::string out;
+  out.reserve(text.size());
+  bool after_brace = false;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 32) continue;
+    if (c == '{' || c == '}') {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      out.push_back(c);
+      after_brace = true;
+    } else if (c != ' ' || !after_brace) {
+      out.push_back(c);
+      after_brace = false;
+    }
+  }
   return out;
 }
 
