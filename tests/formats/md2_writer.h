@@ -65,4 +65,30 @@ struct Md2File {
   }
 };
 
+// F frames of V vertices: vertex j of frame f at (j, f, 2), normal number
+// j % 162 (the format's normal table); triangles (0,1,2), (1,2,3) ... with
+// texture pair = vertex.
+inline Md2File Grid(int frames, int verts) {
+  constexpr int kNormals = 162;
+  Md2File m;
+  for (int j = 0; j < verts; ++j) {
+    m.st.push_back(static_cast<std::int16_t>(j * 2));
+    m.st.push_back(static_cast<std::int16_t>(j));
+  }
+  for (int t = 0; t + 2 < verts; ++t) {
+    const auto v = static_cast<std::uint16_t>(t);
+    m.tris.push_back({v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2), v,
+                      static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2)});
+  }
+  for (int f = 0; f < frames; ++f) {
+    Md2File::Frame fr;
+    fr.name = "stand";
+    for (int j = 0; j < verts; ++j)
+      fr.verts.push_back({static_cast<std::uint8_t>(j), static_cast<std::uint8_t>(f), 2,
+                          static_cast<std::uint8_t>(j % kNormals)});
+    m.frames.push_back(fr);
+  }
+  return m;
+}
+
 }  // namespace md2test

@@ -11,6 +11,7 @@
 
 #include "tests/formats/b3d_writer.h"
 #include "tests/support/gl_harness.h"
+#include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/mesh_world.h"
 #include "tests/wrapper/texture_files.h"
 #include "toolkit/image_io.h"
@@ -34,20 +35,11 @@ class B3DTextureGLTest : public gltest::GLTest {
   void SetUp() override {
     gltest::GLTest::SetUp();
     if (HasFatalFailure()) return;
-    static bool started = false;
-    if (!started) {
-      qvStartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 2, 60);
-      TGlobal::InitGlobals();
-      TTexture::InitGlobals();
-      InitPixmapLoaderModule();
-      InitWrapperModule();
-      started = true;
-    }
+    gltest::StartWrapperTextures();
     meshes::ResetWorld();
     texture_loader_mode = 1;
     old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("lb_b3dtex_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    dir_ = gltest::FreshScratchDir("lb_b3dtex_", false);
     fs::create_directories(dir_ / "models");
     fs::current_path(dir_);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/gl_harness.h"
+#include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/mesh_world.h"
 #include "tests/wrapper/texture_files.h"
 #include "wrapper/batch_sprite.h"
@@ -40,18 +41,10 @@ class BatchSpriteWrapperTest : public gltest::GLTest {
   void SetUp() override {
     gltest::GLTest::SetUp();
     if (HasFatalFailure()) return;
-    static bool started = false;
-    if (!started) {
-      qvStartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 2, 60);
-      InitPixmapLoaderModule();
-      started = true;
-    }
+    if (gltest::StartEngineGraphicsOnce()) InitPixmapLoaderModule();
     meshes::ResetWorld();
     texture_loader_mode = 1;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lb_batch_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = gltest::FreshScratchDir("lb_batch_", true);
     white_ = (dir_ / "white.tga").string();
     texfiles::WriteAll(white_, texfiles::MakeTga(2, 4, 4, 24, std::vector<std::uint8_t>(48, 255)));
   }

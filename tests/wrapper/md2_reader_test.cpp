@@ -32,33 +32,10 @@ namespace {
 
 using namespace quarvel;
 namespace fs = std::filesystem;
+using md2test::Grid;
 using md2test::Md2File;
 
 const std::string kModels = "/usr/share/assimp/models/MD2/";
-
-// F frames of V vertices: vertex j of frame f at (j, f, 2), normal number
-// j % 162; triangles (0,1,2), (1,2,3) ... with texture pair = vertex.
-Md2File Grid(int frames, int verts) {
-  Md2File m;
-  for (int j = 0; j < verts; ++j) {
-    m.st.push_back(static_cast<std::int16_t>(j * 2));
-    m.st.push_back(static_cast<std::int16_t>(j));
-  }
-  for (int t = 0; t + 2 < verts; ++t) {
-    const auto v = static_cast<std::uint16_t>(t);
-    m.tris.push_back({v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2), v,
-                      static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2)});
-  }
-  for (int f = 0; f < frames; ++f) {
-    Md2File::Frame fr;
-    fr.name = "stand";
-    for (int j = 0; j < verts; ++j)
-      fr.verts.push_back({static_cast<std::uint8_t>(j), static_cast<std::uint8_t>(f), 2,
-                          static_cast<std::uint8_t>(j % kMD2Normals)});
-    m.frames.push_back(fr);
-  }
-  return m;
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,6 +13,7 @@
 
 #include "tests/material/dds_writer.h"
 #include "tests/support/gl_harness.h"
+#include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/texture_files.h"
 #include "toolkit/image_io.h"
 #include "toolkit/paths.h"
@@ -91,16 +92,13 @@ class TextureGLTest : public gltest::GLTest {
   void SetUp() override {
     gltest::GLTest::SetUp();
     if (HasFatalFailure()) return;
-    static bool started = false;
-    if (!started) {
-      qvStartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 2, 60);
+    if (gltest::StartEngineGraphicsOnce()) {
       TGlobal::InitGlobals();
       TTexture::InitGlobals();
       toolkit::InitJpegLoader();
       toolkit::InitPngLoader();
       InitDDSModule();
       InitPixmapLoaderModule();
-      started = true;
     }
     qvClearTextureFilters();
     texture_loader_mode = 1;
@@ -114,11 +112,7 @@ class TextureGLTest : public gltest::GLTest {
       cube_faces[i] = faces[i];
     }
     old_cwd_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lb_texture_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = gltest::FreshScratchDir("lb_texture_", true);
     std::filesystem::current_path(dir_);
     toolkit::SetDebugLogSink([this](const std::string& line) { log_.push_back(line); });
   }

@@ -1,0 +1,55 @@
+// Set-up shared by the wrapper's GL tests: the engine's graphics started
+// once a program on the harness's window, the wrapper's texture modules with
+// them, and a fresh scratch directory for the files a test writes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/api/quarvel.h"
+#include "tests/support/gl_harness.h"
+#include "wrapper/global.h"
+#include "wrapper/pixmap_loader.h"
+#include "wrapper/startup.h"
+#include "wrapper/texture.h"
+
+namespace gltest {
+
+// Starts the engine's graphics on the harness's window the first time it
+// is called in a program (the window and its context stay for the whole
+// program). Answers whether this call started them, so a fixture starts
+// the modules it needs once as well.
+inline bool StartEngineGraphicsOnce() {
+  static bool started = false;
+  if (started) return false;
+  qvStartEngineGraphics(kWidth, kHeight, 0, 2, 60);
+  started = true;
+  return true;
+}
+
+// The engine's graphics with the wrapper's globals, its texture globals,
+// the pixmap loader list and the wrapper module, started once.
+inline void StartWrapperTextures() {
+  if (!StartEngineGraphicsOnce()) return;
+  quarvel::TGlobal::InitGlobals();
+  quarvel::TTexture::InitGlobals();
+  quarvel::InitPixmapLoaderModule();
+  quarvel::InitWrapperModule();
+}
+
+// An empty directory under the system's temporary directory named after
+// prefix and the process, and with per_test after the running test as
+// well; whatever stood there before is removed.
+inline std::filesystem::path FreshScratchDir(const std::string& prefix, bool per_test) {
+  std::string name = prefix + std::to_string(::getpid());
+  if (per_test) name += std::string("_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace gltest
