@@ -27,6 +27,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/wrapper_world.h"
 #include "engine/api/quarvel.h"
 #include "wrapper/action.h"
 #include "wrapper/batch_sprite.h"
@@ -45,33 +46,8 @@ namespace {
 
 using namespace quarvel;
 
-// An empty engine world with empty wrapper maps and mirrors, and the root
-// wrapped again.
-void ResetWorld() {
-  for (MirrorOf<TEntity>* m : {&TEntity::entity_list(), &TEntity::animate_list(), &TPick::pick_list()}) {
-    m->Clear();
-    m->cursor = 0;
-  }
-  TTerrain::terrain_list().Clear();
-  TTerrain::terrain_list().cursor = 0;
-  TCamera::camera_list().Clear();
-  TCamera::camera_list().cursor = 0;
-  TLight::light_list().Clear();
-  TLight::light_list().cursor = 0;
-  TBrush::brush_list().Clear();
-  TBrush::brush_list().cursor = 0;
-  TEntity::pending_list().Clear();
-  TGlobal::root_ent().reset();
-  TGlobal::camera_in_use().reset();
-  TPick::picked_ent().reset();
-  TBatchSprite::batch_list().assign(1, nullptr);
-  for (FamilyMap* m : {&TEntity::Family(), &TMatrix::Family(), &TSurface::Family(), &TBrush::Family()})
-    m->Clear();
-  // The entities made stand under a pivot of the entity list: clearing the
-  // world frees them all.
-  qvClearWorld(1, 1, 1);
-  TGlobal::InitGlobals();
-}
+using benchwrap::CountPerItem;
+using benchwrap::ResetWorld;
 
 enum Kind { kTerrains = 0, kBlobs = 1, kEmitters = 2 };
 
@@ -99,10 +75,7 @@ void BM_CreateSpecialEntities(benchmark::State& state) {
     ResetWorld();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * n);
-  state.counters["per_entity"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * n,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CountPerItem(state, n, "per_entity");
 }
 BENCHMARK(BM_CreateSpecialEntities)
     ->ArgNames({"entities", "kind"})
@@ -135,10 +108,7 @@ void BM_CreateBatchSprites(benchmark::State& state) {
     ResetWorld();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * n);
-  state.counters["per_sprite"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * n,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CountPerItem(state, n, "per_sprite");
 }
 BENCHMARK(BM_CreateBatchSprites)
     ->ArgNames({"sprites", "batches"})
@@ -183,10 +153,7 @@ void BM_Actions(benchmark::State& state) {
     ResetWorld();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * n);
-  state.counters["per_action"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * n,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CountPerItem(state, n, "per_action");
 }
 BENCHMARK(BM_Actions)
     ->ArgNames({"actions", "freeing"})

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/wrapper_world.h"
 #include "engine/api/quarvel.h"
 #include "wrapper/brush.h"
 #include "wrapper/camera.h"
@@ -24,28 +25,8 @@ namespace {
 
 using namespace quarvel;
 
-// An empty engine world with empty wrapper maps and mirrors, and the root
-// wrapped again.
-void ResetWorld() {
-  for (MirrorOf<TEntity>* m : {&TEntity::entity_list(), &TEntity::animate_list(), &TPick::pick_list()}) {
-    m->Clear();
-    m->cursor = 0;
-  }
-  TCamera::camera_list().Clear();
-  TCamera::camera_list().cursor = 0;
-  TLight::light_list().Clear();
-  TLight::light_list().cursor = 0;
-  TBrush::brush_list().Clear();
-  TBrush::brush_list().cursor = 0;
-  TEntity::pending_list().Clear();
-  TGlobal::root_ent().reset();
-  TGlobal::camera_in_use().reset();
-  TPick::picked_ent().reset();
-  for (FamilyMap* m : {&TEntity::Family(), &TMatrix::Family(), &TSurface::Family(), &TBrush::Family()})
-    m->Clear();
-  qvClearWorld(1, 1, 1);
-  TGlobal::InitGlobals();
-}
+using benchwrap::CountPerItem;
+using benchwrap::ResetWorld;
 
 // range(0): cubes made; range(1): 1 to make them under one pivot.
 void BM_CreateCubes(benchmark::State& state) {
@@ -61,10 +42,7 @@ void BM_CreateCubes(benchmark::State& state) {
     ResetWorld();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * n);
-  state.counters["per_cube"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
-                                                  benchmark::Counter::kIsRate |
-                                                      benchmark::Counter::kInvert);
+  CountPerItem(state, n, "per_cube");
 }
 BENCHMARK(BM_CreateCubes)
     ->ArgNames({"cubes", "under_pivot"})
@@ -88,10 +66,7 @@ void BM_ClearWorldCubes(benchmark::State& state) {
     ResetWorld();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * n);
-  state.counters["per_cube"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
-                                                  benchmark::Counter::kIsRate |
-                                                      benchmark::Counter::kInvert);
+  CountPerItem(state, n, "per_cube");
 }
 BENCHMARK(BM_ClearWorldCubes)
     ->ArgNames({"cubes"})
@@ -120,10 +95,7 @@ void BM_CommandCreateAndFreeCubes(benchmark::State& state) {
     ResetWorld();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * n);
-  state.counters["per_cube"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
-                                                  benchmark::Counter::kIsRate |
-                                                      benchmark::Counter::kInvert);
+  CountPerItem(state, n, "per_cube");
 }
 BENCHMARK(BM_CommandCreateAndFreeCubes)
     ->ArgNames({"cubes"})

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
+#include "tests/support/command_program.h"
 #include "tests/support/gl_harness.h"
-#include "tests/support/toolkit_canvas.h"
 #include "wrapper/commands.h"
 #include "wrapper/startup.h"
 
@@ -15,29 +15,14 @@ namespace {
 
 using namespace quarvel;
 
-class ActionProgramTest : public gltest::ToolkitCanvasTest {
+class ActionProgramTest : public gltest::CommandProgramTest {
  protected:
-  void SetUp() override {
-    gltest::ToolkitCanvasTest::SetUp();
-    InitEngineModule();
-  }
-  void TearDown() override {
-    if (started_) TGlobal::PopStateStacks();
-    ClearWorld(1, 1, 1);
-    glGetError();
-    gltest::ToolkitCanvasTest::TearDown();
-  }
-  void Start() {
-    ASSERT_EQ(StartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 2, 60, -1, 1), 0);
-    started_ = true;
-  }
   // The colour drawn at a world point.
   static gltest::Rgba At(const Ref<TCamera>& camera, float x, float y, float z) {
     CameraProject(camera, x, y, z);
     return gltest::ReadPixelTop(static_cast<int>(std::lround(ProjectedX())),
                                 static_cast<int>(std::lround(ProjectedY())));
   }
-  bool started_ = false;
 };
 
 TEST_F(ActionProgramTest, AnActionMovesACubeAcrossTheViewAndIsFreedOnceFinished) {

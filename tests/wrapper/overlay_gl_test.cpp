@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_program.h"
 #include "tests/support/gl_harness.h"
-#include "tests/support/toolkit_canvas.h"
 #include "toolkit/draw2d.h"
 #include "wrapper/commands.h"
 #include "wrapper/startup.h"
@@ -53,25 +53,12 @@ std::vector<gltest::Rgba> Picture() {
   return p;
 }
 
-class OverlayTest : public gltest::ToolkitCanvasTest {
+class OverlayTest : public gltest::CommandProgramTest {
  protected:
   void SetUp() override {
-    gltest::ToolkitCanvasTest::SetUp();
-    InitEngineModule();
+    gltest::CommandProgramTest::SetUp();
     ASSERT_EQ(Get(GL_ATTRIB_STACK_DEPTH), 0);
   }
-  void TearDown() override {
-    // Take the saved 2D state off again, so the next start finds the stacks empty.
-    if (started_) TGlobal::PopStateStacks();
-    ClearWorld(1, 1, 1);
-    glGetError();
-    gltest::ToolkitCanvasTest::TearDown();
-  }
-  void Start() {
-    ASSERT_EQ(StartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 2, 60, -1, 1), 0);
-    started_ = true;
-  }
-  bool started_ = false;
 };
 
 TEST_F(OverlayTest, FramesOfSceneAndTextLeaveTheStacksAndThe3DStateAsTheyWere) {

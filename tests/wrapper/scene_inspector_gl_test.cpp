@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/command_program.h"
 #include "tests/support/gl_harness.h"
-#include "tests/support/toolkit_canvas.h"
 #include "toolkit/input.h"
 #include "toolkit/testing.h"
 #include "wrapper/commands.h"
@@ -45,13 +45,12 @@ void Press(int key) {
   hooks::InjectKey(key, false);
 }
 
-class InspectorTest : public gltest::ToolkitCanvasTest {
+class InspectorTest : public gltest::CommandProgramTest {
  protected:
   void SetUp() override {
-    gltest::ToolkitCanvasTest::SetUp();
-    InitEngineModule();
-    ASSERT_EQ(StartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 2, 60, -1, 1), 0);
-    started_ = true;
+    gltest::CommandProgramTest::SetUp();
+    Start();
+    if (HasFatalFailure()) return;
     TDebug::debug_child = 0;
     TDebug::debug_surface = 0;
     TDebug::debug_page = 1;
@@ -64,10 +63,7 @@ class InspectorTest : public gltest::ToolkitCanvasTest {
     hooks::RecordText(false);
     hooks::ClearRecordedText();
     hooks::ResetInput();
-    if (started_) TGlobal::PopStateStacks();
-    ClearWorld(1, 1, 1);
-    glGetError();
-    gltest::ToolkitCanvasTest::TearDown();
+    gltest::CommandProgramTest::TearDown();
   }
 
   // One frame of the inspector after the keys were hit: the text it drew.
@@ -85,8 +81,6 @@ class InspectorTest : public gltest::ToolkitCanvasTest {
       if (std::get<0>(line) == 0 && std::get<1>(line) == 0) return std::get<2>(line);
     return "";
   }
-
-  bool started_ = false;
 };
 
 // A mesh with one surface per vertex count, each a fan of (count - 2) triangles.
