@@ -1,13 +1,7 @@
 // Set-up shared by the wrapper's GL tests: the engine's graphics started
-// once a program on the harness's window, the wrapper's texture modules with
-// them, and a fresh scratch directory for the files a test writes.
+// once a program on the harness's window, and the wrapper's texture modules
+// with them.
 #pragma once
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
 
 #include "engine/api/quarvel.h"
 #include "tests/support/gl_harness.h"
@@ -38,18 +32,6 @@ inline void StartWrapperTextures() {
   quarvel::TTexture::InitGlobals();
   quarvel::InitPixmapLoaderModule();
   quarvel::InitWrapperModule();
-}
-
-// An empty directory under the system's temporary directory named after
-// prefix and the process, and with per_test after the running test as
-// well; whatever stood there before is removed.
-inline std::filesystem::path FreshScratchDir(const std::string& prefix, bool per_test) {
-  std::string name = prefix + std::to_string(::getpid());
-  if (per_test) name += std::string("_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 }  // namespace gltest

@@ -12,6 +12,7 @@
 
 #include "tests/formats/b3d_writer.h"
 #include "tests/wrapper/mesh_world.h"
+#include "tests/wrapper/reader_fixture.h"
 #include "toolkit/paths.h"
 #include "wrapper/b3d_reader.h"
 #include "wrapper/animation_keys.h"
@@ -93,21 +94,9 @@ void Walk(const Ref<TEntity>& e, Summary& out) {
   for (int i = 1; i <= e->CountChildren(); ++i) Walk(e->GetChild(i), out);
 }
 
-class B3DReaderTest : public ::testing::Test {
+class B3DReaderTest : public meshes::ReaderTest {
  protected:
-  void SetUp() override {
-    InitWrapperModule();
-    meshes::ResetWorld();
-    dir_ = fs::temp_directory_path() / ("b3d_reader_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    start_dir_ = toolkit::CurrentDir();
-  }
-  void TearDown() override {
-    MeshLoader("trw", 0);
-    MeshLoader("nodebug", 0);
-    meshes::ResetWorld();
-    fs::remove_all(dir_);
-  }
+  B3DReaderTest() : ReaderTest("b3d_reader_test_") {}
   std::string Write(const std::vector<unsigned char>& bytes, const std::string& name = "model.b3d") {
     const std::string path = (dir_ / name).string();
     b3dtest::WriteFile(path, bytes);
@@ -122,11 +111,6 @@ class B3DReaderTest : public ::testing::Test {
       return nullptr;
     }
   }
-  static std::int32_t Entities() { return qvGlobalListSize(12, 1); }
-  static std::size_t Brushes() { return TBrush::brush_list().Snapshot().size(); }
-
-  fs::path dir_;
-  std::string start_dir_;
 };
 
 // A skinned model: a mesh with two brush groups, an ANIM and two bones with keys.

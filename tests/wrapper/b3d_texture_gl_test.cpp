@@ -11,6 +11,7 @@
 
 #include "tests/formats/b3d_writer.h"
 #include "tests/support/gl_harness.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/mesh_world.h"
 #include "tests/wrapper/texture_files.h"
@@ -39,7 +40,7 @@ class B3DTextureGLTest : public gltest::GLTest {
     meshes::ResetWorld();
     texture_loader_mode = 1;
     old_cwd_ = fs::current_path();
-    dir_ = gltest::FreshScratchDir("lb_b3dtex_", false);
+    dir_ = testfs::FreshScratchDir("lb_b3dtex_", false);
     fs::create_directories(dir_ / "models");
     fs::current_path(dir_);
   }

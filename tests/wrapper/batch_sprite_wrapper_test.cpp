@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/gl_harness.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/mesh_world.h"
 #include "tests/wrapper/texture_files.h"
@@ -44,7 +45,7 @@ class BatchSpriteWrapperTest : public gltest::GLTest {
     if (gltest::StartEngineGraphicsOnce()) InitPixmapLoaderModule();
     meshes::ResetWorld();
     texture_loader_mode = 1;
-    dir_ = gltest::FreshScratchDir("lb_batch_", true);
+    dir_ = testfs::FreshScratchDir("lb_batch_", true);
     white_ = (dir_ / "white.tga").string();
     texfiles::WriteAll(white_, texfiles::MakeTga(2, 4, 4, 24, std::vector<std::uint8_t>(48, 255)));
   }

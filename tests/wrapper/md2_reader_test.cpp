@@ -21,6 +21,7 @@
 #include "engine/geometry/surface.h"
 #include "tests/formats/md2_writer.h"
 #include "tests/wrapper/mesh_world.h"
+#include "tests/wrapper/reader_fixture.h"
 #include "toolkit/paths.h"
 #include "wrapper/global.h"
 #include "wrapper/loader_options.h"
@@ -45,21 +46,12 @@ std::string ReadAll(const std::string& path) {
 // The engine surface under a wrapper, for the sizes of its arrays.
 Surface& Engine(const Ref<TSurface>& s) { return *InstanceAs<Surface>(s); }
 
-class MD2ReaderTest : public ::testing::Test {
+class MD2ReaderTest : public meshes::ReaderTest {
  protected:
-  void SetUp() override {
-    InitWrapperModule();
-    meshes::ResetWorld();
-    dir_ = fs::temp_directory_path() / ("md2_reader_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    start_dir_ = toolkit::CurrentDir();
-  }
+  MD2ReaderTest() : ReaderTest("md2_reader_test_") {}
   void TearDown() override {
-    MeshLoader("trw", 0);
-    MeshLoader("nodebug", 0);
     SetLoaderMatrix("md2", 1, 0, 0, 0, 0, 1, 0, -1, 0);
-    meshes::ResetWorld();
-    fs::remove_all(dir_);
+    ReaderTest::TearDown();
   }
   std::string Write(const std::string& bytes, const std::string& name = "model.md2") {
     const std::string path = (dir_ / name).string();
@@ -72,7 +64,6 @@ class MD2ReaderTest : public ::testing::Test {
     toolkit::StreamPtr s = toolkit::CreateRamStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     return TMD2::LoadMD2FromStream(*s, url, parent);
   }
-  static std::int32_t Entities() { return qvGlobalListSize(12, 1); }
   static std::size_t Surfaces() { return TSurface::Family().size(); }
   // The drawable surface (the surface list keeps it while no_surfs reads -1).
   static Ref<TSurface> First(const Ref<TMesh>& m) {
@@ -85,9 +76,6 @@ class MD2ReaderTest : public ::testing::Test {
     const std::vector<Ref<TSurface>> all = m->anim_surf_list.Snapshot();
     return all.size() == 1 ? all[0] : nullptr;
   }
-
-  fs::path dir_;
-  std::string start_dir_;
 };
 
 // Both real models, through the loader list with the wrapper's reader and

@@ -17,6 +17,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "tests/wrapper/mesh_world.h"
+#include "tests/wrapper/reader_fixture.h"
 #include "tests/wrapper/tds_writer.h"
 #include "toolkit/paths.h"
 #include "wrapper/global.h"
@@ -87,22 +88,13 @@ Faces3 WrapperFaces(const Ref<TMesh>& root) {
   return f;
 }
 
-class TDSReaderTest : public ::testing::Test {
+class TDSReaderTest : public meshes::ReaderTest {
  protected:
-  void SetUp() override {
-    InitWrapperModule();
-    meshes::ResetWorld();
-    dir_ = fs::temp_directory_path() / ("tds_reader_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    start_dir_ = toolkit::CurrentDir();
-  }
+  TDSReaderTest() : ReaderTest("tds_reader_test_") {}
   void TearDown() override {
-    MeshLoader("trw", 0);
     MeshLoader("3ds", 0);
     MeshLoader("notrans", 0);
-    MeshLoader("nodebug", 0);
-    meshes::ResetWorld();
-    fs::remove_all(dir_);
+    ReaderTest::TearDown();
   }
   static toolkit::StreamPtr Ram(const std::string& bytes) {
     return toolkit::CreateRamStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -116,12 +108,7 @@ class TDSReaderTest : public ::testing::Test {
     return T3DS2().LoadAnim3DSFromStream(*s, url, nullptr);
   }
   static Ref<TMesh> Child(const Ref<TEntity>& e, int n) { return std::dynamic_pointer_cast<TMesh>(e->GetChild(n)); }
-  static std::int32_t Entities() { return qvGlobalListSize(12, 1); }
-  static std::size_t Brushes() { return TBrush::brush_list().Snapshot().size(); }
   static std::size_t Textures() { return TTexture::Family().size(); }
-
-  fs::path dir_;
-  std::string start_dir_;
 };
 
 // ---- Real files ------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/gl_harness.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/mesh_world.h"
 #include "tests/wrapper/tds_writer.h"
@@ -39,7 +40,7 @@ class TDSTextureGLTest : public gltest::GLTest {
     meshes::ResetWorld();
     texture_loader_mode = 1;
     old_cwd_ = fs::current_path();
-    dir_ = gltest::FreshScratchDir("lb_tdstex_", false);
+    dir_ = testfs::FreshScratchDir("lb_tdstex_", false);
     fs::create_directories(dir_ / "models");
     fs::current_path(dir_);
     texfiles::WriteAll((dir_ / "models" / "paint.tga").string(),

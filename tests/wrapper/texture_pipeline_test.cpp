@@ -13,6 +13,7 @@
 
 #include "tests/material/dds_writer.h"
 #include "tests/support/gl_harness.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/texture_files.h"
 #include "toolkit/image_io.h"
@@ -112,7 +113,7 @@ class TextureGLTest : public gltest::GLTest {
       cube_faces[i] = faces[i];
     }
     old_cwd_ = std::filesystem::current_path();
-    dir_ = gltest::FreshScratchDir("lb_texture_", true);
+    dir_ = testfs::FreshScratchDir("lb_texture_", true);
     std::filesystem::current_path(dir_);
     toolkit::SetDebugLogSink([this](const std::string& line) { log_.push_back(line); });
   }
