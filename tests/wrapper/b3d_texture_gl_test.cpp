@@ -14,6 +14,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/mesh_world.h"
+#include "tests/wrapper/reader_gl_fixture.h"
 #include "tests/wrapper/texture_files.h"
 #include "toolkit/image_io.h"
 #include "toolkit/paths.h"
@@ -31,30 +32,9 @@ using namespace quarvel;
 namespace fs = std::filesystem;
 using b3dtest::Writer;
 
-class B3DTextureGLTest : public gltest::GLTest {
+class B3DTextureGLTest : public meshes::ReaderTextureGLTest {
  protected:
-  void SetUp() override {
-    gltest::GLTest::SetUp();
-    if (HasFatalFailure()) return;
-    gltest::StartWrapperTextures();
-    meshes::ResetWorld();
-    texture_loader_mode = 1;
-    old_cwd_ = fs::current_path();
-    dir_ = testfs::FreshScratchDir("lb_b3dtex_", false);
-    fs::create_directories(dir_ / "models");
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-    meshes::ResetWorld();
-    gltest::GLTest::TearDown();
-  }
-
-  // A 2 x 2 TGA without alpha.
-  static void Tga(const fs::path& path) {
-    texfiles::WriteAll(path.string(), texfiles::MakeTga(2, 2, 2, 24, std::vector<std::uint8_t>(12, 200)));
-  }
+  B3DTextureGLTest() : ReaderTextureGLTest("lb_b3dtex_") {}
 
   // Two textures (the second with flags 2) and three brushes: fx 16 with
   // texture 1, fx 0 with texture 1, and one naming a texture that is missing.
@@ -78,8 +58,6 @@ class B3DTextureGLTest : public gltest::GLTest {
     return b != nullptr ? std::dynamic_pointer_cast<TTexture>(b->tex[0]) : nullptr;
   }
   static int Fx(const Ref<TMesh>& m, int surface) { return *m->GetSurface(surface)->GetSurfaceBrush()->fx; }
-
-  fs::path old_cwd_, dir_;
 };
 
 TEST_F(B3DTextureGLTest, BareTextureNamesLoadFromBesideTheModel) {

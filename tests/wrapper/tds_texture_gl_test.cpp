@@ -13,6 +13,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/mesh_world.h"
+#include "tests/wrapper/reader_gl_fixture.h"
 #include "tests/wrapper/tds_writer.h"
 #include "tests/wrapper/texture_files.h"
 #include "toolkit/paths.h"
@@ -31,34 +32,22 @@ using namespace quarvel;
 using namespace tdstest;
 namespace fs = std::filesystem;
 
-class TDSTextureGLTest : public gltest::GLTest {
+class TDSTextureGLTest : public meshes::ReaderTextureGLTest {
  protected:
+  TDSTextureGLTest() : ReaderTextureGLTest("lb_tdstex_") {}
   void SetUp() override {
-    gltest::GLTest::SetUp();
+    ReaderTextureGLTest::SetUp();
     if (HasFatalFailure()) return;
-    gltest::StartWrapperTextures();
-    meshes::ResetWorld();
-    texture_loader_mode = 1;
-    old_cwd_ = fs::current_path();
-    dir_ = testfs::FreshScratchDir("lb_tdstex_", false);
-    fs::create_directories(dir_ / "models");
-    fs::current_path(dir_);
-    texfiles::WriteAll((dir_ / "models" / "paint.tga").string(),
-                       texfiles::MakeTga(2, 2, 2, 24, std::vector<std::uint8_t>(12, 200)));
+    Tga(dir_ / "models" / "paint.tga");
   }
   void TearDown() override {
     MeshLoader("3ds", 0);
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-    meshes::ResetWorld();
-    gltest::GLTest::TearDown();
+    ReaderTextureGLTest::TearDown();
   }
   static Ref<TMesh> Child(const Ref<TEntity>& e, int n) { return std::dynamic_pointer_cast<TMesh>(e->GetChild(n)); }
   static Ref<TTexture> Slot(const Ref<TBrush>& b, int layer) {
     return b != nullptr ? std::dynamic_pointer_cast<TTexture>(b->tex[static_cast<std::size_t>(layer)]) : nullptr;
   }
-
-  fs::path old_cwd_, dir_;
 };
 
 // Material Red: a diffuse colour and a second-layer map of maps/paint.tga

@@ -420,14 +420,8 @@ void T3DS2::Log(const std::string& line) const {
 }
 
 Ref<TMesh> T3DS2::LoadAnim3DS(const std::string& url, const Ref<TEntity>& parent) {
-  toolkit::StreamPtr stream = toolkit::ReadFile(url);
-  if (stream == nullptr) {
-    toolkit::DebugLog(" Invalid 3DS stream: " + url);
-    return nullptr;
-  }
-  Ref<TMesh> mesh = T3DS2().LoadAnim3DSFromStream(*stream, url, parent);
-  stream->Close();
-  return mesh;
+  return tds::LoadFile(url,
+                       [&](toolkit::Stream& stream) { return T3DS2().LoadAnim3DSFromStream(stream, url, parent); });
 }
 
 Ref<TMesh> T3DS2::LoadAnim3DSFromStream(toolkit::Stream& stream, const std::string& url,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "toolkit/paths.h"
+#include "toolkit/runtime.h"
 #include "toolkit/stream.h"
 #include "wrapper/matrix.h"
 #include "wrapper/mesh.h"
@@ -181,6 +182,20 @@ Ref<TMesh> MakeMesh(const std::string& name, const Ref<TEntity>& parent);
 // when "trans" is set; their normals are made and their cull radius is 0.
 void MoveToMatrices(const std::vector<Ref<TMesh>>& meshes,
                     const std::unordered_map<const TMesh*, Matrix>& matrices);
+
+// Opens url and hands its stream to load, closing it after; a file that
+// cannot be opened gives Null and one line.
+template <class Load>
+Ref<TMesh> LoadFile(const std::string& url, Load load) {
+  toolkit::StreamPtr stream = toolkit::ReadFile(url);
+  if (stream == nullptr) {
+    toolkit::DebugLog(" Invalid 3DS stream: " + url);
+    return nullptr;
+  }
+  Ref<TMesh> mesh = load(*stream);
+  stream->Close();
+  return mesh;
+}
 
 // Makes a directory the working directory for one load and restores the
 // previous one when it goes out of scope, on every exit.
