@@ -70,6 +70,15 @@ class TerrainWrapperTest : public gltest::GLTest {
     }
     EXPECT_EQ(TTerrain::terrain_list().cursor, qvGlobalListSize(51, 1));
   }
+
+  // A camera over the middle of a 32-cell terrain, looking straight down:
+  // a render makes it the terrain's eye point.
+  static Ref<TCamera> CameraOverTerrain() {
+    const Ref<TCamera> camera = CreateCamera();
+    PositionEntity(camera, 16, 40, -16);
+    RotateEntity(camera, -90, 0, 0);
+    return camera;
+  }
 };
 
 TEST_F(TerrainWrapperTest, TerrainMembersAreBoundToTheEngineTerrain) {
@@ -235,9 +244,7 @@ TEST_F(TerrainWrapperTest, CopiesKeepTheirKindAndPickableCopiesReachThePickList)
 }
 
 TEST_F(TerrainWrapperTest, EyepointAndShaderAreTheExistingWrappers) {
-  const Ref<TCamera> camera = CreateCamera();
-  PositionEntity(camera, 16, 40, -16);
-  RotateEntity(camera, -90, 0, 0);
+  const Ref<TCamera> camera = CameraOverTerrain();
   const Ref<TTerrain> t = CreateTerrain(32);
   ASSERT_NE(t, nullptr);
   RenderWorld();
@@ -279,9 +286,7 @@ TEST_F(TerrainWrapperTest, EyepointAndShaderAreTheExistingWrappers) {
 }
 
 TEST_F(TerrainWrapperTest, UpdateTerrainFetchesTheVertexStreamAndTheDumpShowsItsHead) {
-  const Ref<TCamera> camera = CreateCamera();
-  PositionEntity(camera, 16, 40, -16);
-  RotateEntity(camera, -90, 0, 0);
+  const Ref<TCamera> camera = CameraOverTerrain();
   const Ref<TTerrain> t = CreateTerrain(32);
   ASSERT_NE(t, nullptr);
   for (int x = 0; x <= 32; ++x)
@@ -523,9 +528,7 @@ TEST_F(TerrainWrapperTest, AVoxelSpriteForgetsAFreedMaterial) {
 }
 
 TEST_F(TerrainWrapperTest, RecursionsTakeTheirCornersFromThreeFloatArrays) {
-  const Ref<TCamera> camera = CreateCamera();
-  PositionEntity(camera, 16, 40, -16);
-  RotateEntity(camera, -90, 0, 0);
+  const Ref<TCamera> camera = CameraOverTerrain();
   const Ref<TTerrain> t = CreateTerrain(32);
   ASSERT_NE(t, nullptr);
   RenderWorld();  // the terrain takes the camera as its eye point
