@@ -113,6 +113,43 @@ std::string Grid(int side) {
   return Chunk(0x4D4D, Chunk(0x3D3D, objects));
 }
 
+// `objects` objects of one triangle each; with `painted` set, each object's
+// face is listed under the file's one material.
+std::string Objects(int objects, bool painted) {
+  const std::string materials = painted ? Chunk(0xAFFF, Chunk(0xA000, Str("m"))) : std::string();
+  std::string body;
+  for (int o = 0; o < objects; ++o) {
+    const float x = static_cast<float>(o);
+    const std::string verts = U16(3) + Raw(x) + Raw(0.0f) + Raw(0.0f) + Raw(x + 1.0f) + Raw(0.0f) + Raw(0.0f) +
+                              Raw(x) + Raw(1.0f) + Raw(0.0f);
+    std::string faces = U16(1) + U16(0) + U16(1) + U16(2) + U16(0);
+    if (painted) faces += Chunk(0x4130, Str("m") + U16(1) + U16(0));
+    body += Chunk(0x4000, Str("o" + std::to_string(o)) + Chunk(0x4100, Chunk(0x4110, verts) + Chunk(0x4120, faces)));
+  }
+  return Chunk(0x4D4D, Chunk(0x3D3D, materials + body));
+}
+
+std::string ObjectsFile(int objects, bool painted) {
+  return Write("objects" + std::to_string(objects) + (painted ? "p" : ""), Objects(objects, painted), ".3ds");
+}
+
+void BM_3DSObjects(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  const std::string path = ObjectsFile(objects, state.range(1) != 0);
+  for (auto _ : state) {
+    Mesh* m = Loader3DS::Load3DS(path);
+    benchmark::DoNotOptimize(m);
+    state.PauseTiming();
+    if (m != nullptr) m->FreeEntity();
+    while (!Brush::brush_list.empty()) Brush::brush_list.front()->FreeBrush();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(objects);
+  state.counters["objects"] = objects;
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_3DSObjects)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
 void BM_3DSFacesOverLists(benchmark::State& state) {
   const int faces = static_cast<int>(state.range(0)), lists = static_cast<int>(state.range(1));
   const std::string path = Write("strip" + std::to_string(faces) + "_" + std::to_string(lists), Strip(faces, lists), ".3ds");
@@ -205,6 +242,28 @@ BENCHMARK(BM_3DSFacesOverLists_T3DS)
 BENCHMARK(BM_3DSFacesOverLists_T3DS2)
     ->ArgsProduct({{1000, 10000, 60000}, {1, 100, 1000}})
     ->Unit(benchmark::kMillisecond);
+
+// Files of many small objects: each object is a mesh of its own under the
+// model's root, so the time per object should not grow with their number.
+void WrapperObjects(benchmark::State& state, int reader) {
+  StartWrapper();
+  const int objects = static_cast<int>(state.range(0));
+  const std::string path = ObjectsFile(objects, state.range(1) != 0);
+  for (auto _ : state) {
+    quarvel::Ref<quarvel::TMesh> m = ReadWrapper(reader, path);
+    benchmark::DoNotOptimize(m);
+    state.PauseTiming();
+    FreeWrapperLoad(m);
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(objects);
+  state.counters["objects"] = objects;
+  std::remove(path.c_str());
+}
+void BM_3DSObjects_T3DS(benchmark::State& state) { WrapperObjects(state, 1); }
+void BM_3DSObjects_T3DS2(benchmark::State& state) { WrapperObjects(state, 2); }
+BENCHMARK(BM_3DSObjects_T3DS)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_3DSObjects_T3DS2)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void WrapperGrid(benchmark::State& state, int reader) {
   StartWrapper();
