@@ -323,6 +323,13 @@ void TEntity::FreeEntity() {
   exists = 0;
   const Ref<TEntity> keep = RefTo(this);
   const GlobalCursors cursors;
+  // The global list and the list the entity stands in lose it here first and
+  // in the engine's free below: as one run of paired removals, so that they
+  // stay in step for the next creation.
+  const Ref<TEntity> holder = parent.lock();
+  MirrorOf<TEntity>* siblings = holder != nullptr ? &holder->child_list : RootChildList();
+  entity_list().BeginRemovals();
+  if (siblings != nullptr) siblings->BeginRemovals();
   FreeEntityList();
   // The engine frees the whole subtree. Wrapped entities below it that the
   // child mirrors did not reach (below an entity that has no wrapper) are
@@ -345,6 +352,8 @@ void TEntity::FreeEntity() {
   }
   qvFreeEntity(e);
   cursors.Resync();
+  if (siblings != nullptr) siblings->EndRemovals();
+  entity_list().EndRemovals();
 }
 
 void TEntity::FreeEntityList() {
@@ -366,7 +375,7 @@ void TEntity::FreeEntityList() {
   // A cursor goes down by the engine elements the mirror had consumed and
   // the engine is about to lose: the listed occurrences, or for the
   // animation and pick lists what the engine's flags say.
-  entity_list().cursor -= TakeOut(entity_list(), same);
+  entity_list().TakeOutAhead(instance, same);
   const bool animated = anim_list != nullptr && *anim_list != 0;
   TakeOut(animate_list(), same);
   if (animated) --animate_list().cursor;
@@ -374,9 +383,9 @@ void TEntity::FreeEntityList() {
   TakeOut(TPick::pick_list(), same);
   if (pickable) --TPick::pick_list().cursor;
   if (const Ref<TEntity> p = parent.lock()) {
-    p->child_list.cursor -= TakeOut(p->child_list, same);
+    p->child_list.TakeOutAhead(instance, same);
   } else if (MirrorOf<TEntity>* root = RootChildList()) {
-    root->cursor -= TakeOut(*root, same);
+    root->TakeOutAhead(instance, same);
   }
   TakeOut(pending_list(), same);
   for (const Ref<Wrapper>& w : same)

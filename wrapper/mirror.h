@@ -26,6 +26,13 @@
 //                          first occurrence leaves, and the cursor goes down
 //                          by one when the engine collection did lose the
 //                          element (lost).
+//   TakeOutAhead(a, ws)    every occurrence of the wrappers of the element
+//                          at address a leaves, ahead of the engine removal,
+//                          and the cursor goes down by as many.
+//   BeginRemovals() ... EndRemovals()
+//                          bracket removals paired with engine removals (a
+//                          free takes the wrappers out first and frees the
+//                          engine objects after; runs nest).
 // The policy says what becomes of an element without a wrapper: left out,
 // or wrapped on the spot with NewWrapper<T> (surfaces and bones of a mesh).
 //
@@ -36,11 +43,22 @@
 // where no element read before has a different wrapper in the family map
 // now, reads just the new tail; anything else copies in full. The result is
 // the same either way. Collections without a change count always copy in full.
+//
+// A mirror also stays in step through a run of paired removals (between
+// BeginRemovals and EndRemovals; RemoveWith is one) when it was in step at
+// the start, each element taken out stood once among the elements read and
+// was listed once, the cursor went down by one for each, and the engine
+// collection lost just those elements: it is then what a full copy would
+// make of the shorter collection, which is read again only from its new
+// change count on. Anything else in the run takes the mirror out of step.
+// So a free of the newest of many children does not cost a full copy of the
+// parent's list at its next creation.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -75,7 +93,7 @@ struct MirrorSync {
   std::uint64_t mutations = 0;  // the list's mutation count then
   std::uint64_t epoch = 0;      // the family map's epoch then
   int left_out = 0;             // elements read that had no wrapper
-  std::unordered_set<std::uintptr_t> read;  // addresses read
+  std::unordered_map<std::uintptr_t, int> read;  // addresses read, how often each
 };
 
 template <class T>
@@ -106,17 +124,33 @@ class MirrorOf : public ListOf<T> {
   int CopyAll(Unwrapped policy = Unwrapped::kLeaveOut);
   bool AddNext(Unwrapped policy = Unwrapped::kLeaveOut, bool skip_listed = false);
   void RemovePaired(const Wrapper* w, bool engine_lost) {
-    this->RemoveFirst(w);
+    const bool taken = this->RemoveFirst(w);
     if (engine_lost) --cursor;
+    NoteRemoval(w != nullptr ? w->instance : nullptr, taken ? 1 : 0);
   }
   // An engine removal and its paired mirror removal, with the cursor going
   // down only when the engine collection's size shows that it lost something.
   template <class F>
   void RemoveWith(const Wrapper* w, F engine_remove) {
+    BeginRemovals();
     const std::int32_t before = EngineSize();
     engine_remove();
     RemovePaired(w, EngineSize() < before);
+    EndRemovals();
   }
+  // Takes every occurrence of the wrappers (those of the engine element at
+  // the address) out, ahead of the engine removal, and the cursor down by as
+  // many; answers how many there were.
+  int TakeOutAhead(const void* address, const std::vector<Ref<Wrapper>>& wrappers) {
+    int taken = 0;
+    for (const Ref<Wrapper>& w : wrappers)
+      while (this->RemoveFirst(w.get())) ++taken;
+    cursor -= taken;
+    NoteRemoval(address, taken);
+    return taken;
+  }
+  void BeginRemovals();
+  void EndRemovals();
 
   // Whether a full copy now could read just the new tail.
   bool InStep() const {
@@ -137,6 +171,9 @@ class MirrorOf : public ListOf<T> {
   // Makes the sync state describe the list as it is, when nothing but this
   // mirror's own wrappers changed the family map since start_epoch.
   void Record(std::uint64_t changes, void* owner, std::uint64_t start_epoch);
+  // Within a run of removals: `taken` listed occurrences of the element at
+  // the address just left the list.
+  void NoteRemoval(const void* address, int taken);
 
   const EngineCollection& collection_;
   const Wrapper* owner_;
@@ -144,6 +181,13 @@ class MirrorOf : public ListOf<T> {
   std::vector<std::uintptr_t> created_;  // addresses this mirror wrapped in the current pass
   bool busy_ = false;                    // a pass is running
   bool again_ = false;                   // the running pass was asked for again
+  // The run of paired removals: its depth, whether the mirror can still be
+  // in step at its end, the engine collection's size at its start and the
+  // elements read that it took out.
+  int removing_ = 0;
+  bool removals_ok_ = false;
+  std::int32_t removal_base_ = 0;
+  std::int32_t removed_ = 0;
 };
 
 namespace detail {
@@ -154,7 +198,8 @@ inline std::uintptr_t KeyOf(const void* address) {
 
 template <class T>
 bool MirrorOf<T>::Extendable(std::uint64_t changes) const {
-  if (!MirrorShortcut() || changes == 0 || !InStep() || changes != sync_.changes) return false;
+  if (!MirrorShortcut() || changes == 0 || removing_ > 0 || !InStep() || changes != sync_.changes)
+    return false;
   // Scanning the map's log costs what a full copy of this many elements would.
   const std::uint64_t limit = 64 + static_cast<std::uint64_t>(sync_.size);
   return !T::Family().ChangedSince(
@@ -163,7 +208,7 @@ bool MirrorOf<T>::Extendable(std::uint64_t changes) const {
 
 template <class T>
 bool MirrorOf<T>::Take(void* address, Unwrapped policy, bool skip_listed, bool* skipped) {
-  sync_.read.insert(detail::KeyOf(address));
+  ++sync_.read[detail::KeyOf(address)];
   if (address == nullptr) return false;
   Engine* engine = static_cast<Engine*>(address);
   Ref<T> w = ExistingWrapper<T>(engine);
@@ -215,6 +260,7 @@ int MirrorOf<T>::CopyAll(Unwrapped policy) {
     return sync_.left_out;
   }
   busy_ = true;
+  removals_ok_ = false;  // a copy inside a run of removals
   for (int pass = 0; pass < 4; ++pass) {
     again_ = false;
     created_.clear();
@@ -256,6 +302,7 @@ bool MirrorOf<T>::AddNext(Unwrapped policy, bool skip_listed) {
     return false;
   }
   if (!OwnerAlive()) return false;
+  removals_ok_ = false;  // an append inside a run of removals
   void* owner = OwnerAddress();
   const std::int32_t size = collection_.size(owner);
   if (size <= 0) return false;
@@ -271,6 +318,49 @@ bool MirrorOf<T>::AddNext(Unwrapped policy, bool skip_listed) {
   else
     sync_.valid = false;
   return listed;
+}
+
+template <class T>
+void MirrorOf<T>::BeginRemovals() {
+  if (removing_ > 0) {
+    ++removing_;
+    return;
+  }
+  removed_ = 0;
+  removals_ok_ = !busy_ && OwnerAlive() && Extendable(Changes(OwnerAddress()));
+  removal_base_ = removals_ok_ ? EngineSize() : 0;
+  removing_ = 1;
+}
+
+template <class T>
+void MirrorOf<T>::NoteRemoval(const void* address, int taken) {
+  if (removing_ == 0 || !removals_ok_) return;
+  const auto read = sync_.read.find(detail::KeyOf(address));
+  const int reads = read != sync_.read.end() ? read->second : 0;
+  if (taken == 0 && reads == 0) return;  // not among the elements read
+  if (taken != 1 || reads != 1) {
+    removals_ok_ = false;
+    return;
+  }
+  sync_.read.erase(read);
+  --sync_.size;
+  ++removed_;
+  sync_.cursor = cursor;
+  sync_.mutations = this->mutations();
+}
+
+template <class T>
+void MirrorOf<T>::EndRemovals() {
+  if (removing_ == 0 || --removing_ > 0) return;
+  if (!removals_ok_ || !OwnerAlive() || EngineSize() != removal_base_ - removed_ ||
+      cursor != sync_.cursor || this->mutations() != sync_.mutations) {
+    sync_.valid = false;
+    return;
+  }
+  // The engine's removals moved its change count: the count now stands for
+  // the shorter collection. A run that took nothing out keeps the count it had.
+  if (removed_ > 0) sync_.changes = Changes(OwnerAddress());
+  if (sync_.changes == 0) sync_.valid = false;
 }
 
 }  // namespace quarvel

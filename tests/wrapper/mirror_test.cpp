@@ -362,4 +362,89 @@ TEST_F(MirrorTest, SingleAppendsStayInStepOnlyForTheNewestElement) {
   qvGlobalEntityListRemove(26, a->entity());
 }
 
+// Paired removals (a free, a removal from a child list) keep an in-step
+// mirror in step when they take out an element read once and listed once
+// and the engine collection loses just that element: the next copy reads
+// only the new tail and gives what a full copy gives.
+TEST_F(MirrorTest, PairedRemovalsKeepAMirrorInStep) {
+  Ref<TPivotNode> p = Node();
+  std::vector<Ref<TPivotNode>> kids;
+  for (int i = 0; i < 5; ++i) kids.push_back(Node(p->entity()));
+  MirrorOf<TNode>& children = p->child_list;
+  MirrorOf<TNode>& all = TNode::entity_list();
+  // The mirrors' own copies (the pending list would probe the children too).
+  const auto copy_children = [&] { children.CopyAll(); };
+  const auto copy_all = [&] { all.CopyAll(); };
+  copy_children();
+  copy_all();
+  ASSERT_TRUE(children.InStep());
+  ASSERT_TRUE(all.InStep());
+  const auto reads = [&](const std::function<void()>& f) {
+    const long before = nodes::item_reads;
+    f();
+    return nodes::item_reads - before;
+  };
+  // The copy with the shortcut against one without it: list and cursor.
+  const auto full_copy_agrees = [&](const MirrorOf<TNode>& m, const std::function<void()>& copy) {
+    copy();
+    const std::vector<TNode*> with = Items(m);
+    const std::int32_t cursor = m.cursor;
+    SetMirrorShortcut(false);
+    copy();
+    SetMirrorShortcut(true);
+    EXPECT_EQ(with, Items(m));
+    EXPECT_EQ(cursor, m.cursor);
+  };
+
+  // A free in the middle: both lists stay in step, one element shorter.
+  kids[2]->FreeEntity();
+  EXPECT_TRUE(children.InStep());
+  EXPECT_TRUE(all.InStep());
+  EXPECT_EQ(Items(children), (std::vector<TNode*>{kids[0].get(), kids[1].get(), kids[3].get(), kids[4].get()}));
+  EXPECT_EQ(children.cursor, 4);
+  qvCreatePivot(p->entity());  // one engine append to each list: one read each
+  EXPECT_EQ(reads(copy_children), 1);
+  EXPECT_EQ(reads(copy_all), 1);
+  full_copy_agrees(children, copy_children);
+  full_copy_agrees(all, copy_all);
+  ASSERT_TRUE(children.InStep());
+
+  // A removal from the child list paired with the engine's; again for what
+  // the engine list no longer holds, which changes nothing.
+  p->EntityListRemove(children, kids[0]);
+  EXPECT_TRUE(children.InStep());
+  EXPECT_FALSE(children.Contains(kids[0].get()));
+  p->EntityListRemove(children, kids[0]);
+  EXPECT_TRUE(children.InStep());
+  EXPECT_EQ(reads(copy_children), 0);
+  full_copy_agrees(children, copy_children);
+
+  // An element read twice (a second entry in the engine list): its free
+  // leaves the list out of step, and the next copy reads it all.
+  p->EntityListAdd(children, kids[1]);
+  ASSERT_TRUE(children.InStep());
+  kids[1]->FreeEntity();
+  EXPECT_FALSE(children.InStep());
+  EXPECT_EQ(reads(copy_children), qvEntityListSize(p->entity(), 2));
+  full_copy_agrees(children, copy_children);
+
+  // A free that takes an unwrapped child along: the global list lost two
+  // elements for one taken out, so it is read in full.
+  Ref<TPivotNode> q = Node(p->entity());
+  qvCreatePivot(q->entity());
+  copy_all();
+  ASSERT_TRUE(all.InStep());
+  q->FreeEntity();
+  EXPECT_FALSE(all.InStep());
+  EXPECT_EQ(reads(copy_all), qvGlobalListSize(12, 1));
+  full_copy_agrees(all, copy_all);
+
+  // A run that starts out of step stays so.
+  copy_children();
+  children.cursor -= 1;
+  kids[3]->FreeEntity();
+  EXPECT_FALSE(children.InStep());
+  full_copy_agrees(children, copy_children);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/api/quarvel.h"
 #include "wrapper/debug_dump.h"
@@ -334,9 +335,18 @@ inline void TNode::FreeEntity() {
   if (exists == 0 || e == nullptr) return;
   exists = 0;
   const Ref<TNode> keep = RefTo(this);
+  // The mirror removals and the engine's free as one run of paired removals.
+  const Ref<TNode> holder = parent.lock();
+  MirrorOf<TNode>* siblings = holder != nullptr ? &holder->child_list
+                              : root_ent() != nullptr ? &root_ent()->child_list
+                                                      : nullptr;
+  std::vector<MirrorOf<TNode>*> runs = {&entity_list(), &pick_list()};
+  if (siblings != nullptr) runs.push_back(siblings);
+  for (MirrorOf<TNode>* m : runs) m->BeginRemovals();
   FreeEntityList();
   MarkSubtree(e);
   qvFreeEntity(e);
+  for (MirrorOf<TNode>* m : runs) m->EndRemovals();
 }
 
 inline void TNode::FreeEntityList() {

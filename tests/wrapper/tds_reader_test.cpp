@@ -480,6 +480,57 @@ TEST_F(TDSReaderTest, UnderAParentTheModelTakesItsPlace) {
   }
 }
 
+// Many objects, every other one with all its faces moved (its base mesh is
+// freed again; the last one's at the end of the load): the mirrors of the model's child list and of the entity list
+// stay in step through the frees, and a copy of them with the shortcut gives
+// just what a full copy gives.
+TEST_F(TDSReaderTest, ManyObjectsLeaveTheMirrorsAsFullCopiesMakeThem) {
+  std::string objects;
+  std::vector<std::string> expected;  // T3DS's children of the model, by name
+  std::vector<std::string> objects2;  // T3DS2's: one mesh per object
+  for (int o = 0; o < 25; ++o) {
+    const std::string name = "o" + std::to_string(o);
+    const bool whole = o % 2 == 0;
+    objects += Object(name, Vertices(kCorners) + Faces(kCubeFaces, FaceMat("A", whole ? Range(0, 12) : Range(0, 4))));
+    if (!whole) expected.push_back(name);  // the base keeps faces
+    expected.push_back(name);              // the material mesh
+    objects2.push_back(name);
+  }
+  const std::string file = File3DS(Material("A") + objects);
+  const auto names = [](const MirrorOf<TEntity>& m) {
+    std::vector<std::string> out;
+    for (const Ref<TEntity>& e : m) out.push_back(e->GetString(e->name));
+    return out;
+  };
+  const auto listed = [](const MirrorOf<TEntity>& m) {
+    std::vector<const TEntity*> out;
+    for (const Ref<TEntity>& e : m) out.push_back(e.get());
+    return out;
+  };
+  for (const int reader : {1, 2}) {
+    SCOPED_TRACE(reader);
+    Ref<TMesh> root = reader == 1 ? Read1(file) : Read2(file);
+    ASSERT_NE(root, nullptr);
+    MirrorOf<TEntity>& children = root->child_list;
+    MirrorOf<TEntity>& all = TEntity::entity_list();
+    EXPECT_TRUE(children.InStep());
+    EXPECT_TRUE(all.InStep());
+    EXPECT_EQ(names(children), reader == 1 ? expected : objects2);
+    EXPECT_EQ(static_cast<int>(children.size()), qvEntityListSize(root->entity(), 2));
+    for (MirrorOf<TEntity>* m : {&children, &all}) {
+      m->CopyAll();
+      const std::vector<const TEntity*> with = listed(*m);
+      const std::int32_t cursor = m->cursor;
+      SetMirrorShortcut(false);
+      m->CopyAll();
+      SetMirrorShortcut(true);
+      EXPECT_EQ(with, listed(*m));
+      EXPECT_EQ(cursor, m->cursor);
+    }
+    root->FreeEntity();
+  }
+}
+
 // ---- Failures ------------------------------------------------------------------------------------
 
 TEST_F(TDSReaderTest, DamagedFilesGiveNullOneLineAndLeaveNothing) {
