@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -183,6 +185,7 @@ class Reader {
   void ReadTriMesh() {
     FinishSurface();
     surf_ = mesh_->CreateSurface(nullptr);
+    surf_pos_ = std::prev(mesh_->surf_list.end());
     Descend();
   }
 
@@ -306,7 +309,9 @@ class Reader {
     s->no_tris = static_cast<int>(w);
     s->reset_vbo |= Surface::kDirtyTris;
     if (s->no_tris == 0) {
-      mesh_->surf_list.remove(s);
+      // Its own place in the list: no walk over the surfaces of the
+      // objects before it.
+      mesh_->surf_list.erase(surf_pos_);
       --mesh_->no_surfs;
       if (s->Release() == 0) delete s;
       surf_ = nullptr;
@@ -440,6 +445,7 @@ class Reader {
 
   Mesh* mesh_ = nullptr;
   Surface* surf_ = nullptr;   // the base surface of the object being read
+  std::list<Surface*>::iterator surf_pos_;  // where surf_ stands in the mesh's surf_list
   std::vector<int> moved_;    // its faces that material surfaces took
 
   std::vector<Brush*> brushes_;  // the file's materials, in file order
