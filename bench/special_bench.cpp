@@ -135,7 +135,7 @@ BENCHMARK(BM_CollectPointsByScan)
 //
 // One rebuild of a fluid's surface for a camera looking at n blobs. The
 // built-in field memoises vertex normals by position; the same field given
-// as an application function is sampled for every vertex as specified.
+// as an application function is sampled afresh for every vertex.
 
 struct FluidScene {
   int blobs = -1;

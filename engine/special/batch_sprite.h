@@ -1,4 +1,4 @@
-// BatchSprite: a camera-facing quad drawn as part of a batch. Every batch
+// BatchSprite: a camera-facing quad drawn within a batch. Every batch
 // sprite owns four vertices (a "slot") in the single surface of the
 // BatchSpriteMesh of its batch; the batch mesh rebuilds all of its quads at
 // each render and draws them with one call.
