@@ -21,6 +21,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/dds.h"
 #include "engine/material/texture.h"
 #include "engine/render/shadow_object.h"
 #include "engine/special/batch_sprite.h"
@@ -318,6 +319,15 @@ static_assert(Rising({
 #define QV_CATALOGUE "engine/api/members/vector.inc"
 #include "engine/api/members/expand.inc"
 }), "vector.inc: the data members must stand in declaration order");
+
+static_assert(Rising({
+#define QV_MEMBER(cls, number, kind, name) number,
+#include "engine/material/dds_members.inc"
+}), "dds_members.inc: the member numbers must rise line by line");
+static_assert(Rising({
+#define QV_MEMBER(cls, number, kind, name) offsetof(cls, name),
+#include "engine/material/dds_members.inc"
+}), "dds_members.inc: the data members must stand in declaration order");
 
 #pragma GCC diagnostic pop
 
