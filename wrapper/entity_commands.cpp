@@ -137,7 +137,7 @@ void TEntity::NameEntity(const std::string& new_name) {
   if (e == nullptr) return;
   qvNameEntity(e, new_name.c_str());
   // The engine string may have moved.
-  name = qvEntityString(e, 24);
+  name = qvEntityString(e, qv::Entity::name);
 }
 
 float TEntity::EntityX(int global) {
@@ -172,12 +172,12 @@ float TEntity::EntityRoll(int global) {
 
 std::string TEntity::EntityClass() {
   Entity* e = entity();
-  return e != nullptr ? Copied(qvEntityString(e, 25)) : std::string();
+  return e != nullptr ? Copied(qvEntityString(e, qv::Entity::class_name)) : std::string();
 }
 
 std::string TEntity::EntityName() {
   Entity* e = entity();
-  return e != nullptr ? Copied(qvEntityString(e, 24)) : std::string();
+  return e != nullptr ? Copied(qvEntityString(e, qv::Entity::name)) : std::string();
 }
 
 int TEntity::CountChildren() {

@@ -21,7 +21,7 @@ class TLight : public TEntity {
   float* inner_ang = nullptr;
   float* outer_ang = nullptr;
 
-  // Pointers to the engine statics of class 25 (bound by InitGlobals).
+  // Pointers to the engine's Light statics (bound by InitGlobals).
   static inline std::int32_t* light_no = nullptr;
   static inline std::int32_t* no_lights = nullptr;
   static inline std::int32_t* max_lights = nullptr;

@@ -74,9 +74,9 @@ class TMesh : public TEntity {
   // with surf_list or anim_surf_list, a bone wrapper with bones.
   void MeshListAdd(WrapperList& list, const Ref<Wrapper>& obj);
   void MeshListRemove(WrapperList& list, const Ref<Wrapper>& obj);
-  // Array 4 (the bones): resized, then bones copied again.
+  // The bones array (qv::Mesh::bones): resized, then bones copied again.
   void MeshArrayResize(int array_no, std::int32_t length);
-  // Array 4: the bone in slot `index`; the mirror is not touched.
+  // The bones array: the bone in slot `index`; the mirror is not touched.
   void MeshArraySet(int array_no, std::int32_t index, const Ref<Wrapper>& obj);
   // A bare mesh (no parent, in no list), wrapped.
   static Ref<TMesh> NewMesh();

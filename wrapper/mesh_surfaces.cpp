@@ -23,16 +23,17 @@ namespace {
 // The brushes in the engine's brush list (which outlive their surfaces).
 std::unordered_set<Brush*> ListedBrushes() {
   std::unordered_set<Brush*> out;
-  const std::int32_t n = qvGlobalListSize(5, 12);
+  const std::int32_t n = qvGlobalListSize(qv::Brush::kClass, qv::Brush::brush_list);
   std::int32_t cursor = 0;
-  for (std::int32_t i = 0; i < n; ++i) out.insert(qvGlobalBrushListItem(5, 12, &cursor));
+  for (std::int32_t i = 0; i < n; ++i)
+    out.insert(qvGlobalBrushListItem(qv::Brush::kClass, qv::Brush::brush_list, &cursor));
   return out;
 }
 
 // Releases every wrapper of a surface the engine is about to destroy, and
 // of its brush unless the brush list keeps that.
 void ReleaseSurface(Surface* s, const std::unordered_set<Brush*>& listed) {
-  Brush* b = qvSurfaceBrushObj(s, 17);
+  Brush* b = qvSurfaceBrushObj(s, qv::Surface::brush);
   MarkFreed(s);
   if (b != nullptr && listed.count(b) == 0) MarkFreed(b);
 }
@@ -46,8 +47,8 @@ void ReleaseKindParts(const std::vector<Entity*>& subtree) {
   for (Entity* e : subtree) {
     if (IsEngineMesh(e)) {
       Mesh* m = static_cast<Mesh*>(e);
-      MarkFreed(qvMeshMatrixObj(m, 5));
-      for (int list_no : {2, 3}) {
+      MarkFreed(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
+      for (int list_no : {qv::Mesh::surf_list, qv::Mesh::anim_surf_list}) {
         const std::int32_t n = qvMeshListSize(m, list_no);
         std::int32_t cursor = 0;
         for (std::int32_t i = 0; i < n; ++i) {
@@ -57,8 +58,9 @@ void ReleaseKindParts(const std::vector<Entity*>& subtree) {
         }
       }
     } else if (Bone* b = dynamic_cast<Bone*>(e)) {
-      MarkFreed(qvBoneKeysObj(b, 14));
-      for (int n : {15, 16, 17}) MarkFreed(qvBoneMatrixObj(b, n));
+      MarkFreed(qvBoneKeysObj(b, qv::Bone::keys));
+      for (int n : {qv::Bone::mat2, qv::Bone::inv_mat, qv::Bone::tform_mat})
+        MarkFreed(qvBoneMatrixObj(b, n));
     }
   }
   if (order.empty()) return;
@@ -79,7 +81,7 @@ void TSurface::FreeSurface() {
   if (TPick::picked_surface() != nullptr && TPick::picked_surface()->instance == s)
     TPick::picked_surface().reset();
   const std::unordered_set<Brush*> listed = ListedBrushes();
-  Brush* b = qvSurfaceBrushObj(s, 17);
+  Brush* b = qvSurfaceBrushObj(s, qv::Surface::brush);
   // The surface's contents go now, whether or not a mesh without a wrapper
   // still holds it: every wrapper of it is released first.
   MarkFreed(s);

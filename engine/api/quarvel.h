@@ -560,7 +560,7 @@ void qvBatchSpriteParent(int batch_id, Entity* parent, int global);
 // Null allowed: the newest batch's mesh (null when there is none).
 BatchSpriteMesh* qvBatchSpriteEntity(BatchSprite* sprite);
 void qvBatchSpriteOrigin(BatchSprite* sprite, float x, float y, float z);
-// The live sprites of a batch mesh (list 4, in the batch's order): the size,
+// The live sprites of a batch mesh (sprite_list, in the batch's order): the size,
 // and a copy of at most `capacity` of them into `out` answering how many
 // were written. A free of the batch mesh frees these sprites with it.
 std::int32_t qvBatchSpriteMeshListSize(BatchSpriteMesh* mesh, int list_no);

@@ -96,6 +96,7 @@ class CollisionTypes {
 // target, contact and spare under frame; old point under old frame.
 class CollisionPivots {
  public:
+  // The flat layer numbers these members: engine/api/members/collision_pivots.inc.
   static int exist;             // 1 while the six pivots exist
   static Entity* pivot[6];      // the pivots, in binding order
 

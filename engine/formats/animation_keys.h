@@ -7,7 +7,7 @@
 // entries. The arrays are handed out by address, so anything that resizes
 // them may move their storage.
 //
-// Members are declared in binding order (numbers in the comments).
+// Members are declared in binding order (engine/api/members/animation_keys.inc numbers them).
 #pragma once
 
 #include <algorithm>
@@ -17,11 +17,11 @@
 
 class AnimationKeys {
  public:
-  int frames = 0;                    // 1  the table's frame count (last frame number)
-  std::vector<int> flags;            // 2  per frame: 1 position, 2 scale, 4 rotation
-  std::vector<float> px, py, pz;     // 3-5  key positions
-  std::vector<float> sx, sy, sz;     // 6-8  key scales
-  std::vector<float> qw, qx, qy, qz; // 9-12 key rotations
+  int frames = 0;                    // the table's frame count (last frame number)
+  std::vector<int> flags;            // per frame: 1 position, 2 scale, 4 rotation
+  std::vector<float> px, py, pz;     // key positions
+  std::vector<float> sx, sy, sz;     // key scales
+  std::vector<float> qw, qx, qy, qz; // key rotations
 
   // The ten value arrays in member order.
   std::array<std::vector<float>*, 10> FloatArrays() {

@@ -12,7 +12,7 @@
 // mesh that names it, so no mesh is left pointing at a freed bone.
 //
 // Members are declared in binding order: numbers continue behind the Entity
-// part, counting from 1.
+// part, counting from 1 (engine/api/members/bone.inc).
 #pragma once
 
 #include "engine/core/entity.h"
@@ -23,18 +23,18 @@ class Mesh;
 
 class Bone : public Entity {
  public:
-  float n_px = 0.0f, n_py = 0.0f, n_pz = 0.0f;   // 1-3  rest position (stored form)
-  float n_sx = 0.0f, n_sy = 0.0f, n_sz = 0.0f;   // 4-6  rest scale
-  float n_rx = 0.0f, n_ry = 0.0f, n_rz = 0.0f;   // 7-9  rest rotation, degrees
-  float n_qw = 0.0f;                             // 10   rest quaternion w
-  float n_qx = 0.0f, n_qy = 0.0f, n_qz = 0.0f;   // 11-13 rest quaternion x, y, z
-  AnimationKeys* keys = nullptr;                 // 14   key-frame table, owned; none on a bare bone
-  Matrix mat2;                                   // 15   current pose in the mesh's space
-  Matrix inv_mat;                                // 16   inverse of the bind matrix
-  Matrix tform_mat;                              // 17   bind pose -> current pose
-  float kx = 0.0f, ky = 0.0f, kz = 0.0f;         // 18-20 current key position
-  float kqw = 0.0f;                              // 21   current key quaternion w
-  float kqx = 0.0f, kqy = 0.0f, kqz = 0.0f;      // 22-24 current key quaternion x, y, z
+  float n_px = 0.0f, n_py = 0.0f, n_pz = 0.0f;   // rest position (stored form)
+  float n_sx = 0.0f, n_sy = 0.0f, n_sz = 0.0f;   // rest scale
+  float n_rx = 0.0f, n_ry = 0.0f, n_rz = 0.0f;   // rest rotation, degrees
+  float n_qw = 0.0f;                             // rest quaternion w
+  float n_qx = 0.0f, n_qy = 0.0f, n_qz = 0.0f;   // rest quaternion x, y, z
+  AnimationKeys* keys = nullptr;                 // key-frame table, owned; none on a bare bone
+  Matrix mat2;                                   // current pose in the mesh's space
+  Matrix inv_mat;                                // inverse of the bind matrix
+  Matrix tform_mat;                              // bind pose -> current pose
+  float kx = 0.0f, ky = 0.0f, kz = 0.0f;         // current key position
+  float kqw = 0.0f;                              // current key quaternion w
+  float kqx = 0.0f, kqy = 0.0f, kqz = 0.0f;      // current key quaternion x, y, z
 
   // ---- Virtual operations, in slot order --------------------------------
   // 0: a copy of the bone and its subtree under parent (null: top level),
