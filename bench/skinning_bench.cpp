@@ -8,9 +8,9 @@
 #include <cstddef>
 
 #include "engine/core/entity.h"
-#include "engine/formats/animation.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 

@@ -12,8 +12,8 @@
 
 #include "engine/api/binding.h"
 #include "engine/api/binding_cursor.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"

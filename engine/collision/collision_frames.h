@@ -3,7 +3,7 @@
 // Transform from the entity's own space into world space.
 #pragma once
 
-#include "engine/collision/transform.h"
+#include "engine/geometry/transform.h"
 #include "engine/core/entity.h"
 #include "engine/core/matrix.h"
 

@@ -1,8 +1,8 @@
 #include "engine/collision/pick.h"
 
-#include "engine/collision/col_tree.h"
+#include "engine/geometry/col_tree.h"
 #include "engine/collision/collision_frames.h"
-#include "engine/collision/collision_sweep.h"
+#include "engine/geometry/collision_sweep.h"
 #include "engine/core/camera.h"
 #include "engine/core/entity.h"
 #include "engine/core/global.h"

@@ -17,9 +17,9 @@
 #include "engine/core/maths.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
-#include "engine/formats/model_texture.h"
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
+#include "engine/material/model_texture.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 

@@ -12,7 +12,7 @@
 #include "engine/core/file.h"
 #include "engine/core/log.h"
 #include "engine/geometry/mesh.h"
-#include "engine/geometry/model_readers.h"
+#include "engine/formats/model_readers.h"
 #include "engine/geometry/surface.h"
 
 namespace {

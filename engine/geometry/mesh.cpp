@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/collision/col_tree.h"
+#include "engine/geometry/col_tree.h"
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
 #include "engine/core/release_entries.h"
-#include "engine/geometry/model_readers.h"
+#include "engine/formats/model_readers.h"
 #include "engine/geometry/sprite.h"
 
 // ---- Freeing ------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The texture entries of the model readers: a texture record of a model file
 // loads through the texture loader and its cache, or stays a placeholder.
-#include "engine/formats/model_texture.h"
+#include "engine/material/model_texture.h"
 
 #include <algorithm>
 

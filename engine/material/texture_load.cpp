@@ -15,7 +15,7 @@
 #include "engine/core/file.h"
 #include "engine/core/global.h"
 #include "engine/core/log.h"
-#include "engine/geometry/model_readers.h"
+#include "engine/formats/model_readers.h"
 #include "engine/geometry/sprite.h"
 #include "engine/material/dds.h"
 #include "engine/material/texture.h"

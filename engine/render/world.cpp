@@ -18,7 +18,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/gl_seam.h"
 #include "engine/core/physics_entries.h"
-#include "engine/formats/animation_entries.h"
+#include "engine/geometry/animation_entries.h"
 #include "engine/geometry/mesh.h"
 #include "engine/material/texture.h"
 #include "engine/render/draw_state.h"

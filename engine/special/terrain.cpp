@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/collision/col_tree.h"
+#include "engine/geometry/col_tree.h"
 #include "engine/core/camera.h"
 #include "engine/core/file.h"
 #include "engine/core/global.h"

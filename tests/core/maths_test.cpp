@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/collision/pools.h"
+#include "engine/geometry/pools.h"
 #include "engine/core/maths.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"

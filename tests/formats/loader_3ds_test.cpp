@@ -26,7 +26,7 @@
 #include "engine/core/log.h"
 #include "engine/formats/loader_3ds.h"
 #include "engine/geometry/mesh.h"
-#include "engine/geometry/model_readers.h"
+#include "engine/formats/model_readers.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
 #include "tests/geometry/geometry_fixtures.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/collision/col_tree.h"
+#include "engine/geometry/col_tree.h"
 #include "engine/core/global.h"
 #include "engine/core/log.h"
 #include "engine/core/pivot.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/core/entity.h"
-#include "engine/formats/animation_entries.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
+#include "engine/geometry/animation_entries.h"
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
-#include "engine/geometry/model_readers.h"
+#include "engine/formats/model_readers.h"
 #include "engine/geometry/surface.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/collision/col_tree.h"
-#include "tests/collision/collision_fixtures.h"
+#include "engine/geometry/col_tree.h"
+#include "tests/geometry/collision_fixtures.h"
 
 using coltest::TreeOf;
 

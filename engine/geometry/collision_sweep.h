@@ -18,8 +18,8 @@
 // move; any other value slides without a limit.
 #pragma once
 
-#include "engine/collision/collision.h"
-#include "engine/collision/transform.h"
+#include "engine/geometry/collision.h"
+#include "engine/geometry/transform.h"
 #include "engine/core/vector.h"
 
 class ColTree;

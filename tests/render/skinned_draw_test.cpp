@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/global.h"
-#include "engine/formats/bone.h"
+#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
 #include "tests/render/render_fixture.h"
 

@@ -1,8 +1,8 @@
-#include "engine/formats/bone.h"
+#include "engine/animation/bone.h"
 
 #include <algorithm>
 
-#include "engine/formats/animation_keys.h"
+#include "engine/animation/animation_keys.h"
 #include "engine/geometry/mesh.h"
 
 namespace {

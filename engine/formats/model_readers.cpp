@@ -1,4 +1,4 @@
-#include "engine/geometry/model_readers.h"
+#include "engine/formats/model_readers.h"
 
 #include "engine/formats/b3d.h"
 #include "engine/formats/loader_3ds.h"

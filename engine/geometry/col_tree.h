@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/collision/collision.h"
+#include "engine/geometry/collision.h"
 
 class Transform;
 

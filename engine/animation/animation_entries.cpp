@@ -1,6 +1,6 @@
-#include "engine/formats/animation_entries.h"
+#include "engine/geometry/animation_entries.h"
 
-#include "engine/formats/animation.h"
+#include "engine/animation/animation.h"
 
 // Set here, where the world update, Entity::SetAnimTime and Mesh::RepeatMesh
 // reach them: the posing code is linked in with the entries themselves.

@@ -1,8 +1,8 @@
-#include "engine/collision/collision.h"
+#include "engine/geometry/collision.h"
 
 #include <cmath>
 
-#include "engine/collision/vec3.h"
+#include "engine/geometry/vec3.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "engine/collision/col_tree.h"
+#include "engine/geometry/col_tree.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
-#include "engine/collision/pools.h"
-#include "engine/collision/transform.h"
-#include "engine/collision/vec3.h"
+#include "engine/geometry/pools.h"
+#include "engine/geometry/transform.h"
+#include "engine/geometry/vec3.h"
 
 namespace {
 

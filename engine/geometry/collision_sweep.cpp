@@ -1,10 +1,10 @@
-#include "engine/collision/collision_sweep.h"
+#include "engine/geometry/collision_sweep.h"
 
 #include <cmath>
 
-#include "engine/collision/col_tree.h"
-#include "engine/collision/pools.h"
-#include "engine/collision/vec3.h"
+#include "engine/geometry/col_tree.h"
+#include "engine/geometry/pools.h"
+#include "engine/geometry/vec3.h"
 
 CollisionResult col_result;
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/collision/col_functions.h"
-#include "engine/collision/col_tree.h"
-#include "engine/collision/collision_sweep.h"
+#include "engine/geometry/col_functions.h"
+#include "engine/geometry/col_tree.h"
+#include "engine/geometry/collision_sweep.h"
 
 namespace coltest {
 

@@ -5,8 +5,8 @@
 // slots of the same pool have been taken; nothing is ever given back.
 #pragma once
 
-#include "engine/collision/matrix3.h"
-#include "engine/collision/transform.h"
+#include "engine/geometry/matrix3.h"
+#include "engine/geometry/transform.h"
 
 inline constexpr unsigned int kTmpPoolSize = 64;  // a power of two: slots are counter & 63
 

@@ -7,11 +7,11 @@
 // The collision tree's part of this interface is in col_tree.h.
 #pragma once
 
-#include "engine/collision/col_tree.h"
-#include "engine/collision/collision.h"
-#include "engine/collision/collision_sweep.h"
-#include "engine/collision/matrix3.h"
-#include "engine/collision/transform.h"
+#include "engine/geometry/col_tree.h"
+#include "engine/geometry/collision.h"
+#include "engine/geometry/collision_sweep.h"
+#include "engine/geometry/matrix3.h"
+#include "engine/geometry/transform.h"
 #include "engine/core/vector.h"
 
 Vector* colCreateVector(float x, float y, float z);

@@ -1,4 +1,4 @@
-#include "engine/collision/col_functions.h"
+#include "engine/geometry/col_functions.h"
 
 Vector* colCreateVector(float x, float y, float z) { return new Vector(x, y, z); }
 

@@ -2,7 +2,7 @@
 // identity at the origin.
 #pragma once
 
-#include "engine/collision/matrix3.h"
+#include "engine/geometry/matrix3.h"
 #include "engine/core/vector.h"
 
 class Transform {

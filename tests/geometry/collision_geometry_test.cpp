@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/collision/col_functions.h"
-#include "tests/collision/collision_fixtures.h"
+#include "engine/geometry/col_functions.h"
+#include "tests/geometry/collision_fixtures.h"
 
 using coltest::Dest;
 using coltest::Move;

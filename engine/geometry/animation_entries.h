@@ -2,7 +2,7 @@
 // the key-frame animation code: the world update, Entity::SetAnimTime and
 // Mesh::RepeatMesh pose meshes through them.
 //
-// They start out as the posing code of Animation (engine/formats/animation.h);
+// They start out as the posing code of Animation (engine/animation/animation.h);
 // a test may put something else in their place. An entry set to null poses
 // nothing (the animated surface copies keep what they hold).
 #pragma once

@@ -1,7 +1,7 @@
 // Animation: skeletal poses from key-frame tables, baked frames, vertex
 // animation, transitions, poses from bone transforms set by hand, and the
 // skinning that moves the vertices after the bones.
-#include "engine/formats/animation.h"
+#include "engine/animation/animation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include "engine/core/entity.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 

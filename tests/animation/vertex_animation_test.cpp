@@ -8,7 +8,7 @@
 
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
-#include "engine/formats/animation.h"
+#include "engine/animation/animation.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "tests/geometry/geometry_fixtures.h"
