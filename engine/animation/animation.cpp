@@ -10,11 +10,11 @@
 #include <list>
 #include <vector>
 
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/core/entity.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
-#include "engine/animation/animation_keys.h"
-#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 

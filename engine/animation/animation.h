@@ -47,4 +47,15 @@ class Animation {
   // bone number 0; a vertex without pairs keeps the position it has.
   // Weights are used as given (not normalised); normals are left alone.
   static void VertexDeform(Mesh* mesh);
+
+  // Entity::LoadAnimSeq's part after the file is read: appends the loaded
+  // model's timeline (sequence 0 of `loaded`) to the entity's as a new
+  // sequence, each bone taking the keys of its namesake in `loaded`, and
+  // answers the sequence's number. Both must be animated.
+  static int AppendLoadedSeq(Entity& entity, Mesh& loaded);
 };
+
+// Fills the animation entries of the mesh code (engine/geometry/
+// animation_entries.h) with the posing code above and Mesh::CopyBonesList.
+// Called once at start by StartEngine; calling it again changes nothing.
+void StartAnimation();

@@ -12,12 +12,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/core/entity.h"
-#include "engine/geometry/animation_entries.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/animation_keys.h"
 #include "engine/animation/bone.h"
+#include "engine/core/entity.h"
+#include "engine/geometry/animation_entries.h"
 #include "engine/geometry/mesh.h"
-#include "engine/formats/model_readers.h"
 #include "engine/geometry/surface.h"
 
 namespace {
@@ -300,26 +300,20 @@ void Entity::SetAnimKey(float frame, int pos_key, int rot_key, int scale_key) {
   }
 }
 
-int Entity::LoadAnimSeq(const std::string& file) {
-  Mesh* root = ModelReaders::Load(ModelReader::kB3D, file, nullptr);
-  if (root == nullptr) return 0;  // nothing loaded: nothing changes
-  if (anim == 0 || root->anim == 0) {
-    root->FreeEntity();
-    return 0;
-  }
-  EnsureSeqZero(*this);
-  const int loaded_last = root->anim_seqs_last.empty() ? 0 : root->anim_seqs_last[0];
-  const int end = anim_seqs_last[0];
+int Animation::AppendLoadedSeq(Entity& entity, Mesh& loaded) {
+  EnsureSeqZero(entity);
+  const int loaded_last = loaded.anim_seqs_last.empty() ? 0 : loaded.anim_seqs_last[0];
+  const int end = entity.anim_seqs_last[0];
   const int new_end = SaturatingAdd(end, loaded_last);
-  const int seq = AppendSeq(*this, end, new_end);
-  anim_seqs_last[0] = new_end;
+  const int seq = AppendSeq(entity, end, new_end);
+  entity.anim_seqs_last[0] = new_end;
 
   // Each bone takes the loaded keys of its namesake, the loaded frame 0
   // replacing this table's final entry.
-  if (Mesh* mesh = dynamic_cast<Mesh*>(this)) {
+  if (Mesh* mesh = dynamic_cast<Mesh*>(&entity)) {
     for (Bone* bone : mesh->bones) {
       if (bone == nullptr || bone->keys == nullptr) continue;
-      const Bone* from = dynamic_cast<const Bone*>(root->FindChild(bone->name));
+      const Bone* from = dynamic_cast<const Bone*>(loaded.FindChild(bone->name));
       if (from == nullptr || from->keys == nullptr) continue;
       AnimationKeys& k = *bone->keys;
       const AnimationKeys& lk = *from->keys;
@@ -334,6 +328,5 @@ int Entity::LoadAnimSeq(const std::string& file) {
       k.frames = new_end;
     }
   }
-  root->FreeEntity();
   return seq;
 }

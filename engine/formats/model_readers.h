@@ -1,19 +1,20 @@
-// The choice of model reader by file name, used by Mesh::LoadAnimMesh.
+// The choice of model reader by file name, used by Mesh::LoadAnimMesh,
+// Mesh::LoadMesh and Entity::LoadAnimSeq (all defined in model_readers.cpp).
 //
 // The last four characters of the name, compared exactly (case-sensitive),
 // pick the reader: ".3ds" the 3DS reader, ".md2" the MD2 reader, anything
 // else (names shorter than four characters too) the B3D reader.
 //
-// The readers live in engine/formats. Each entry below is the reader's load
-// function (file name, parent) -> root mesh or null; an entry that is not
-// set makes the load fail (null), as an unreadable file does.
+// Each entry below is the reader's load function (file name, parent) -> root
+// mesh or null, set to the reader of this folder from the start; a test may
+// put something else in its place. An entry that is not set makes the load
+// fail (null), as an unreadable file does.
 #pragma once
 
 #include <string>
 
 class Entity;
 class Mesh;
-class Texture;
 
 enum class ModelReader { kB3D, k3DS, kMD2, kX };
 
@@ -30,8 +31,3 @@ class ModelReaders {
   // Calls the chosen reader; null when it is missing or fails.
   static Mesh* Load(ModelReader reader, const std::string& file, Entity* parent);
 };
-
-// The readers load the textures a model names through this entry, which the
-// texture loader defines (engine/material/texture_load.cpp): the texture of
-// the file with these flags, as Texture::LoadTexture gives it, or null.
-Texture* LoadModelTexture(const std::string& file, int flags);

@@ -7,12 +7,12 @@
 // The collision tree's part of this interface is in col_tree.h.
 #pragma once
 
+#include "engine/core/vector.h"
 #include "engine/geometry/col_tree.h"
 #include "engine/geometry/collision.h"
 #include "engine/geometry/collision_sweep.h"
 #include "engine/geometry/matrix3.h"
 #include "engine/geometry/transform.h"
-#include "engine/core/vector.h"
 
 Vector* colCreateVector(float x, float y, float z);
 void colSetVector(Vector* vector, float x, float y, float z);

@@ -18,9 +18,9 @@
 // move; any other value slides without a limit.
 #pragma once
 
+#include "engine/core/vector.h"
 #include "engine/geometry/collision.h"
 #include "engine/geometry/transform.h"
-#include "engine/core/vector.h"
 
 class ColTree;
 

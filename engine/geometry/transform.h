@@ -2,8 +2,8 @@
 // identity at the origin.
 #pragma once
 
-#include "engine/geometry/matrix3.h"
 #include "engine/core/vector.h"
+#include "engine/geometry/matrix3.h"
 
 class Transform {
  public:

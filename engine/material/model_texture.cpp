@@ -6,6 +6,11 @@
 
 #include "engine/material/texture.h"
 
+Texture* LoadModelTexture(const std::string& file, int flags) {
+  std::string name = file;
+  return Texture::LoadTexture(name, flags);
+}
+
 ModelTexture LoadModelTexture(const std::string& file, const ModelTextureSettings& settings) {
   // The record the loader fills (or, on a cache hit, leaves as it was). Its
   // transform is taken as the file gives it, not through the texture

@@ -1,11 +1,9 @@
-// Model textures: how the model readers get the textures their files name.
+// Model textures: how the model readers (engine/formats) get the textures
+// their files name, through the texture loader and its cache.
 //
-// The readers stand below the material folder, so they load textures through
-// these entries, which engine/material/model_texture.cpp defines (the
-// readers call them, so the definitions are always linked in). A reader
-// loads each texture record of its file once, keeps the answers in a table,
-// and at the end either settles them (the load succeeded) or drops them (it
-// failed, and leaves nothing behind).
+// A reader loads each texture record of its file once, keeps the answers in
+// a table, and at the end either settles them (the load succeeded) or drops
+// them (it failed, and leaves nothing behind).
 #pragma once
 
 #include <string>
@@ -34,6 +32,10 @@ struct ModelTexture {
   int flags = 0;              // the texture's flags
   unsigned int gl_name = 0;   // its GL name (0 for a placeholder)
 };
+
+// The texture of the file with these flags, as Texture::LoadTexture gives it
+// (null when it does not load), for a reader that keeps no table.
+Texture* LoadModelTexture(const std::string& file, int flags);
 
 // Loads `file` with the settings through the texture loader and its cache.
 // A texture that does not load gives a placeholder (after the loader's error

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/animation.h"
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
 #include "engine/core/matrix.h"
 #include "engine/core/pivot.h"
 #include "engine/core/quaternion.h"
-#include "engine/animation/animation.h"
-#include "engine/animation/animation_keys.h"
-#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "tests/geometry/geometry_fixtures.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/animation.h"
+#include "engine/animation/bone.h"
 #include "engine/api/binding.h"
 #include "engine/core/entity.h"
 #include "engine/core/matrix.h"
-#include "engine/animation/animation.h"
-#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "tests/geometry/geometry_fixtures.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/animation/animation.h"
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
-#include "engine/animation/animation.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "tests/geometry/geometry_fixtures.h"

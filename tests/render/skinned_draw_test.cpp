@@ -2,8 +2,8 @@
 // pixels show the quad where the bone took it.
 #include <gtest/gtest.h>
 
-#include "engine/core/global.h"
 #include "engine/animation/bone.h"
+#include "engine/core/global.h"
 #include "engine/geometry/mesh.h"
 #include "tests/render/render_fixture.h"
 
