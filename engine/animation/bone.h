@@ -36,7 +36,7 @@ class Bone : public Entity {
   float kqw = 0.0f;                              // 21   current key quaternion w
   float kqx = 0.0f, kqy = 0.0f, kqz = 0.0f;      // 22-24 current key quaternion x, y, z
 
-  // ---- Virtual operations, in slot order --------------------------------
+  // ---- Virtual operations (slots as in entity.h) -------------------------
   // 0: a copy of the bone and its subtree under parent (null: top level),
   // with its own copy of the key table.
   Entity* CopyEntity(Entity* parent) override;
