@@ -43,7 +43,7 @@ class TAnimationKeys : public Wrapper, public FamilyOps<TAnimationKeys, Animatio
   static FamilyMap& Family();
   AnimationKeys* keys() const { return LiveAs<AnimationKeys>(); }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TAnimationKeys();
   ~TAnimationKeys() override;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.

@@ -13,7 +13,7 @@
 // that exists and makes none. Freeing a batch mesh frees the sprites of its
 // batch too: their wrappers are released with it (entity.cpp's subtree).
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0 or Null.
 #pragma once
 
@@ -50,7 +50,7 @@ class TBatchSprite : public TSprite {
 
   BatchSprite* batch_sprite() const { return dynamic_cast<BatchSprite*>(mesh()); }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TBatchSprite();
   ~TBatchSprite() override;
   // Always a new batch-sprite wrapper for the address (Null for 0).

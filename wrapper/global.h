@@ -58,7 +58,7 @@ class TGlobal {
   // The ambient shader's wrapper (set by TShader::AmbientShader, shader.cpp).
   static Ref<TShader>& ambient_shader();
 
-  // ---- Type functions, in slot order -----------------------------------------
+  // ---- Type functions --------------------------------------------------------
   // Binds the pointers above, wraps the root entity anew, binds the globals
   // of the other wrapper types, and sets the loader matrices and the
   // cube-map layout to their defaults.

@@ -21,7 +21,7 @@
 // emptied; a surface that no mesh outside the freed subtree holds is
 // released for good (exists 0), a shared one stays live.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0 or Null.
 #pragma once
 
@@ -65,7 +65,7 @@ class TMesh : public TEntity {
   // False for a wrapper that binds only the entity part of a non-mesh.
   bool has_mesh_part() const { return !entity_only_; }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TMesh();
   ~TMesh() override;
   // Always a new mesh wrapper for the address (Null for 0).

@@ -31,7 +31,6 @@ class TPick {
   // Mirror of the engine's pickable entities (cursor pick_list().cursor).
   static MirrorOf<TEntity>& pick_list();
 
-  // Methods in slot order.
   static void InitGlobals();
   static void DebugGlobals(int debug_subs, int debug_level);
   // The single append to pick_list (skipped for a wrapper listed already).

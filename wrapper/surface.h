@@ -14,7 +14,7 @@
 // Ownership: a surface wrapper is held by surf_map, by the mirrors of the
 // meshes that list it, and by the application. It holds its brush wrapper.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0, Null or a null pointer.
 #pragma once
 
@@ -64,7 +64,7 @@ class TSurface : public Wrapper, public FamilyOps<TSurface, Surface> {
   static FamilyMap& Family();
   Surface* surface() const { return LiveAs<Surface>(); }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TSurface();
   ~TSurface() override;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.

@@ -143,7 +143,7 @@ class TextureLoad {
     if (dds_ != nullptr) dds_->FreeDDS();
   }
 
-  // Steps 11 and 12: the DDS format, the record released, the level count.
+  // The end of a load: the DDS format, the record released, the level count.
   Ref<TTexture> Finish() {
     TTexture& t = *tex_;
     if (dds_ != nullptr) {

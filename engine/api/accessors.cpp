@@ -13,8 +13,8 @@
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
 #include "engine/core/vector.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/light.h"
 #include "engine/core/pivot.h"
-#include "engine/formats/bone.h"
+#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/special/batch_sprite.h"

@@ -2,7 +2,7 @@
 // freeing. Transforms are in entity_transform.cpp, appearance in
 // entity_appearance.cpp; collision and pick settings in
 // engine/collision/entity_collision.cpp, animation in
-// engine/formats/entity_animation.cpp.
+// engine/animation/entity_animation.cpp.
 #include "engine/core/entity.h"
 
 #include <cstddef>

@@ -96,7 +96,15 @@ class Entity {
   // Internal: where this entity stands in each kind of EntityList.
   EntityListLink list_links[static_cast<int>(EntityListKind::kCount)];
 
-  // ---- Virtual operations, in slot order --------------------------------
+  // ---- Virtual operations -----------------------------------------------
+  // The public virtual operations are numbered, as members are: slot 0
+  // CopyEntity, 1 FreeEntity, 2 Update, 3 Render, in declaration order.
+  // Every kind declares its overrides in this same order and a kind that
+  // adds public operations numbers them on (the terrains' 4 UpdateTerrain
+  // and 5 TreeCheck), so a slot number names the same operation in every
+  // kind, and each kind's header can say by number which operations it
+  // takes over and which it leaves to its base. The internal virtual
+  // operations (CollisionTree, the copy steps, the destructor) have no number.
   // 0: a copy of this entity (and of its subtree) under parent.
   virtual Entity* CopyEntity(Entity* parent) = 0;
   // 1: frees the entity and its subtree. Entity::FreeEntity is the base part

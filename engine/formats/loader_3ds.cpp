@@ -14,9 +14,9 @@
 #include "engine/core/file.h"
 #include "engine/core/log.h"
 #include "engine/formats/byte_cursor.h"
-#include "engine/formats/model_texture.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/model_texture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "engine/core/file.h"
 #include "engine/core/log.h"
 #include "engine/geometry/mesh.h"
-#include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/model_texture.h"
 
 namespace {
 

@@ -59,7 +59,7 @@ class Mesh : public Entity {
   // swapped with block 0, so that it is drawn (see Animation::AnimateMesh).
   int baked_shown = 0;
 
-  // ---- Virtual operations, in slot order --------------------------------
+  // ---- Virtual operations (slots as in entity.h) -------------------------
   Entity* CopyEntity(Entity* parent) override;  // 0: an instance sharing the surfaces
   // Copy steps of CopyEntity and CopyMesh (job.deep): a mesh copies its mesh
   // children the way it is copied, its other children by their own copy.
@@ -128,6 +128,8 @@ class Mesh : public Entity {
   int Alpha();
   void TreeCheck();
   void UpdateShadow();
+  // Defined with the model readers (engine/formats/model_readers.cpp), as is
+  // LoadMesh.
   static Mesh* LoadAnimMesh(const std::string& file, Entity* parent = nullptr);
 
   // ---- Copying, loading, bones ---------------------------------------------
@@ -135,6 +137,7 @@ class Mesh : public Entity {
   Mesh* CopyMesh(Entity* parent = nullptr);
   Mesh* RepeatMesh(Entity* parent = nullptr);
   Mesh* CollapseAnimMesh(Mesh* target = nullptr);
+  // Defined with the animation code (engine/animation/mesh_bones.cpp).
   static Bone* NewBone();
   Bone* CreateBone(Entity* parent = nullptr);
   static void CopyBonesList(Entity* entity, std::vector<Bone*>& list);

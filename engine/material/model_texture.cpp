@@ -1,10 +1,15 @@
 // The texture entries of the model readers: a texture record of a model file
 // loads through the texture loader and its cache, or stays a placeholder.
-#include "engine/formats/model_texture.h"
+#include "engine/material/model_texture.h"
 
 #include <algorithm>
 
 #include "engine/material/texture.h"
+
+Texture* LoadModelTexture(const std::string& file, int flags) {
+  std::string name = file;
+  return Texture::LoadTexture(name, flags);
+}
 
 ModelTexture LoadModelTexture(const std::string& file, const ModelTextureSettings& settings) {
   // The record the loader fills (or, on a cache hit, leaves as it was). Its

@@ -65,7 +65,7 @@ class Fluid : public Mesh {
   static float BlobField(float x, float y, float z);
   static float ArrayField(float x, float y, float z);
 
-  // Render steps 1-4: the surface rebuilt for the camera. The draw follows.
+  // Before each draw: the surface rebuilt for the camera.
   // False when a field function freed the fluid meanwhile: it is gone then.
   bool BuildSurface(Camera* camera);
 

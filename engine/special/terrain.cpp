@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/collision/col_tree.h"
 #include "engine/core/camera.h"
 #include "engine/core/file.h"
 #include "engine/core/global.h"
 #include "engine/core/log.h"
+#include "engine/geometry/col_tree.h"
 #include "engine/special/terrain_memo.h"
 
 TrackedList<Terrain*> Terrain::terrain_list;

@@ -74,7 +74,7 @@ class Terrain : public Entity {
   // Memoisation of builds (on by default). Tests switch it off to compare.
   static bool memo_enabled;
 
-  // ---- Virtual operations, in slot order --------------------------------
+  // ---- Virtual operations (slots as in entity.h) -------------------------
   Entity* CopyEntity(Entity* parent) override;  // 0
   void FreeEntity() override;                   // 1
   // 2, 3: the entity's empty Update and Render.

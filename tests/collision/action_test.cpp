@@ -31,7 +31,7 @@ struct KindCase {
   std::function<void(Pivot* e, int update)> before = nullptr;
 };
 
-TEST_F(ActionTest, EachKindStepsAsSpecifiedAndFinishesOnlyAtItsGoal) {
+TEST_F(ActionTest, EachKindChangesItsEntityEveryUpdateAndFinishesOnlyAtItsGoal) {
   const std::vector<KindCase> cases = {
       {"move by 10 at 3 moves 9 and finishes",
        [](Pivot* e, Pivot*) { return Action::AddAction(e, 1, nullptr, 10, 0, 0, 3); },
@@ -450,7 +450,7 @@ TEST_F(ActionTest, FreeingAnEntityNeutralisesEveryActionThatNamesIt) {
   Action::UpdateActions();
   EXPECT_TRUE(Action::action_list.empty());
   for (Action* a : {running, tracking, finished, holder, waiting}) EXPECT_TRUE(Finished(a));
-  EXPECT_EQ(PhysicsEntries::entity_holds, 0u);
+  EXPECT_EQ(EntityHold::count, 0u);
 }
 
 TEST_F(ActionTest, ClearWorldThenUpdateWorldReadsNoFreedEntity) {

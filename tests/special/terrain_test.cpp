@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/collision/col_tree.h"
 #include "engine/core/global.h"
 #include "engine/core/log.h"
 #include "engine/core/pivot.h"
+#include "engine/geometry/col_tree.h"
 #include "engine/special/geosphere.h"
 #include "engine/special/terrain.h"
 #include "tests/special/terrain_fixtures.h"
