@@ -32,6 +32,97 @@ using binding::StaticKey;
 // The case label of a static's (class, member) pair.
 #define QV_KEY(cls, number) case StaticKey(qv::cls::kClass, number)
 
+// The global collections by (class, list) number; null where not served.
+TrackedList<Action*>* GlobalActionList(int class_no, int list_no) {
+  switch (StaticKey(class_no, list_no)) {
+#define QV_STATIC_ActionList(cls, number, name) QV_KEY(cls, number): return &cls::name;
+#define QV_CATALOGUE "engine/api/members/all.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+TrackedList<Brush*>* GlobalBrushList(int class_no, int list_no) {
+  switch (StaticKey(class_no, list_no)) {
+#define QV_STATIC_BrushList(cls, number, name) QV_KEY(cls, number): return &cls::name;
+#define QV_CATALOGUE "engine/api/members/all.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+TrackedList<Camera*>* GlobalCameraList(int class_no, int list_no) {
+  switch (StaticKey(class_no, list_no)) {
+#define QV_STATIC_CameraList(cls, number, name) QV_KEY(cls, number): return &cls::name;
+#define QV_CATALOGUE "engine/api/members/all.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+EntityList* GlobalEntityList(int class_no, int list_no) {
+  switch (StaticKey(class_no, list_no)) {
+#define QV_STATIC_EntityList(cls, number, name) QV_KEY(cls, number): return &cls::name;
+#define QV_CATALOGUE "engine/api/members/all.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+TrackedList<ShadowObject*>* GlobalShadowList(int class_no, int list_no) {
+  switch (StaticKey(class_no, list_no)) {
+#define QV_STATIC_ShadowList(cls, number, name) QV_KEY(cls, number): return &cls::name;
+#define QV_CATALOGUE "engine/api/members/all.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+TrackedList<Terrain*>* GlobalTerrainList(int class_no, int list_no) {
+  switch (StaticKey(class_no, list_no)) {
+#define QV_STATIC_TerrainList(cls, number, name) QV_KEY(cls, number): return &cls::name;
+#define QV_CATALOGUE "engine/api/members/all.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+TrackedList<Texture*>* GlobalTextureList(int class_no, int list_no) {
+  switch (StaticKey(class_no, list_no)) {
+#define QV_STATIC_TextureList(cls, number, name) QV_KEY(cls, number): return &cls::name;
+#define QV_CATALOGUE "engine/api/members/all.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<BatchSpriteMesh*>* GlobalBatchSpriteArray(int class_no, int list_no) {
+  switch (StaticKey(class_no, list_no)) {
+#define QV_STATIC_BatchSpriteArray(cls, number, name) QV_KEY(cls, number): return &cls::name;
+#define QV_CATALOGUE "engine/api/members/all.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<Light*>* GlobalLightArray(int class_no, int list_no) {
+  switch (StaticKey(class_no, list_no)) {
+#define QV_STATIC_LightArray(cls, number, name) QV_KEY(cls, number): return &cls::name;
+#define QV_CATALOGUE "engine/api/members/all.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
 // The collections that take add and remove calls, by list number.
 TrackedList<Texture*>* TextureList(int list_no) {
   switch (list_no) {
@@ -200,93 +291,57 @@ std::uint64_t qvGlobalListChanges(int class_no, int list_no) {
 }
 
 Action* qvGlobalActionListItem(int class_no, int list_no, std::int32_t* cursor) {
-  switch (StaticKey(class_no, list_no)) {
-#define QV_STATIC_ActionList(cls, number, name) QV_KEY(cls, number): return ItemOf(cls::name, cursor);
-#define QV_CATALOGUE "engine/api/members/all.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return nullptr;
-  }
+  const TrackedList<Action*>* l = GlobalActionList(class_no, list_no);
+  if (l == nullptr) return nullptr;
+  return ItemOf(*l, cursor);
 }
 
 Brush* qvGlobalBrushListItem(int class_no, int list_no, std::int32_t* cursor) {
-  switch (StaticKey(class_no, list_no)) {
-#define QV_STATIC_BrushList(cls, number, name) QV_KEY(cls, number): return ItemOf(cls::name, cursor);
-#define QV_CATALOGUE "engine/api/members/all.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return nullptr;
-  }
+  const TrackedList<Brush*>* l = GlobalBrushList(class_no, list_no);
+  if (l == nullptr) return nullptr;
+  return ItemOf(*l, cursor);
 }
 
 Camera* qvGlobalCameraListItem(int class_no, int list_no, std::int32_t* cursor) {
-  switch (StaticKey(class_no, list_no)) {
-#define QV_STATIC_CameraList(cls, number, name) QV_KEY(cls, number): return ItemOf(cls::name, cursor);
-#define QV_CATALOGUE "engine/api/members/all.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return nullptr;
-  }
+  const TrackedList<Camera*>* l = GlobalCameraList(class_no, list_no);
+  if (l == nullptr) return nullptr;
+  return ItemOf(*l, cursor);
 }
 
 Entity* qvGlobalEntityListItem(int class_no, int list_no, std::int32_t* cursor) {
-  switch (StaticKey(class_no, list_no)) {
-#define QV_STATIC_EntityList(cls, number, name) QV_KEY(cls, number): return ItemOf(cls::name, cursor);
-#define QV_CATALOGUE "engine/api/members/all.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return nullptr;
-  }
+  const EntityList* l = GlobalEntityList(class_no, list_no);
+  if (l == nullptr) return nullptr;
+  return ItemOf(*l, cursor);
 }
 
 ShadowObject* qvGlobalShadowListItem(int class_no, int list_no, std::int32_t* cursor) {
-  switch (StaticKey(class_no, list_no)) {
-#define QV_STATIC_ShadowList(cls, number, name) QV_KEY(cls, number): return ItemOf(cls::name, cursor);
-#define QV_CATALOGUE "engine/api/members/all.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return nullptr;
-  }
+  const TrackedList<ShadowObject*>* l = GlobalShadowList(class_no, list_no);
+  if (l == nullptr) return nullptr;
+  return ItemOf(*l, cursor);
 }
 
 Terrain* qvGlobalTerrainListItem(int class_no, int list_no, std::int32_t* cursor) {
-  switch (StaticKey(class_no, list_no)) {
-#define QV_STATIC_TerrainList(cls, number, name) QV_KEY(cls, number): return ItemOf(cls::name, cursor);
-#define QV_CATALOGUE "engine/api/members/all.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return nullptr;
-  }
+  const TrackedList<Terrain*>* l = GlobalTerrainList(class_no, list_no);
+  if (l == nullptr) return nullptr;
+  return ItemOf(*l, cursor);
 }
 
 Texture* qvGlobalTextureListItem(int class_no, int list_no, std::int32_t* cursor) {
-  switch (StaticKey(class_no, list_no)) {
-#define QV_STATIC_TextureList(cls, number, name) QV_KEY(cls, number): return ItemOf(cls::name, cursor);
-#define QV_CATALOGUE "engine/api/members/all.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return nullptr;
-  }
+  const TrackedList<Texture*>* l = GlobalTextureList(class_no, list_no);
+  if (l == nullptr) return nullptr;
+  return ItemOf(*l, cursor);
 }
 
 BatchSpriteMesh* qvGlobalBatchSpriteArrayItem(int class_no, int list_no, std::int32_t* cursor) {
-  switch (StaticKey(class_no, list_no)) {
-#define QV_STATIC_BatchSpriteArray(cls, number, name) QV_KEY(cls, number): return ItemOf(cls::name, cursor);
-#define QV_CATALOGUE "engine/api/members/all.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return nullptr;
-  }
+  const std::vector<BatchSpriteMesh*>* l = GlobalBatchSpriteArray(class_no, list_no);
+  if (l == nullptr) return nullptr;
+  return ItemOf(*l, cursor);
 }
 
 Light* qvGlobalLightArrayItem(int class_no, int list_no, std::int32_t* cursor) {
-  switch (StaticKey(class_no, list_no)) {
-#define QV_STATIC_LightArray(cls, number, name) QV_KEY(cls, number): return ItemOf(cls::name, cursor);
-#define QV_CATALOGUE "engine/api/members/all.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return nullptr;
-  }
+  const std::vector<Light*>* l = GlobalLightArray(class_no, list_no);
+  if (l == nullptr) return nullptr;
+  return ItemOf(*l, cursor);
 }
 
 void qvGlobalCameraListAdd(int list_no, Camera* camera) {

@@ -23,8 +23,9 @@ auto Address(M& member) {
 // One switch key for a (class, member) pair of the statics: -1, which no
 // case label takes, for numbers outside 0-255.
 constexpr int StaticKey(int class_no, int member_no) {
-  if (class_no < 0 || class_no > 255 || member_no < 0 || member_no > 255) return -1;
-  return class_no * 256 + member_no;
+  return static_cast<unsigned>(class_no) < 256u && static_cast<unsigned>(member_no) < 256u
+             ? class_no * 256 + member_no
+             : -1;
 }
 
 }  // namespace binding
