@@ -1,6 +1,7 @@
 # Checks every #include of the program's sources against the layer map:
 #
 #   demo/      the program         may include wrapper, toolkit and engine/api
+#   examples/  small programs      the same as the demo
 #   wrapper/   the object model    may include engine/api and toolkit; a file whose
 #                                  name contains "dds" may also include the DDS
 #                                  reader's headers (engine/material/dds*.h)
@@ -34,7 +35,7 @@ if(NOT ROOT)
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
-set(layers engine toolkit wrapper demo)
+set(layers engine toolkit wrapper demo examples)
 set(problems 0)
 set(checked 0)
 
@@ -119,16 +120,16 @@ foreach(layer IN LISTS layers)
           report("${file}" ${line_no} "the toolkit includes ${target} (it knows neither engine nor wrapper)")
         endif()
       elseif(layer STREQUAL "wrapper")
-        if(to_layer STREQUAL "demo")
-          report("${file}" ${line_no} "the wrapper includes ${target} from the demo")
+        if(to_layer STREQUAL "demo" OR to_layer STREQUAL "examples")
+          report("${file}" ${line_no} "the wrapper includes ${target} from a program")
         elseif(to_layer STREQUAL "engine" AND NOT to_folder STREQUAL "api")
           if(NOT (file_name MATCHES "dds" AND target MATCHES "^engine/material/dds[^/]*\\.h$"))
             report("${file}" ${line_no} "the wrapper includes ${target}: it reaches the engine only through engine/api")
           endif()
         endif()
-      elseif(layer STREQUAL "demo")
+      elseif(layer STREQUAL "demo" OR layer STREQUAL "examples")
         if(to_layer STREQUAL "engine" AND NOT to_folder STREQUAL "api")
-          report("${file}" ${line_no} "the demo includes ${target}: it reaches the engine only through engine/api")
+          report("${file}" ${line_no} "${layer}/ includes ${target}: it reaches the engine only through engine/api")
         endif()
       endif()
     endforeach()
