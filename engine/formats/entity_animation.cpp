@@ -16,6 +16,7 @@
 #include "engine/formats/animation_entries.h"
 #include "engine/formats/animation_keys.h"
 #include "engine/formats/bone.h"
+#include "engine/formats/model_texture.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
@@ -301,10 +302,14 @@ void Entity::SetAnimKey(float frame, int pos_key, int rot_key, int scale_key) {
 }
 
 int Entity::LoadAnimSeq(const std::string& file) {
+  // The model is read for its keys alone: the textures its load brings in
+  // go again with it.
+  const ModelTextureMark textures = MarkModelTextures();
   Mesh* root = ModelReaders::Load(ModelReader::kB3D, file, nullptr);
   if (root == nullptr) return 0;  // nothing loaded: nothing changes
   if (anim == 0 || root->anim == 0) {
     root->FreeEntity();
+    DropModelTexturesSince(textures);
     return 0;
   }
   EnsureSeqZero(*this);
@@ -335,5 +340,6 @@ int Entity::LoadAnimSeq(const std::string& file) {
     }
   }
   root->FreeEntity();
+  DropModelTexturesSince(textures);
   return seq;
 }
