@@ -11,4 +11,8 @@ PhysicsEntries::StepFn PhysicsEntries::update_actions = &Action::UpdateActions;
 PhysicsEntries::StepFn PhysicsEntries::update_constraints = &Constraint::UpdateConstraints;
 PhysicsEntries::StepFn PhysicsEntries::update_rigid_bodies = &RigidBody::UpdateRigidBodies;
 PhysicsEntries::ForgetFn PhysicsEntries::forget_entities = &EntityHold::ForgetFreed;
+PhysicsEntries::StepFn PhysicsEntries::free_idle_records = [] {
+  Constraint::FreeIdle(nullptr);
+  RigidBody::FreeIdle(nullptr);
+};
 std::size_t PhysicsEntries::entity_holds = 0;

@@ -23,6 +23,9 @@ class PhysicsEntries {
   // Neutralises every action, constraint and rigid body that names one of
   // the freed entities. Only their addresses are compared.
   static ForgetFn forget_entities;
+  // Frees every constraint and rigid body that acts on nothing any more
+  // (clearing the world's entities leaves such records behind).
+  static StepFn free_idle_records;
   // How many references from those records to entities exist now: while 0,
   // freeing an entity has nothing to tell them.
   static std::size_t entity_holds;
