@@ -416,7 +416,10 @@ class Reader {
       if (bone_ == nullptr || keys_ == nullptr || frame < 0 || frame > frames_) continue;
       TAnimationKeys& k = *keys_;
       const std::size_t f = static_cast<std::size_t>(frame);
-      k.flags[f] += flags;
+      // Flags are added, not or-ed; the sum wraps round as the engine
+      // reader's does, so both readers give one table for any file.
+      k.flags[f] = static_cast<std::int32_t>(static_cast<std::uint32_t>(k.flags[f]) +
+                                             static_cast<std::uint32_t>(flags));
       if ((flags & 1) != 0) {
         k.px[f] = p[0];
         k.py[f] = p[1];
@@ -625,11 +628,15 @@ class Reader {
   }
 
   // Texture records that never loaded and that no brush names hold nothing.
+  // The BRUS brushes only carried their values to the surfaces painted with
+  // them: they go, so a model freed again leaves none behind.
   void FreeUnusedRecords() {
     for (const Ref<TTexture>& t : unloaded_)
       if (std::find(used_.begin(), used_.end(), t.get()) == used_.end()) t->FreeTexture();
     unloaded_.clear();
-    textures_.clear();  // the rest belong to the brushes and the cache now
+    textures_.clear();  // the rest belong to the surfaces and the cache now
+    for (const Ref<TBrush>& b : brushes_)
+      if (b != nullptr) b->FreeBrush();
     brushes_.clear();
   }
 

@@ -237,7 +237,8 @@ float TCamera::ProjectedZ() { return qvProjectedZ(); }
 
 int TCamera::EntityInView(const Ref<TEntity>& ent) {
   Camera* c = camera();
-  return c != nullptr ? qvEntityInView(Inst(ent), c) : 0;
+  Entity* e = Inst(ent);
+  return c != nullptr && e != nullptr ? qvEntityInView(e, c) : 0;
 }
 
 void TCamera::Render() {
@@ -268,7 +269,8 @@ void TCamera::ExtractFrustum() {
 
 float TCamera::EntityInFrustum(const Ref<TEntity>& ent) {
   Camera* c = camera();
-  return c != nullptr ? qvCameraEntityInFrustum(c, Inst(ent)) : 0.0f;
+  Entity* e = Inst(ent);
+  return c != nullptr && e != nullptr ? qvCameraEntityInFrustum(c, e) : 0.0f;
 }
 
 void TCamera::accPerspective(float fovy, float aspect, float near_range, float far_range,

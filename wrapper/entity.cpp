@@ -98,6 +98,37 @@ int TakeOut(WrapperList& mirror, const std::vector<Ref<Wrapper>>& wrappers) {
   return taken;
 }
 
+// The walk of one FreeEntityList call over the wrapped descendants: the
+// entities still to visit, the one being visited, and the walk it runs
+// within (a kind's override may free other entities, with walks of their own).
+struct SubtreeWalk {
+  static inline SubtreeWalk* current = nullptr;
+  std::vector<Ref<TEntity>> stack;
+  const TEntity* visiting = nullptr;
+  SubtreeWalk* outer = current;
+
+  SubtreeWalk() { current = this; }
+  ~SubtreeWalk() { current = outer; }
+  SubtreeWalk(const SubtreeWalk&) = delete;
+  SubtreeWalk& operator=(const SubtreeWalk&) = delete;
+
+  // Children in list order: the first is visited first.
+  void Push(std::vector<Ref<TEntity>>&& children) {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+  }
+  void Run() {
+    while (!stack.empty()) {
+      const Ref<TEntity> child = std::move(stack.back());
+      stack.pop_back();
+      if (child->exists != 1) continue;
+      child->exists = 0;
+      visiting = child.get();
+      child->FreeEntityList();
+      visiting = nullptr;
+    }
+  }
+};
+
 // The sprites of a batch, which the free of their batch mesh frees first
 // although they are not its children; none for any other entity.
 std::vector<Entity*> BatchSprites(Entity* e) {
@@ -401,14 +432,23 @@ void TEntity::FreeEntityList() {
   for (const Ref<Wrapper>& w : same)
     if (TPick::picked_ent().get() == w.get()) TPick::picked_ent().reset();
 
-  for (const Ref<TEntity>& child : child_list.Snapshot()) {
-    if (child->exists != 1) continue;
-    child->exists = 0;
-    child->FreeEntityList();
-  }
+  std::vector<Ref<TEntity>> children = child_list.Snapshot();
   child_list.Clear();
   child_list.cursor = 0;
   for (const Ref<Wrapper>& w : same) Family().EraseIf(instance, w.get());
+
+  // The children are visited through an explicit stack, so a chain of any
+  // depth takes no call frames per level. A child visited by a walk hands
+  // its own children to that walk (its kind's override runs first and then
+  // reaches this point); any other call starts a walk of its own.
+  if (SubtreeWalk* walk = SubtreeWalk::current; walk != nullptr && walk->visiting == this) {
+    walk->visiting = nullptr;
+    walk->Push(std::move(children));
+    return;
+  }
+  SubtreeWalk walk;
+  walk.Push(std::move(children));
+  walk.Run();
 }
 
 // ---- Parents ------------------------------------------------------------------------

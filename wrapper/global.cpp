@@ -14,6 +14,7 @@
 #include "wrapper/loader_options.h"
 #include "wrapper/matrix.h"
 #include "wrapper/mesh.h"
+#include "wrapper/physics.h"
 #include "wrapper/pick.h"
 #include "wrapper/pivot.h"
 #include "wrapper/shader.h"
@@ -408,6 +409,7 @@ void TGlobal::ClearWorld(int entities, int brushes, int textures) {
     Empty(TPick::pick_list());
     Empty(TLight::light_list());
     ClearCollisions();
+    FreeIdlePhysics();
   }
   if (brushes != 0) {
     for (const Ref<TBrush>& b : TBrush::brush_list().Snapshot())

@@ -377,9 +377,9 @@ Ref<TEntity> TMesh::CopyEntity(const Ref<TEntity>& new_parent) {
   Entity* e = entity();
   if (e == nullptr) return nullptr;
   const std::int32_t pickable_before = TPick::EngineSize();
-  Entity* copy = qvCopyEntity(e, Inst(new_parent));
-  // The copy of an entity that is no mesh binds only its entity part.
-  return Copied(CreateObject(copy), pickable_before);
+  // The copy is wrapped by its own kind (that of an entity that is no mesh
+  // binds only its entity part).
+  return Copied(WrapMeshByKind(qvCopyEntity(e, Inst(new_parent))), pickable_before);
 }
 
 Ref<TSurface> TMesh::CreateSurface(const Ref<TBrush>& brush) {

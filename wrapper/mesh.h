@@ -195,4 +195,10 @@ Ref<TMesh> WrapEntityPart(Entity* address);
 // Whether an engine entity is a mesh (of any mesh kind).
 bool IsEngineMesh(Entity* entity);
 
+// A new wrapper of the kind of the engine entity's own type: a fluid,
+// voxel sprite, particle batch, batch mesh, batch sprite, sprite or mesh
+// (any other entity binds only its entity part, as TMesh). Copies are
+// wrapped this way: the copy's kind is the engine's choice (special.cpp).
+Ref<TMesh> WrapMeshByKind(Entity* address);
+
 }  // namespace quarvel

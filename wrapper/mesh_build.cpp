@@ -9,14 +9,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
+#include "toolkit/runtime.h"
 #include "wrapper/brush.h"
 #include "wrapper/mesh.h"
 
 namespace quarvel {
 
 namespace {
+
+// The most divisions a plane takes: (d + 1)^2 vertices in one surface of
+// 16-bit corners.
+constexpr int kMaxPlaneDivisions = 255;
 
 // The descendants of an engine entity in the engine's numbering: the n-th
 // descendant (from 1) is element n - 1.
@@ -57,6 +63,14 @@ Ref<TMesh> MeshWrapperOf(Entity* e) {
 Ref<TMesh> TMesh::CreatePlane(int divisions, const Ref<TEntity>& parent) {
   const int d = divisions;
   if (d <= 0) return nullptr;
+  // The plane is one surface, whose triangle corners are 16-bit: a grid of
+  // more than 65,536 vertices could not be joined up (and its vertex
+  // numbers would pass the int range before its arrays ran out of memory).
+  if (d > kMaxPlaneDivisions) {
+    toolkit::DebugLog(" CreatePlane failed: " + std::to_string(d) + " divisions, at most " +
+                      std::to_string(kMaxPlaneDivisions));
+    return nullptr;
+  }
   Ref<TMesh> mesh = CreateMesh(parent);
   if (mesh == nullptr) return nullptr;
   Ref<TSurface> surface = mesh->CreateSurface(nullptr);

@@ -8,9 +8,9 @@
 // before the engine call.
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "wrapper/address_registry.h"
 #include "wrapper/bone.h"
 #include "wrapper/brush.h"
 #include "wrapper/mesh.h"
@@ -20,22 +20,15 @@ namespace quarvel {
 
 namespace {
 
-// The brushes in the engine's brush list (which outlive their surfaces).
-std::unordered_set<Brush*> ListedBrushes() {
-  std::unordered_set<Brush*> out;
-  const std::int32_t n = qvGlobalListSize(qv::Brush::kClass, qv::Brush::brush_list);
-  std::int32_t cursor = 0;
-  for (std::int32_t i = 0; i < n; ++i)
-    out.insert(qvGlobalBrushListItem(qv::Brush::kClass, qv::Brush::brush_list, &cursor));
-  return out;
-}
-
 // Releases every wrapper of a surface the engine is about to destroy, and
-// of its brush unless the brush list keeps that.
-void ReleaseSurface(Surface* s, const std::unordered_set<Brush*>& listed) {
+// of its brush, which goes with it (out of the brush list too, where a
+// surface's copy of a brush also stands).
+void ReleaseSurface(Surface* s) {
   Brush* b = qvSurfaceBrushObj(s, qv::Surface::brush);
   MarkFreed(s);
-  if (b != nullptr && listed.count(b) == 0) MarkFreed(b);
+  if (b == nullptr) return;
+  TBrush::brush_list().TakeOutAhead(b, AddressRegistry::Get().WrappersAt(b));
+  MarkFreed(b);
 }
 
 }  // namespace
@@ -63,10 +56,8 @@ void ReleaseKindParts(const std::vector<Entity*>& subtree) {
         MarkFreed(qvBoneMatrixObj(b, n));
     }
   }
-  if (order.empty()) return;
-  const std::unordered_set<Brush*> listed = ListedBrushes();
   for (Surface* s : order)
-    if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s, listed);
+    if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s);
 }
 
 void TSurface::FreeSurface() {
@@ -80,12 +71,9 @@ void TSurface::FreeSurface() {
     for (MirrorOf<TSurface>* list : {&m->surf_list, &m->anim_surf_list}) m->TakeOutSurface(*list, s);
   if (TPick::picked_surface() != nullptr && TPick::picked_surface()->instance == s)
     TPick::picked_surface().reset();
-  const std::unordered_set<Brush*> listed = ListedBrushes();
-  Brush* b = qvSurfaceBrushObj(s, qv::Surface::brush);
   // The surface's contents go now, whether or not a mesh without a wrapper
   // still holds it: every wrapper of it is released first.
-  MarkFreed(s);
-  if (b != nullptr && listed.count(b) == 0) MarkFreed(b);
+  ReleaseSurface(s);
   qvFreeSurface(s);
 }
 

@@ -56,7 +56,7 @@ Ref<TEntity> TSprite::CopyEntity(const Ref<TEntity>& new_parent) {
   Entity* e = entity();
   if (e == nullptr) return nullptr;
   const std::int32_t pickable_before = TPick::EngineSize();
-  return Copied(CreateObject(qvCopyEntity(e, Inst(new_parent))), pickable_before);
+  return Copied(WrapMeshByKind(qvCopyEntity(e, Inst(new_parent))), pickable_before);
 }
 
 void TSprite::SpriteRenderMode(int mode) {

@@ -270,7 +270,8 @@ Action* qvActionTrackByPoint(Entity* entity, Entity* target, float x, float y, f
                              float rate);
 Action* qvActionTrackByDistance(Entity* entity, Entity* target, float distance, float rate);
 Action* qvActionNewtonian(Entity* entity, float rate);
-// `next` starts when `action` finishes. Refused when that would make a loop.
+// `next` starts when `action` finishes. Refused when that would make a loop
+// or `action` has finished already.
 void qvAppendAction(Action* action, Action* next);
 // The action finishes after its next update.
 void qvEndAction(Action* action);
@@ -288,6 +289,11 @@ Constraint* qvCreateConstraint(Entity* ent1, Entity* ent2, float length);
 void qvFreeConstraint(Constraint* constraint);
 RigidBody* qvCreateRigidBody(Entity* body, Entity* p1, Entity* p2, Entity* p3, Entity* p4);
 void qvFreeRigidBody(RigidBody* rigid_body);
+// Frees every constraint and rigid body that acts on nothing any more (one
+// of its entities was freed, or it was made without one); `freeing`, when
+// not null, is told each address first. Clearing the world's entities ends
+// with this.
+void qvFreeIdlePhysics(void (*freeing)(const void* address));
 
 // ---- Meshes (flat_mesh.cpp) -----------------------------------------------------
 

@@ -256,6 +256,9 @@ void Action::OrphanEndActions() {
 
 void Action::AppendAction(Action* action, Action* next) {
   if (!IsLive(action) || !IsLive(next)) return;
+  // An action that has finished, or that nothing will ever start, would
+  // never start `next`: it stays where it is.
+  if (action->place_ == Place::kFinished || action->place_ == Place::kNowhere) return;
   // Appending an action to itself, or to an action that waits on it, would
   // make a loop that never starts.
   for (const Action* p = action; p != nullptr; p = p->waiting_on_)

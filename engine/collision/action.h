@@ -49,8 +49,10 @@ class Action final : private EntityHolder {
   // Advances every running action once, in list order.
   static void UpdateActions();
   // `next` leaves wherever it stands and waits in `action`'s end_actions,
-  // to start when `action` finishes. Refused when `next` is `action` or
-  // `action` already waits (directly or down a chain) on `next`.
+  // to start when `action` finishes. Refused when `next` is `action`,
+  // `action` already waits (directly or down a chain) on `next`, or
+  // `action` has finished already (or will never run): `next` would never
+  // start.
   static void AppendAction(Action* action, Action* next);
   // Asks a running action to finish after its next update.
   static void EndAction(Action* action);

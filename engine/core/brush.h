@@ -7,13 +7,14 @@
 // Copy) kept in Brush::brush_list; the brush every Entity holds inline; and
 // the brush every Surface holds by pointer.
 //
-// Ownership of a listed brush that a surface also holds: the list and the
-// surface each keep it alive. A surface takes its hold with AddUse() and lets
-// go with Brush::DropUse() (never with delete). FreeBrush takes the brush out
-// of the list and destroys it only when no surface holds it any more; a
-// brush whose surface lets go while it is still listed stays in the list
-// until FreeBrush (or ClearWorld) frees it. So neither side is ever left
-// pointing at a destroyed brush.
+// Ownership of a listed brush that a surface also holds (the copy that
+// Mesh::CreateSurface and Mesh::AddMesh give a surface): the surface keeps it
+// alive, and it goes with the surface. A surface takes its hold with AddUse()
+// and lets go with Brush::DropUse() (never with delete), which destroys the
+// brush and so takes it out of the list. FreeBrush takes the brush out of
+// the list and destroys it only when no surface holds it. So neither side is
+// ever left pointing at a destroyed brush, and freeing a mesh leaves none of
+// its surfaces' brushes in the list.
 #pragma once
 
 #include <list>
@@ -84,7 +85,8 @@ class Brush {
   void CopyValuesFrom(const Brush& other);
 
   // A surface takes (AddUse) and releases (DropUse) its hold on its brush.
-  // DropUse destroys the brush when nothing holds it and it is not listed.
+  // DropUse destroys the brush when no surface holds it any more, listed or
+  // not.
   void AddUse();
   static void DropUse(Brush* brush);
 

@@ -69,8 +69,12 @@ class Reader {
     FinishSurface();
     mesh_->UpdateNormals();
     mesh_->class_name = "Mesh";
-    // Texture records whose file did not load belong to nothing.
+    // Texture records whose file did not load belong to nothing. The
+    // material brushes only carried their values to the surfaces painted
+    // with them: they go too, so a model freed again leaves none behind.
     for (const ModelTexture& t : textures_) SettleModelTexture(t, false);
+    for (Brush* b : brushes_) b->FreeBrush();
+    brushes_.clear();
     return mesh_;
   }
 
@@ -384,7 +388,7 @@ class Reader {
     settings.flags = 4;
     const ModelTexture t = LoadModelTexture(name, settings);
     textures_.push_back(t);
-    if (t.source != ModelTexture::Source::kPlaceholder) {
+    if (t.source == ModelTexture::Source::kLoaded || t.source == ModelTexture::Source::kCached) {
       map_texture_ = t.texture;
       brush_->BrushTexture(t.texture, 0, map_layer_ == Loader3DS::CHUNK_TEXTUREMAP1 ? 0 : 1);
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/animation/animation.h"
+#include "engine/material/model_texture.h"
 #include "engine/core/entity.h"
 #include "engine/formats/b3d.h"
 #include "engine/formats/loader_3ds.h"
@@ -71,9 +72,13 @@ Mesh* Mesh::LoadMesh(const std::string& file, Entity* parent) {
 }
 
 int Entity::LoadAnimSeq(const std::string& file) {
+  // The model is read for its keys alone: the textures its load brings in
+  // go again with it.
+  const ModelTextureMark textures = MarkModelTextures();
   Mesh* root = ModelReaders::Load(ModelReader::kB3D, file, nullptr);
   if (root == nullptr) return 0;  // nothing loaded: nothing changes
   const int seq = (anim == 0 || root->anim == 0) ? 0 : Animation::AppendLoadedSeq(*this, *root);
   root->FreeEntity();
+  DropModelTexturesSince(textures);
   return seq;
 }

@@ -17,8 +17,8 @@
 //
 // Ownership: a surface is held by the meshes whose lists name it. Each such
 // hold is counted (Retain/Release, see Mesh); the surface's own brush is held
-// through Brush::AddUse/DropUse, so a brush that is also in the global brush
-// list outlives whichever of the two lets go first.
+// through Brush::AddUse/DropUse and goes with the surface, leaving the global
+// brush list when it stands there too.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 // them (it failed, and leaves nothing behind).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class Texture;
@@ -26,11 +27,14 @@ struct ModelTexture {
     kCached,       // an equal texture the cache already held
     kPlaceholder,  // the file did not load: a record with the settings and no
                    // image (GL name 0), never entered in the cache
+    kKeptPlaceholder,  // the file did not load, and an earlier load of it with
+                       // equal settings kept its placeholder: that one again
   };
   Texture* texture = nullptr;
   Source source = Source::kPlaceholder;
   int flags = 0;              // the texture's flags
   unsigned int gl_name = 0;   // its GL name (0 for a placeholder)
+  std::string key;            // a placeholder's file and settings
 };
 
 // The texture of the file with these flags, as Texture::LoadTexture gives it
@@ -44,8 +48,11 @@ ModelTexture LoadModelTexture(const std::string& file, const ModelTextureSetting
 
 // After a successful load: a placeholder that nothing of the model names is
 // freed; one that is named stays until the textures are cleared (the world
-// is cleared), and is never handed out by the cache. Loaded and cached
-// textures stay in the cache as any loaded texture does.
+// is cleared), and is never handed out by the cache. Later loads of the
+// same missing file with equal settings name that kept placeholder, so
+// loading a model again and again keeps one. Loaded and cached
+// textures stay in the cache, which owns them; the handle the load took is
+// given back (a model hands out no texture).
 void SettleModelTexture(const ModelTexture& texture, bool named);
 
 // The parameters a model file may give a texture after loading it (the map
@@ -59,3 +66,17 @@ void SetModelTextureParameter(Texture* texture, ModelTextureParameter which, flo
 // call is freed, a cached one gives back the handle the call took, and a
 // placeholder is freed.
 void DropModelTexture(const ModelTexture& texture);
+
+// Where the texture lists end before a model is read only for what it holds
+// besides its textures (Entity::LoadAnimSeq takes just its keys).
+struct ModelTextureMark {
+  std::size_t loaded = 0;        // Texture::tex_list_loaded
+  std::size_t handles = 0;       // Texture::tex_list
+  std::size_t placeholders = 0;  // Texture::tex_list_placeholders
+};
+ModelTextureMark MarkModelTextures();
+
+// Once that model is freed, undoes what its load did to the lists, which
+// only grew at their ends since the mark: handles handed out since are given
+// back, and textures loaded and placeholders made since are freed.
+void DropModelTexturesSince(const ModelTextureMark& mark);

@@ -215,6 +215,10 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
     CollisionTypes::ClearAll();
     ClearCollisions();
     camera_in_use = nullptr;
+    // Constraints and rigid bodies that named the freed entities can do
+    // nothing any more, and nothing else would ever free them.
+    Constraint::FreeIdle(nullptr);
+    RigidBody::FreeIdle(nullptr);
   }
   if (brushes != 0) {
     // The same for brushes: each distinct listed brush is freed once.

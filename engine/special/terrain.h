@@ -90,7 +90,9 @@ class Terrain : public Entity {
   ColTree* CollisionTree(const CollisionSweep& sweep) override;
 
   // ---- Creation ------------------------------------------------------------
-  // A terrain of size x size cells. A size of 0 or less makes no arrays.
+  // A terrain of size x size cells. A size of 0 or less makes no arrays; a
+  // size above kMaxMapWidth, whose arrays no machine holds, makes nothing
+  // (null, one "Error: " line).
   static Terrain* CreateTerrain(int size, Entity* parent = nullptr);
   // A terrain whose heights are the grey values / 255 of an image, row x of
   // the image becoming grid row x. A missing or unreadable image, or one
@@ -162,6 +164,10 @@ class Terrain : public Entity {
   // "Error: " line).
   using Pixels = std::unique_ptr<unsigned char, void (*)(void*)>;
   static Pixels LoadHeightMap(const std::string& file, int* width, int* height);
+
+  // Whether a creation size is at most kMaxMapWidth, the widest height map
+  // the loaders take; otherwise one "Error: " line naming the kind.
+  static bool SizeHeld(int size, const char* kind);
 
   // Entity defaults, parent link, terrain list, empty collision tree and
   // the ambient shader: what every terrain-family creator does first.

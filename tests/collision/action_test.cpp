@@ -334,7 +334,9 @@ TEST_F(ActionTest, AReleasedActionIsDeletedOnceItHasFinishedAndNotBefore) {
   }
 }
 
-TEST_F(ActionTest, AReleasedActionWaitingOnADeletedOneGoesWithIt) {
+TEST_F(ActionTest, AppendingToAFinishedActionIsRefused) {
+  // A finished action never starts what would wait on it: the other action
+  // stays where it stands, and what waits on that one starts when it ends.
   Pivot* e = Pivot::CreatePivot();
   Action* done = Action::AddAction(e, 1, nullptr, 0, 0, 0, 1);
   Action::UpdateActions();
@@ -343,14 +345,19 @@ TEST_F(ActionTest, AReleasedActionWaitingOnADeletedOneGoesWithIt) {
   Action* late = Action::AddAction(e, 3, nullptr, 1, 0, 0, 0);
   Action* later = Action::AddAction(e, 3, nullptr, 0, 1, 0, 0);
   Action::AppendAction(done, late);
+  EXPECT_TRUE(Running(late));
   Action::AppendAction(late, later);
-  Action::ReleaseAction(late);
-  EXPECT_TRUE(Action::IsLive(late));
-  Action::FreeAction(done);
-  EXPECT_FALSE(Action::IsLive(late));
-  // The action that waited on the released one is left for its own owner.
-  EXPECT_TRUE(Action::IsLive(later));
   EXPECT_FALSE(Running(later));
+  Action::ReleaseAction(late);
+  Action::FreeAction(done);
+  EXPECT_FALSE(Action::IsLive(done));
+  EXPECT_TRUE(Action::IsLive(late));
+  // The released action finishes at its next update, goes, and starts the one after it.
+  Action::UpdateActions();
+  EXPECT_FALSE(Action::IsLive(late));
+  EXPECT_TRUE(Running(later));
+  Action::FreeAction(later);
+  Action::UpdateActions();
   Action::FreeAction(later);
   EXPECT_FALSE(Action::IsLive(later));
 }
@@ -401,22 +408,6 @@ TEST_F(ActionTest, AnActionStandsInOnePlaceOnly) {
   Action::UpdateActions();
   Action::UpdateActions();
   EXPECT_TRUE(Running(moved));
-}
-
-TEST_F(ActionTest, AnActionLeftWaitingOnADeletedOneIsDeletedByItsFree) {
-  Pivot* e = Pivot::CreatePivot();
-  Action* done = Action::AddAction(e, 1, nullptr, 0, 0, 0, 1);
-  Action::UpdateActions();
-  Action::UpdateActions();
-  ASSERT_TRUE(Finished(done));
-  Action* late = Action::AddAction(e, 3, nullptr, 1, 0, 0, 0);
-  Action::AppendAction(done, late);  // waits on an action that will not finish again
-  Action::FreeAction(done);
-  EXPECT_FALSE(Action::IsLive(done));
-  EXPECT_TRUE(Action::IsLive(late));
-  EXPECT_FALSE(Running(late));
-  Action::FreeAction(late);
-  EXPECT_FALSE(Action::IsLive(late));
 }
 
 TEST_F(ActionTest, FreeingAnEntityNeutralisesEveryActionThatNamesIt) {

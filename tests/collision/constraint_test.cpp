@@ -157,8 +157,9 @@ TEST_F(ConstraintTest, RecordsNamingAFreedEntityDoNothingFromThenOn) {
   Global::ClearWorld(1, 0, 0);
   Global::UpdateWorld(1.0f);
   Global::UpdateWorld(1.0f);
-  EXPECT_EQ(Constraint::constraint_list.size(), 2u);
-  EXPECT_EQ(RigidBody::rigid_body_list.size(), 2u);
+  // Every record named an entity that is gone: the clear freed them all.
+  EXPECT_EQ(Constraint::constraint_list.size(), 0u);
+  EXPECT_EQ(RigidBody::rigid_body_list.size(), 0u);
 }
 
 TEST_F(ConstraintTest, ASecondFreeDoesNothing) {

@@ -91,12 +91,34 @@ TEST_F(MeshWrapperTest, PlaneIsAGridOfWholeStepsTurnedAQuarter) {
   EXPECT_NEAR(three->GetSurface(1)->VertexX(15) - three->GetSurface(1)->VertexX(0), 49998.0f, 0.02f);
 }
 
-TEST_F(MeshWrapperTest, PlaneOfNoDivisionsIsNullAndMakesNothing) {
+TEST_F(MeshWrapperTest, PlaneOfNoDivisionsOrOfMoreThanOneSurfaceHoldsIsNullAndMakesNothing) {
   const std::int32_t entities_before = qvGlobalListSize(12, 1);
   const std::size_t wrappers_before = TEntity::Family().size();
-  for (int d : {0, -1, -50000}) EXPECT_EQ(TMesh::CreatePlane(d, nullptr), nullptr) << d;
+  struct Case {
+    int d;
+    bool says_why;
+  };
+  // 256 divisions make 66,049 vertices, past 16-bit corners; from 46,341 on
+  // the vertex numbers would pass the int range.
+  for (const Case c : {Case{0, false}, Case{-1, false}, Case{-50000, false}, Case{256, true},
+                       Case{46341, true}, Case{100000, true}}) {
+    SCOPED_TRACE(c.d);
+    meshes::LogCapture log;
+    EXPECT_EQ(TMesh::CreatePlane(c.d, nullptr), nullptr);
+    if (c.says_why) {
+      ASSERT_EQ(log.lines().size(), 1u);
+      EXPECT_EQ(log.lines()[0], " CreatePlane failed: " + std::to_string(c.d) + " divisions, at most 255");
+    } else {
+      EXPECT_TRUE(log.lines().empty());
+    }
+  }
   EXPECT_EQ(qvGlobalListSize(12, 1), entities_before);
   EXPECT_EQ(TEntity::Family().size(), wrappers_before);
+  // The largest plane fills its one surface's corners.
+  Ref<TMesh> largest = TMesh::CreatePlane(255, nullptr);
+  ASSERT_NE(largest, nullptr);
+  EXPECT_EQ(largest->GetSurface(1)->CountVertices(), 65536);
+  EXPECT_EQ(largest->GetSurface(1)->CountTriangles(), 2 * 255 * 255);
 }
 
 // ---- Vertex normals ---------------------------------------------------------------------
@@ -499,11 +521,13 @@ TEST_F(MeshWrapperTest, FreeEntityReleasesOwnSurfacesAndKeepsSharedOnesLive) {
   EXPECT_EQ(sprite_mat->Live(), nullptr);
   EXPECT_EQ(so->exists, 0);
   EXPECT_EQ(so->Live(), nullptr);
-  // The surface's brush is a listed copy, which the brush list keeps: its
-  // wrapper left brush_map and stays live.
+  // The surface's brush, a copy that the brush list also holds, went with
+  // the surface and out of the list: its wrapper answers as freed.
   EXPECT_EQ(so->brush, nullptr);
-  EXPECT_EQ(so_brush->exists, 1);
+  EXPECT_EQ(so_brush->exists, 0);
+  EXPECT_EQ(so_brush->Live(), nullptr);
   EXPECT_EQ(TBrush::GetObject(static_cast<Brush*>(so_brush->instance)), nullptr);
+  EXPECT_EQ(qvGlobalListSize(5, 12), 2);  // red and the shared surface's copy
   // The shared surface left the maps but stays live: the repeat draws it.
   EXPECT_EQ(shared->exists, 1);
   EXPECT_EQ(shared->brush, nullptr);
@@ -518,6 +542,8 @@ TEST_F(MeshWrapperTest, FreeEntityReleasesOwnSurfacesAndKeepsSharedOnesLive) {
   repeat->FreeEntity();
   EXPECT_EQ(shared->exists, 0);
   EXPECT_EQ(shared->Live(), nullptr);
+  EXPECT_EQ(shared_brush->exists, 0);
+  EXPECT_EQ(qvGlobalListSize(5, 12), 1);
 }
 
 TEST_F(MeshWrapperTest, FreeSurfaceLeavesEveryMeshThatListedIt) {
