@@ -8,7 +8,6 @@
 // before the engine call.
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "wrapper/bone.h"
@@ -20,21 +19,15 @@ namespace quarvel {
 
 namespace {
 
-// The brushes in the engine's brush list (which outlive their surfaces).
-std::unordered_set<Brush*> ListedBrushes() {
-  std::unordered_set<Brush*> out;
-  const std::int32_t n = qvGlobalListSize(5, 12);
-  std::int32_t cursor = 0;
-  for (std::int32_t i = 0; i < n; ++i) out.insert(qvGlobalBrushListItem(5, 12, &cursor));
-  return out;
-}
+// Whether the brush stands in the engine's brush list (which outlives its surfaces).
+bool Listed(Brush* b) { return qvGlobalBrushListCount(5, 12, b) != 0; }
 
 // Releases every wrapper of a surface the engine is about to destroy, and
 // of its brush unless the brush list keeps that.
-void ReleaseSurface(Surface* s, const std::unordered_set<Brush*>& listed) {
+void ReleaseSurface(Surface* s) {
   Brush* b = qvSurfaceBrushObj(s, 17);
   MarkFreed(s);
-  if (b != nullptr && listed.count(b) == 0) MarkFreed(b);
+  if (b != nullptr && !Listed(b)) MarkFreed(b);
 }
 
 }  // namespace
@@ -61,10 +54,8 @@ void ReleaseKindParts(const std::vector<Entity*>& subtree) {
       for (int n : {15, 16, 17}) MarkFreed(qvBoneMatrixObj(b, n));
     }
   }
-  if (order.empty()) return;
-  const std::unordered_set<Brush*> listed = ListedBrushes();
   for (Surface* s : order)
-    if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s, listed);
+    if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s);
 }
 
 void TSurface::FreeSurface() {
@@ -78,12 +69,9 @@ void TSurface::FreeSurface() {
     for (MirrorOf<TSurface>* list : {&m->surf_list, &m->anim_surf_list}) m->TakeOutSurface(*list, s);
   if (TPick::picked_surface() != nullptr && TPick::picked_surface()->instance == s)
     TPick::picked_surface().reset();
-  const std::unordered_set<Brush*> listed = ListedBrushes();
-  Brush* b = qvSurfaceBrushObj(s, 17);
   // The surface's contents go now, whether or not a mesh without a wrapper
   // still holds it: every wrapper of it is released first.
-  MarkFreed(s);
-  if (b != nullptr && listed.count(b) == 0) MarkFreed(b);
+  ReleaseSurface(s);
   qvFreeSurface(s);
 }
 

@@ -238,6 +238,11 @@ Brush* qvGlobalBrushListItem(int class_no, int list_no, std::int32_t* cursor) {
   return ItemOf(Brush::brush_list, cursor);
 }
 
+std::int32_t qvGlobalBrushListCount(int class_no, int list_no, Brush* brush) {
+  if (class_no != 5 || list_no != 12) return 0;
+  return static_cast<std::int32_t>(Brush::brush_list.count(brush));
+}
+
 Camera* qvGlobalCameraListItem(int class_no, int list_no, std::int32_t* cursor) {
   if (class_no != 6 || list_no != 1) return nullptr;
   return ItemOf(Camera::cam_list, cursor);

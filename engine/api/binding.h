@@ -83,6 +83,8 @@ std::int32_t qvGlobalListSize(int class_no, int list_no);
 std::uint64_t qvGlobalListChanges(int class_no, int list_no);
 Action* qvGlobalActionListItem(int class_no, int list_no, std::int32_t* cursor);
 Brush* qvGlobalBrushListItem(int class_no, int list_no, std::int32_t* cursor);
+// How often the brush stands in the brush list (5, 12), in constant time.
+std::int32_t qvGlobalBrushListCount(int class_no, int list_no, Brush* brush);
 Camera* qvGlobalCameraListItem(int class_no, int list_no, std::int32_t* cursor);
 Entity* qvGlobalEntityListItem(int class_no, int list_no, std::int32_t* cursor);
 ShadowObject* qvGlobalShadowListItem(int class_no, int list_no, std::int32_t* cursor);
