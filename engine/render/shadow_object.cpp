@@ -302,7 +302,7 @@ void ShadowObject::UpdateCaster() {
   // longer address goes on in the next surface, made when first needed and
   // kept for later rebuilds. The arrays keep their capacity, so rebuilding
   // allocates nothing once warm.
-  std::list<Surface*>& volume_surfs = ShadowMesh->surf_list;
+  const TrackedList<Surface*>& volume_surfs = ShadowMesh->surf_list;
   auto slot = std::find(volume_surfs.begin(), volume_surfs.end(), ShadowVolume);
   ShadowVolume->ClearSurface(1, 1);
   for (auto it = slot; it != volume_surfs.end(); ++it)
