@@ -511,9 +511,17 @@ class Reader {
 
   void Register() {
     bone_->EntityListAdd(TEntity::entity_list(), nullptr);
-    mesh_->MeshArrayResize(qv::Mesh::bones, bone_count_);
-    mesh_->MeshArraySet(qv::Mesh::bones, bone_count_ - 1, bone_);
-    mesh_->CopyList(mesh_->bones);  // the set element joins the mirror too
+    if (mesh_->bones.EngineSize() == bone_count_ - 1 && mesh_->bones.cursor == bone_count_ - 1 &&
+        mesh_->bones.size() == static_cast<std::size_t>(bone_count_ - 1)) {
+      // The bone array and its mirror hold the bones before this one: the
+      // bone is appended to both, as growing the array by one and setting
+      // its last element would leave them, without reading the others again.
+      mesh_->MeshListAdd(mesh_->bones, bone_);
+    } else {
+      mesh_->MeshArrayResize(qv::Mesh::bones, bone_count_);
+      mesh_->MeshArraySet(qv::Mesh::bones, bone_count_ - 1, bone_);
+      mesh_->CopyList(mesh_->bones);  // the set element joins the mirror too
+    }
     last_node_ = bone_;
     bone_.reset();
     keys_.reset();

@@ -480,12 +480,21 @@ void TEntity::EntityParent(const Ref<TEntity>& new_parent, int global) {
   Entity* e = entity();
   if (e == nullptr) return;
   const Ref<TEntity> old = parent.lock();
+  const Ref<TPivot>& root = TGlobal::root_ent();
+  // The entity's wrappers leave the old side's mirror with the engine's
+  // removal, as a run of paired removals: the mirror stays in step and its
+  // copy below reads nothing again.
+  MirrorOf<TEntity>* old_side = old != nullptr ? &old->child_list : root != nullptr ? &root->child_list : nullptr;
+  if (old_side != nullptr) {
+    old_side->BeginRemovals();
+    old_side->TakeOutAhead(instance, WrappersOf(instance));
+  }
   qvEntityParent(e, InstanceAs<Entity>(new_parent), global);
+  if (old_side != nullptr) old_side->EndRemovals();
   const Ref<TEntity> p = Existing(qvEntityParentObj(e, qv::Entity::parent));
   parent = p;
-  // Both child lists changed: their mirrors are built again, so that freeing
-  // either parent releases the right wrappers.
-  const Ref<TPivot>& root = TGlobal::root_ent();
+  // Both child lists changed: their mirrors are brought up to date, so that
+  // freeing either parent releases the right wrappers.
   for (const Ref<TEntity>& side : {old, p}) {
     if (side != nullptr)
       side->CopyList(side->child_list);

@@ -52,15 +52,13 @@ std::unordered_set<TMesh*>& Registry() {
 
 const EngineCollection kMeshSurfaces = {
     [](void* m) { return qvMeshListSize(AsMesh(m), qv::Mesh::surf_list); },
-    [](void* m, std::int32_t* c) -> void* {
-      return qvMeshListItem(AsMesh(m), qv::Mesh::surf_list, c);
-    }};
+    [](void* m, std::int32_t* c) -> void* { return qvMeshListItem(AsMesh(m), qv::Mesh::surf_list, c); },
+    [](void* m) { return qvMeshListChanges(AsMesh(m), qv::Mesh::surf_list); }};
 
 const EngineCollection kMeshAnimSurfaces = {
     [](void* m) { return qvMeshListSize(AsMesh(m), qv::Mesh::anim_surf_list); },
-    [](void* m, std::int32_t* c) -> void* {
-      return qvMeshListItem(AsMesh(m), qv::Mesh::anim_surf_list, c);
-    }};
+    [](void* m, std::int32_t* c) -> void* { return qvMeshListItem(AsMesh(m), qv::Mesh::anim_surf_list, c); },
+    [](void* m) { return qvMeshListChanges(AsMesh(m), qv::Mesh::anim_surf_list); }};
 
 // Bones arrive as entities: the mirror's family is the entity family.
 const EngineCollection kMeshBones = {
@@ -163,14 +161,20 @@ void TMesh::AnimArraysMoved(int anim_before) {
 // ---- Mirrors ----------------------------------------------------------------------
 
 void TMesh::CopyList(WrapperList& list) {
+  // The mesh's own mirrors are copied as they stand (emptying them first
+  // would make every copy read the whole collection again).
+  if (mesh() != nullptr) {
+    for (MirrorOf<TSurface>* surfaces : {&surf_list, &anim_surf_list})
+      if (&list == surfaces) {
+        surfaces->CopyAll(Unwrapped::kWrap);
+        return;
+      }
+    if (&list == &bones) {
+      bones.CopyAll(Unwrapped::kWrap);
+      return;
+    }
+  }
   TEntity::CopyList(list);
-  if (mesh() == nullptr) return;
-  if (&list == &surf_list)
-    surf_list.CopyAll(Unwrapped::kWrap);
-  else if (&list == &anim_surf_list)
-    anim_surf_list.CopyAll(Unwrapped::kWrap);
-  else if (&list == &bones)
-    bones.CopyAll(Unwrapped::kWrap);
 }
 
 void TMesh::AddList(WrapperList& list) {
@@ -224,14 +228,18 @@ int TMesh::TakeOutSurface(MirrorOf<TSurface>& list, Surface* surface) {
   Mesh* m = mesh();
   if (m == nullptr || surface == nullptr) return 0;
   const bool surfaces = &list == &surf_list;
+  // A run of paired removals: when the mirror listed the surface once, as
+  // the engine list held it, the mirror stays in step and the next copy
+  // reads nothing again.
+  list.BeginRemovals();
+  const int taken = list.TakeOutAhead(surface, AddressRegistry::Get().WrappersAt(surface));
   const std::int32_t before = list.EngineSize();
   qvMeshListRemove(m, surfaces ? qv::Mesh::surf_list : qv::Mesh::anim_surf_list, surface);
   const int lost = before - list.EngineSize();
-  for (const Ref<Wrapper>& w : AddressRegistry::Get().WrappersAt(surface))
-    while (list.RemoveFirst(w.get())) {
-    }
-  list.cursor -= lost;
+  // The cursor goes down by what the engine lost, whatever the mirror listed.
+  list.cursor += taken - lost;
   if (list.cursor < 0) list.cursor = 0;
+  list.EndRemovals();
   if (surfaces && lost > 0) {
     if (*no_surfs > 0) *no_surfs = *no_surfs > lost ? *no_surfs - lost : 0;
     *reset_bounds = 1;

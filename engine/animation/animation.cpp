@@ -227,11 +227,6 @@ void BlendSkeleton(Mesh& m, float t, int first) {
 
 // ---- Baked frames -------------------------------------------------------------
 
-// Swaps the `count` entries from a with the `count` entries from b.
-void SwapBlocks(std::list<Surface*>::iterator a, std::list<Surface*>::iterator b, std::size_t count) {
-  for (std::size_t k = 0; k < count; ++k, ++a, ++b) std::iter_swap(a, b);
-}
-
 // Shows baked block n (frame truncated, held within the blocks there are).
 // The shown block stands first in the mesh's own list, swapped with block
 // 0; it goes back to its place before another is shown, so the list stays
@@ -250,9 +245,10 @@ void ShowBakedFrame(Mesh& m, float frame) {
   }
   const std::size_t shown = static_cast<std::size_t>(std::clamp<long long>(m.baked_shown, 0, blocks - 1));
   if (n != shown) {
-    const auto front = m.anim_surf_list.begin();
-    if (shown != 0) SwapBlocks(front, std::next(front, static_cast<std::ptrdiff_t>(shown * per_block)), per_block);
-    if (n != 0) SwapBlocks(front, std::next(front, static_cast<std::ptrdiff_t>(n * per_block)), per_block);
+    TrackedList<Surface*>& list = m.anim_surf_list;
+    const auto block = [&](std::size_t k) { return std::next(list.begin(), static_cast<std::ptrdiff_t>(k * per_block)); };
+    if (shown != 0) list.swap_blocks(list.begin(), block(shown), per_block);
+    if (n != 0) list.swap_blocks(list.begin(), block(n), per_block);
   }
   m.baked_shown = static_cast<int>(n);
 }

@@ -41,7 +41,7 @@ T* ResizeArray(std::vector<T>& v, std::int64_t n, const T& fill) {
   return v.data();
 }
 
-std::list<Surface*>* SurfaceList(Mesh* m, int list_no) {
+TrackedList<Surface*>* SurfaceList(Mesh* m, int list_no) {
   switch (list_no) {
 #define QV_SurfaceList(cls, number, name) case number: return &m->name;
 #define QV_CATALOGUE "engine/api/members/mesh.inc"
@@ -180,41 +180,41 @@ Matrix* qvMeshMatrixObj(Mesh* m, int member_no) {
 std::int32_t qvMeshListSize(Mesh* m, int list_no) {
   if (const std::vector<Bone*>* bones = BoneArray(m, list_no))
     return static_cast<std::int32_t>(bones->size());
-  if (const std::list<Surface*>* l = SurfaceList(m, list_no))
+  if (const TrackedList<Surface*>* l = SurfaceList(m, list_no))
     return static_cast<std::int32_t>(l->size());
   return 0;
 }
 
 Surface* qvMeshListItem(Mesh* m, int list_no, std::int32_t* cursor) {
-  const std::list<Surface*>* l = SurfaceList(m, list_no);
+  const TrackedList<Surface*>* l = SurfaceList(m, list_no);
   if (l == nullptr) return nullptr;
   return binding::ItemOf(*l, cursor);
 }
 
+std::uint64_t qvMeshListChanges(Mesh* m, int list_no) {
+  const TrackedList<Surface*>* l = SurfaceList(m, list_no);
+  return l != nullptr ? l->changes() : 0;
+}
+
 void qvMeshListAdd(Mesh* m, int list_no, Surface* s) {
   if (s == nullptr) return;
-  const std::list<Surface*>* l = SurfaceList(m, list_no);
+  const TrackedList<Surface*>* l = SurfaceList(m, list_no);
   if (l == &m->surf_list) m->AttachSurface(s);
   if (l == &m->anim_surf_list) m->AttachAnimSurface(s);
 }
 
 void qvMeshListRemove(Mesh* m, int list_no, Surface* s) {
-  std::list<Surface*>* l = SurfaceList(m, list_no);
+  TrackedList<Surface*>* l = SurfaceList(m, list_no);
   if (l == nullptr) return;
-  for (auto it = l->begin(); it != l->end();) {
-    if (*it != s) {
-      ++it;
-      continue;
-    }
-    it = l->erase(it);
-    // The entry's hold goes with it; the surface itself stays for the caller,
-    // who may put it into another list or free it, unless it was freed
-    // already and this was its last hold.
+  // Each entry's hold goes with it; the surface itself stays for the caller,
+  // who may put it into another list or free it, unless it was freed
+  // already and this was its last hold.
+  const std::size_t entries = l->remove(s);
+  for (std::size_t i = 0; i < entries; ++i)
     if (s != nullptr && s->use_count > 0 && s->Release() == 0 && s->freed) {
       delete s;
       return;
     }
-  }
 }
 
 Bone* qvMeshArrayItem(Mesh* m, int array_no, std::int32_t* cursor) {

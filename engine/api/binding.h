@@ -30,8 +30,7 @@
 // address) ever share a value. A reader that sees the count it saw before
 // knows that every element it read then is still there, at the same position,
 // and that anything new stands after them. 0 answers for a collection that
-// keeps no count (the light array, a mesh's surfaces and bones) and for
-// pairs not served.
+// keeps no count (the light array, a mesh's bones) and for pairs not served.
 //
 // A growable array handed out by address moves when it grows: fetch its
 // address again after every add, resize or copy. A string result points at
@@ -146,6 +145,7 @@ float* qvMeshFloatPtr(Mesh* mesh, int member_no);
 Matrix* qvMeshMatrixObj(Mesh* mesh, int member_no);
 std::int32_t qvMeshListSize(Mesh* mesh, int list_no);
 Surface* qvMeshListItem(Mesh* mesh, int list_no, std::int32_t* cursor);
+std::uint64_t qvMeshListChanges(Mesh* mesh, int list_no);
 // Appending takes the list's hold on the surface; removing lets go of it
 // without destroying the surface (the caller may still use it).
 void qvMeshListAdd(Mesh* mesh, int list_no, Surface* surface);

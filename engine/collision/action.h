@@ -83,6 +83,8 @@ class Action final : private EntityHolder {
   // action_list to finished_list; answers the element of action_list that
   // followed this action.
   TrackedList<Action*>::iterator Finish();
+  // Whether `action` is `next` or waits on it, directly or down a chain.
+  static bool WaitsOn(const Action* action, const Action* next);
   // End actions of a deleted action stand nowhere: nothing starts them.
   void OrphanEndActions();
 

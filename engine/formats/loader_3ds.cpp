@@ -449,7 +449,7 @@ class Reader {
 
   Mesh* mesh_ = nullptr;
   Surface* surf_ = nullptr;   // the base surface of the object being read
-  std::list<Surface*>::iterator surf_pos_;  // where surf_ stands in the mesh's surf_list
+  TrackedList<Surface*>::const_iterator surf_pos_;  // where surf_ stands in the mesh's surf_list
   std::vector<int> moved_;    // its faces that material surfaces took
 
   std::vector<Brush*> brushes_;  // the file's materials, in file order

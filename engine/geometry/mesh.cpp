@@ -19,7 +19,7 @@ void Mesh::FreeEntity() {
   delete this;
 }
 
-void Mesh::ReleaseSurfaces(std::list<Surface*>& list, int shared_flag) {
+void Mesh::ReleaseSurfaces(TrackedList<Surface*>& list, int shared_flag) {
   for (Surface* s : list) {
     if (s == nullptr) continue;
     const int left = s->Release();

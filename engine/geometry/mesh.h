@@ -28,6 +28,7 @@
 
 #include "engine/core/entity.h"
 #include "engine/core/matrix.h"
+#include "engine/core/tracked_list.h"
 #include "engine/geometry/surface.h"
 
 class Bone;
@@ -38,8 +39,8 @@ class Shader;
 class Mesh : public Entity {
  public:
   int no_surfs = 0;                          // surfaces in surf_list; -1 on a repeat
-  std::list<Surface*> surf_list;             // the surfaces, in drawing order
-  std::list<Surface*> anim_surf_list;        // animated copies, one per surface
+  TrackedList<Surface*> surf_list;           // the surfaces, in drawing order
+  TrackedList<Surface*> anim_surf_list;      // animated copies, one per surface
   std::vector<Bone*> bones;                  // bones that deform this mesh
   Matrix mat_sp;                             // draw matrix of sprites
   std::shared_ptr<ColTree> col_tree;         // collision tree (shared by copies)
@@ -162,7 +163,7 @@ class Mesh : public Entity {
 
   // Releases this mesh's holds on the surfaces of one list (see the top of
   // this file) and empties the list.
-  static void ReleaseSurfaces(std::list<Surface*>& list, int shared_flag);
+  static void ReleaseSurfaces(TrackedList<Surface*>& list, int shared_flag);
   // The mesh-kind part of freeing: surfaces, collision tree and bones.
   void ReleaseGeometry();
 };

@@ -15,7 +15,7 @@
 #include "engine/special/field_array.h"
 #include "engine/special/marching_cubes.h"
 
-std::vector<Blob*> Fluid::render_blobs;
+TrackedList<Blob*> Fluid::render_blobs;
 FieldArray* Fluid::current_field_array = nullptr;
 int Fluid::level = 0;
 float Fluid::cam_x = 0.0f;

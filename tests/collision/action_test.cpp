@@ -1,7 +1,9 @@
 // Scripted actions: the step of each kind, the finishing and finished
 // states, chaining, ending and freeing, and what freeing their entities
 // does to them.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -380,6 +382,49 @@ TEST_F(ActionTest, AppendingThatWouldMakeALoopIsRefused) {
   for (int i = 0; i < 4; ++i) Action::UpdateActions();
   EXPECT_TRUE(Running(b));  // the chain went on
   EXPECT_GT(e->EntityY(), 0.0f);
+}
+
+TEST_F(ActionTest, RandomAppendsAreRefusedExactlyWhenTheyWouldCloseALoop) {
+  // Trees of waiting actions, many levels deep and many wide: each append
+  // is checked against a model of who waits on whom, and afterwards every
+  // action's end actions are the model's, in the model's order.
+  Pivot* e = Pivot::CreatePivot();
+  constexpr int kActions = 40;
+  std::vector<Action*> actions;
+  for (int i = 0; i < kActions; ++i) actions.push_back(Action::AddAction(e, 3, nullptr, 0, 0, 0, 0));
+  std::vector<int> waits_on(kActions, -1);
+  std::vector<std::vector<int>> waiting(kActions);
+  const auto above = [&](int a, int b) {  // b is a or stands up a's chain
+    for (int p = a; p >= 0; p = waits_on[static_cast<std::size_t>(p)])
+      if (p == b) return true;
+    return false;
+  };
+  std::uint32_t state = 12345;
+  const auto roll = [&](int n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(n));
+  };
+  for (int step = 0; step < 3000; ++step) {
+    // Mostly onto the newest waiter's end, so that long chains form.
+    const int a = roll(4) == 0 ? roll(kActions) : (step * 7) % kActions;
+    const int b = roll(kActions);
+    Action::AppendAction(actions[static_cast<std::size_t>(a)], actions[static_cast<std::size_t>(b)]);
+    if (!above(a, b)) {
+      const std::size_t ub = static_cast<std::size_t>(b);
+      if (waits_on[ub] >= 0) {
+        std::vector<int>& old = waiting[static_cast<std::size_t>(waits_on[ub])];
+        old.erase(std::find(old.begin(), old.end(), b));
+      }
+      waits_on[ub] = a;
+      waiting[static_cast<std::size_t>(a)].push_back(b);
+    }
+    for (int i = 0; i < kActions; ++i) {
+      std::vector<Action*> expected;
+      for (int w : waiting[static_cast<std::size_t>(i)]) expected.push_back(actions[static_cast<std::size_t>(w)]);
+      const TrackedList<Action*>& got = actions[static_cast<std::size_t>(i)]->end_actions;
+      ASSERT_EQ(std::vector<Action*>(got.begin(), got.end()), expected) << "step " << step << ", action " << i;
+    }
+  }
 }
 
 TEST_F(ActionTest, AnActionStandsInOnePlaceOnly) {

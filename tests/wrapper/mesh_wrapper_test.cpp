@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -649,6 +650,86 @@ TEST_F(MeshWrapperTest, DumpsOfMeshSpriteAndBone) {
     EXPECT_EQ(l[9], "   Mesh instance: " + AddressText(sprite->instance));
     EXPECT_NE(std::find(l.begin(), l.end(), "     Entity instance: " + AddressText(sprite->instance)),
               l.end());
+  }
+}
+
+// ---- The surface mirrors ---------------------------------------------------------------
+
+TEST_F(MeshWrapperTest, SurfaceMirrorsStayWhatAFullCopyMakesThroughEveryChange) {
+  // Random runs of creations, frees, paired removals and additions, engine
+  // additions and removals the mirror is not told of, copies and second
+  // wrappers over two meshes that share surfaces; after each step both
+  // mirrors of each mesh, and their cursors, are what copies without the
+  // shortcut make.
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    meshes::ResetWorld();
+    std::uint32_t state = seed;
+    const auto roll = [&](std::size_t n) {
+      state = state * 1664525u + 1013904223u;
+      return n == 0 ? 0 : static_cast<std::size_t>((state >> 8) % n);
+    };
+    const Ref<TMesh> mesh[2] = {TMesh::CreateMesh(nullptr), TMesh::CreateMesh(nullptr)};
+    std::vector<Ref<TSurface>> made;
+    for (int step = 0; step < 300; ++step) {
+      const Ref<TMesh>& m = mesh[roll(2)];
+      MirrorOf<TSurface>& list = roll(4) == 0 ? m->anim_surf_list : m->surf_list;
+      std::vector<Ref<TSurface>> live;
+      for (const Ref<TSurface>& s : made)
+        if (s->exists != 0 && s->surface() != nullptr) live.push_back(s);
+      const Ref<TSurface> any = live.empty() ? nullptr : live[roll(live.size())];
+      std::string what;
+      switch (roll(9)) {
+        case 0:
+        case 1:
+        case 2:
+          made.push_back(m->CreateSurface(nullptr));
+          what = "create";
+          break;
+        case 3:
+          if (any == nullptr) continue;
+          any->FreeSurface();
+          what = "free";
+          break;
+        case 4:
+          if (any == nullptr) continue;
+          m->MeshListRemove(list, any);
+          what = "paired removal";
+          break;
+        case 5:
+          if (any == nullptr) continue;
+          m->MeshListAdd(list, any);
+          what = "paired addition";
+          break;
+        case 6:
+          if (any == nullptr) continue;
+          qvMeshListAdd(m->mesh(), &list == &m->surf_list ? 2 : 3, any->surface());
+          what = "engine addition";
+          break;
+        case 7:
+          if (any == nullptr) continue;
+          qvMeshListRemove(m->mesh(), &list == &m->surf_list ? 2 : 3, any->surface());
+          what = "engine removal";
+          break;
+        default:
+          if (any == nullptr) continue;
+          made.push_back(TSurface::CreateObject(any->surface()));  // a second wrapper
+          what = "second wrapper";
+      }
+      for (const Ref<TMesh>& k : mesh)
+        for (MirrorOf<TSurface>* l : {&k->surf_list, &k->anim_surf_list}) {
+          k->CopyList(*l);
+          const std::vector<Ref<TSurface>> with = l->Snapshot();
+          const std::int32_t cursor = l->cursor;
+          SetMirrorShortcut(false);
+          k->CopyList(*l);
+          SetMirrorShortcut(true);
+          ASSERT_EQ(with, l->Snapshot()) << "seed " << seed << " step " << step << " " << what;
+          ASSERT_EQ(cursor, l->cursor) << "seed " << seed << " step " << step << " " << what;
+        }
+    }
+    // Surfaces that the removals left in no list are the caller's to free.
+    for (const Ref<TSurface>& s : made)
+      if (s->exists != 0 && s->surface() != nullptr) s->FreeSurface();
   }
 }
 
