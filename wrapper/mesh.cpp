@@ -5,7 +5,6 @@
 #include "wrapper/mesh.h"
 
 #include <string>
-#include <unordered_set>
 
 #include "wrapper/address_registry.h"
 #include "wrapper/brush.h"
@@ -41,13 +40,6 @@ const MemberTable<TMesh, Mesh>& MeshMembers() {
   return table;
 }
 
-// Every mesh wrapper alive, for FreeSurface (which must reach every mirror
-// that lists a surface).
-std::unordered_set<TMesh*>& Registry() {
-  static auto* live = new std::unordered_set<TMesh*>();  // lives for the whole run
-  return *live;
-}
-
 }  // namespace
 
 const EngineCollection kMeshSurfaces = {
@@ -67,24 +59,9 @@ const EngineCollection kMeshBones = {
       return static_cast<Entity*>(qvMeshArrayItem(AsMesh(m), qv::Mesh::bones, c));
     }};
 
-TMesh::TMesh() {
-  LogNew("TMesh");
-  Registry().insert(this);
-}
+TMesh::TMesh() { LogNew("TMesh"); }
 
-TMesh::~TMesh() {
-  Registry().erase(this);
-  LogDel("TMesh");
-}
-
-std::vector<Ref<TMesh>> TMesh::LiveWrappers() {
-  std::vector<Ref<TMesh>> out;
-  out.reserve(Registry().size());
-  for (TMesh* m : Registry())
-    if (Ref<Wrapper> held = m->weak_from_this().lock())
-      if (m->mesh() != nullptr) out.push_back(std::static_pointer_cast<TMesh>(held));
-  return out;
-}
+TMesh::~TMesh() { LogDel("TMesh"); }
 
 Ref<TMesh> TMesh::CreateObject(Entity* address) { return NewWrapper<TMesh>(address); }
 

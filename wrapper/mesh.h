@@ -174,8 +174,6 @@ class TMesh : public TEntity {
   // and out of its mirror (surface count and bounds follow); answers how
   // many the engine list lost.
   int TakeOutSurface(MirrorOf<TSurface>& list, Surface* surface);
-  // Every live mesh wrapper, for frees that must reach every mirror.
-  static std::vector<Ref<TMesh>> LiveWrappers();
 
  protected:
   void ReleaseFields() override;

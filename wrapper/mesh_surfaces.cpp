@@ -6,6 +6,7 @@
 // whose holds all stand in the subtree's meshes; the others stay live in
 // the meshes outside it. Their wrappers are released accordingly, read
 // before the engine call.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,24 @@ void ReleaseSurface(Surface* s) {
   if (b == nullptr) return;
   TBrush::brush_list().TakeOutAhead(b, AddressRegistry::Get().WrappersAt(b));
   MarkFreed(b);
+}
+
+// The meshes whose surface lists hold the surface now.
+std::vector<Mesh*> HoldingMeshes(Surface* s) {
+  std::vector<Mesh*> meshes(static_cast<std::size_t>(qvSurfaceMeshes(s, nullptr, 0)));
+  meshes.resize(static_cast<std::size_t>(
+      std::min<std::int32_t>(qvSurfaceMeshes(s, meshes.data(), static_cast<std::int32_t>(meshes.size())),
+                             static_cast<std::int32_t>(meshes.size()))));
+  return meshes;
+}
+
+// The live wrappers of an engine mesh that bind its mesh part.
+std::vector<Ref<TMesh>> MeshWrappersAt(Mesh* m) {
+  std::vector<Ref<TMesh>> out;
+  for (const Ref<Wrapper>& w : AddressRegistry::Get().WrappersAt(static_cast<Entity*>(m)))
+    if (Ref<TMesh> mesh = std::dynamic_pointer_cast<TMesh>(w))
+      if (mesh->mesh() == m) out.push_back(std::move(mesh));
+  return out;
 }
 
 }  // namespace
@@ -65,10 +84,12 @@ void TSurface::FreeSurface() {
   if (exists == 0 || s == nullptr) return;
   exists = 0;
   const Ref<TSurface> keep = RefTo(this);
-  // No wrapped mesh keeps the surface: it leaves every mirror that lists it
-  // and the engine lists of every mesh with a wrapper, mirrored or not.
-  for (const Ref<TMesh>& m : TMesh::LiveWrappers())
-    for (MirrorOf<TSurface>* list : {&m->surf_list, &m->anim_surf_list}) m->TakeOutSurface(*list, s);
+  // No wrapped mesh keeps the surface: it leaves the engine lists of every
+  // mesh with a wrapper that holds it, and their mirrors. The engine names
+  // those meshes, so the time is in them, not in every mesh alive.
+  for (Mesh* holder : HoldingMeshes(s))
+    for (const Ref<TMesh>& m : MeshWrappersAt(holder))
+      for (MirrorOf<TSurface>* list : {&m->surf_list, &m->anim_surf_list}) m->TakeOutSurface(*list, s);
   if (TPick::picked_surface() != nullptr && TPick::picked_surface()->instance == s)
     TPick::picked_surface().reset();
   // The surface's contents go now, whether or not a mesh without a wrapper

@@ -351,6 +351,14 @@ std::int32_t qvSurfaceArrayLength(Surface* s, int array_no) {
 
 std::int32_t qvSurfaceUseCount(Surface* s) { return s->use_count; }
 
+std::int32_t qvSurfaceMeshes(Surface* s, Mesh** out, std::int32_t capacity) {
+  const std::vector<Mesh*> meshes = Mesh::MeshesHolding(s);
+  const std::size_t n = std::min<std::size_t>(meshes.size(), INT32_MAX);
+  if (out != nullptr)
+    for (std::size_t i = 0; i < n && static_cast<std::int64_t>(i) < capacity; ++i) out[i] = meshes[i];
+  return static_cast<std::int32_t>(n);
+}
+
 // ---- Sprite ------------------------------------------------------------------
 
 std::int32_t* qvSpriteIntPtr(Sprite* s, int member_no) {

@@ -184,6 +184,11 @@ std::int32_t qvSurfaceArrayLength(Surface* surface, int array_no);
 // How many holds the meshes' surface lists have on the surface: a mesh
 // free destroys it when its lists hold all of them.
 std::int32_t qvSurfaceUseCount(Surface* surface);
+// The meshes whose surface lists name the surface, each once, in no set
+// order: the first `capacity` of them are written to `out` (which may be
+// null for a capacity of 0); answers how many there are. The time is in
+// the meshes found, not in the meshes there are.
+std::int32_t qvSurfaceMeshes(Surface* surface, Mesh** out, std::int32_t capacity);
 
 // ---- Sprite, Texture members ------------------------------------------------
 std::int32_t* qvSpriteIntPtr(Sprite* sprite, int member_no);

@@ -21,6 +21,14 @@
 // through the operations below and moves the stamp and keeps the index; it
 // reads as a const std::list reference wherever one is asked for. Elements
 // are only read through it: a change of one is a removal and an insertion.
+//
+// A list may also be watched (Watch): it then tells the watch of each
+// occurrence of a value that enters or leaves it, with the owner it was
+// given, so that an index kept elsewhere can answer which lists a value
+// stands in. The watch is told of values only, never through them (a value
+// may already be gone when the list lets go of it), and a watched list tells
+// it of every element it still holds when it is destroyed. Copies of a list
+// are not watched.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +44,12 @@ inline std::uint64_t& LastStamp() {
   return last;
 }
 }  // namespace tracked_list_detail
+
+// Told of each occurrence of a value entering (+1) or leaving (-1) a list.
+template <class T>
+struct TrackedListWatch {
+  void (*moved)(void* owner, const T& value, int delta);
+};
 
 template <class T>
 class TrackedList {
@@ -57,9 +71,20 @@ class TrackedList {
   TrackedList(const TrackedList& other) : items_(other.items_) { Reindex(); }
   TrackedList& operator=(const TrackedList& other) {
     Reshape();
+    TellAll(-1);
     items_ = other.items_;
     Reindex();
     return *this;
+  }
+  ~TrackedList() { TellAll(-1); }
+
+  // From now on the watch is told of every element that enters or leaves,
+  // with `owner`; the elements standing now count as entering.
+  void Watch(const TrackedListWatch<T>* watch, void* owner) {
+    TellAll(-1);
+    watch_ = watch;
+    owner_ = owner;
+    TellAll(+1);
   }
 
   std::uint64_t stamp() const { return stamp_; }
@@ -118,10 +143,12 @@ class TrackedList {
   }
   size_type remove(const T& v) {
     Touch();
-    const auto [first, last] = index_.equal_range(v);
+    const T value = v;  // v may name an element about to go
+    const auto [first, last] = index_.equal_range(value);
     size_type removed = 0;
     for (auto it = first; it != last; ++it, ++removed) items_.erase(it->second);
     index_.erase(first, last);
+    for (size_type i = 0; i < removed; ++i) Tell(value, -1);
     if (removed > 0) changes_ = stamp_;
     return removed;
   }
@@ -143,6 +170,7 @@ class TrackedList {
   }
   void clear() {
     Reshape();
+    TellAll(-1);
     items_.clear();
     index_.clear();
   }
@@ -162,6 +190,7 @@ class TrackedList {
   }
   size_type unique() {
     Reshape();
+    TellAll(-1);
     const size_type removed = items_.unique();
     Reindex();
     return removed;
@@ -169,20 +198,26 @@ class TrackedList {
   template <class... A>
   void resize(A&&... a) {
     Reshape();
+    TellAll(-1);
     items_.resize(std::forward<A>(a)...);
     Reindex();
   }
   template <class... A>
   void assign(A&&... a) {
     Reshape();
+    TellAll(-1);
     items_.assign(std::forward<A>(a)...);
     Reindex();
   }
   void swap(TrackedList& other) {
     Reshape();
     other.Reshape();
+    TellAll(-1);
+    other.TellAll(-1);
     items_.swap(other.items_);
     index_.swap(other.index_);
+    TellAll(+1);
+    other.TellAll(+1);
   }
   // Swaps the `count` elements from `a` on with the `count` elements from
   // `b` on (a block that stands before b's, not overlapping it); the
@@ -199,7 +234,11 @@ class TrackedList {
   void splice(const_iterator pos, TrackedList& other) {
     Reshape();
     other.Reshape();
-    if (&other != this) index_.merge(other.index_);
+    if (&other != this) {
+      other.TellAll(-1);
+      for (const T& v : other.items_) Tell(v, +1);
+      index_.merge(other.index_);
+    }
     items_.splice(pos, other.items_);
   }
   void splice(const_iterator pos, TrackedList& other, const_iterator it) {
@@ -228,14 +267,25 @@ class TrackedList {
     Touch();
     changes_ = stamp_;
   }
-  void Enter(const_iterator at) { index_.emplace(*at, at); }
+  void Tell(const T& v, int delta) {
+    if (watch_ != nullptr) watch_->moved(owner_, v, delta);
+  }
+  void TellAll(int delta) {
+    if (watch_ != nullptr)
+      for (const T& v : items_) watch_->moved(owner_, v, delta);
+  }
+  void Enter(const_iterator at) {
+    index_.emplace(*at, at);
+    Tell(*at, +1);
+  }
   void Leave(const_iterator at) {
     const auto [first, last] = index_.equal_range(*at);
     for (auto it = first; it != last; ++it)
       if (it->second == at) {
         index_.erase(it);
-        return;
+        break;
       }
+    Tell(*at, -1);
   }
   void Reindex() {
     index_.clear();
@@ -247,4 +297,6 @@ class TrackedList {
   std::unordered_multimap<T, const_iterator> index_;
   std::uint64_t stamp_ = ++tracked_list_detail::LastStamp();
   std::uint64_t changes_ = stamp_;
+  const TrackedListWatch<T>* watch_ = nullptr;
+  void* owner_ = nullptr;
 };

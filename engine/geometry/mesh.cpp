@@ -5,11 +5,62 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
 #include "engine/core/release_entries.h"
 #include "engine/geometry/col_tree.h"
+
+// ---- Which meshes hold a surface ----------------------------------------------
+
+namespace {
+
+// For each surface some mesh list names, the meshes whose lists name it and
+// how often. Only addresses are kept and compared: a surface may be gone
+// before the last list lets go of it. Made on first use and never destroyed,
+// so meshes freed late in the program's exit still find it.
+std::unordered_map<const Surface*, std::unordered_map<Mesh*, int>>& Holders() {
+  static auto* holders = new std::unordered_map<const Surface*, std::unordered_map<Mesh*, int>>();
+  return *holders;
+}
+
+void SurfaceMoved(void* owner, Surface* const& surf, int delta) {
+  if (surf == nullptr) return;
+  auto& holders = Holders();
+  Mesh* mesh = static_cast<Mesh*>(owner);
+  if (delta > 0) {
+    holders[surf][mesh] += delta;
+    return;
+  }
+  const auto found = holders.find(surf);
+  if (found == holders.end()) return;
+  const auto entry = found->second.find(mesh);
+  if (entry == found->second.end()) return;
+  entry->second += delta;
+  if (entry->second > 0) return;
+  found->second.erase(entry);
+  if (found->second.empty()) holders.erase(found);
+}
+
+const TrackedListWatch<Surface*> kSurfaceWatch = {&SurfaceMoved};
+
+}  // namespace
+
+Mesh::Mesh() {
+  surf_list.Watch(&kSurfaceWatch, this);
+  anim_surf_list.Watch(&kSurfaceWatch, this);
+}
+
+std::vector<Mesh*> Mesh::MeshesHolding(const Surface* surf) {
+  std::vector<Mesh*> out;
+  const auto found = Holders().find(surf);
+  if (found == Holders().end()) return out;
+  out.reserve(found->second.size());
+  for (const auto& [mesh, count] : found->second) out.push_back(mesh);
+  return out;
+}
 
 // ---- Freeing ------------------------------------------------------------------
 

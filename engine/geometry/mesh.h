@@ -94,6 +94,10 @@ class Mesh : public Entity {
   // (no_surfs is not changed).
   void AttachSurface(Surface* surf);
   void AttachAnimSurface(Surface* surf);
+  // The meshes whose surf_list or anim_surf_list names the surface, each
+  // once, in no set order: kept as the lists change, so the answer costs
+  // the meshes found, not the meshes there are.
+  static std::vector<Mesh*> MeshesHolding(const Surface* surf);
 
   // ---- Bounds --------------------------------------------------------------
   void UpdateBounds();
@@ -158,7 +162,8 @@ class Mesh : public Entity {
   void TransformGeometry(const Matrix& m);
 
  protected:
-  Mesh() = default;
+  // Both surface lists report to the index MeshesHolding reads.
+  Mesh();
   ~Mesh() override = default;
 
   // Releases this mesh's holds on the surfaces of one list (see the top of

@@ -2,13 +2,16 @@
 // every changing operation over two lists that trade elements, with
 // duplicate values; after each step both lists hold what the plain lists
 // hold, count() answers each value's occurrences and remove() takes out
-// exactly those.
+// exactly those, and each list's watch has been told of just the
+// occurrences it holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <list>
+#include <map>
+#include <utility>
 #include <random>
 #include <string>
 
@@ -31,10 +34,26 @@ typename L::const_iterator At(const L& l, std::size_t k) {
   return std::next(l.begin(), static_cast<std::ptrdiff_t>(k));
 }
 
-void ExpectSame(const Tracked& t, const Plain& p, const std::string& step) {
+// What the watches were told, by owner and value: occurrences in, less occurrences out.
+std::map<std::pair<const void*, int*>, long> g_told;
+
+void Told(void* owner, int* const& v, int delta) { g_told[{owner, v}] += delta; }
+
+const TrackedListWatch<int*> kWatch = {&Told};
+
+long TotalTold(const void* owner, int* v) {
+  const auto it = g_told.find({owner, v});
+  return it != g_told.end() ? it->second : 0;
+}
+
+// `owner`: the owner the list's watch was given, or null for an unwatched list.
+void ExpectSame(const Tracked& t, const Plain& p, const std::string& step, const void* owner = nullptr) {
   ASSERT_EQ(Plain(t.begin(), t.end()), p) << step;
-  for (int& v : g_values)
-    ASSERT_EQ(t.count(&v), static_cast<std::size_t>(std::count(p.begin(), p.end(), &v))) << step;
+  for (int& v : g_values) {
+    const long n = std::count(p.begin(), p.end(), &v);
+    ASSERT_EQ(t.count(&v), static_cast<std::size_t>(n)) << step;
+    if (owner != nullptr) ASSERT_EQ(TotalTold(owner, &v), n) << step;
+  }
 }
 
 // One random change, made to both pairs of lists alike.
@@ -146,21 +165,34 @@ std::string Step(std::mt19937& rng, Tracked* t, Plain* p) {
 TEST(TrackedListTest, TheIndexFollowsEveryChange) {
   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
     std::mt19937 rng(seed);
-    Tracked t[2];
-    Plain p[2];
-    for (int i = 0; i < 400; ++i) {
-      const std::string step = "seed " + std::to_string(seed) + " step " + std::to_string(i) + ": ";
-      const std::string what = Step(rng, t, p);
-      ExpectSame(t[0], p[0], step + what);
-      ExpectSame(t[1], p[1], step + what);
-      if (testing::Test::HasFatalFailure()) return;
+    g_told.clear();
+    {
+      Tracked t[2];
+      Plain p[2];
+      // The first list is watched from the start, the second from when it
+      // holds elements already.
+      t[0].Watch(&kWatch, &t[0]);
+      for (int i = 0; i < 400; ++i) {
+        const std::string step = "seed " + std::to_string(seed) + " step " + std::to_string(i) + ": ";
+        const std::string what = Step(rng, t, p);
+        if (i == 40) t[1].Watch(&kWatch, &t[1]);
+        ExpectSame(t[0], p[0], step + what, &t[0]);
+        ExpectSame(t[1], p[1], step + what, i >= 40 ? &t[1] : nullptr);
+        if (testing::Test::HasFatalFailure()) return;
+      }
+      // Copies carry an index of their own and no watch.
+      Tracked copy = t[0];
+      t[0].clear();
+      ExpectSame(copy, p[0], "copy");
+      ExpectSame(t[0], Plain(), "cleared", &t[0]);
+      copy = t[1];
+      ExpectSame(copy, p[1], "assigned copy");
+      // An assignment to a watched list tells of what leaves and what comes.
+      t[0] = copy;
+      ExpectSame(t[0], p[1], "assigned to the watched list", &t[0]);
     }
-    // Copies carry an index of their own.
-    Tracked copy = t[0];
-    t[0].clear();
-    ExpectSame(copy, p[0], "copy");
-    copy = t[1];
-    ExpectSame(copy, p[1], "assigned copy");
+    // Destroyed lists tell of every element they held.
+    for (const auto& [key, n] : g_told) ASSERT_EQ(n, 0) << "seed " << seed << " after the lists went";
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -423,6 +425,75 @@ TEST_F(MeshTest, SharedSurfacesSurviveWhicheverMeshGoesFirst) {
   EXPECT_FLOAT_EQ(owner->GetSurface(1)->VertexX(2), 1.0f);
   repeat->FreeEntity();
   EXPECT_EQ(owner->GetSurface(1)->no_verts, 24);
+}
+
+TEST_F(MeshTest, TheMeshesHoldingASurfaceFollowEveryChange) {
+  // Random runs of surfaces made, shared, taken out and freed over meshes
+  // that are copied, repeated, merged and freed: after every step each
+  // surface address ever made answers exactly the live meshes whose lists
+  // name it (a surface gone answers none, or what a new one at its address
+  // answers).
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 rng(seed);
+    std::vector<Mesh*> meshes = {Mesh::CreateMesh(), Mesh::CreateMesh()};
+    std::vector<const Surface*> made;
+    const auto roll = [&rng](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng() % n); };
+    for (int step = 0; step < 250; ++step) {
+      std::vector<Surface*> live;
+      for (Mesh* m : meshes)
+        for (const TrackedList<Surface*>* l : {&m->surf_list, &m->anim_surf_list})
+          for (Surface* x : *l)
+            if (std::find(live.begin(), live.end(), x) == live.end()) live.push_back(x);
+      Mesh* m = meshes[roll(meshes.size())];
+      Surface* any = live.empty() ? nullptr : live[roll(live.size())];
+      switch (roll(9)) {
+        case 0:
+        case 1:
+          made.push_back(m->CreateSurface());
+          break;
+        case 2:
+          if (any != nullptr) (roll(2) == 0 ? m->AttachSurface(any) : m->AttachAnimSurface(any));
+          break;
+        case 3: {
+          if (any == nullptr) break;
+          TrackedList<Surface*>& l = roll(2) == 0 ? m->surf_list : m->anim_surf_list;
+          const std::size_t entries = l.remove(any);
+          for (std::size_t i = 0; i < entries; ++i)
+            if (any->Release() == 0) delete any;
+          break;
+        }
+        case 4:
+          meshes.push_back(m->RepeatMesh());
+          break;
+        case 5:
+          meshes.push_back(static_cast<Mesh*>(m->CopyEntity(nullptr)));
+          break;
+        case 6:
+          m->AddMesh(meshes[roll(meshes.size())]);
+          break;
+        case 7:
+          if (meshes.size() < 2) break;
+          meshes.erase(std::find(meshes.begin(), meshes.end(), m));
+          m->FreeEntity();
+          break;
+        default:
+          meshes.push_back(m->CopyMesh());
+          for (Surface* x : meshes.back()->surf_list) made.push_back(x);
+      }
+      for (const Surface* x : made) {
+        std::vector<Mesh*> want;
+        for (Mesh* k : meshes)
+          if (k->surf_list.count(const_cast<Surface*>(x)) + k->anim_surf_list.count(const_cast<Surface*>(x)) > 0)
+            want.push_back(k);
+        std::vector<Mesh*> got = Mesh::MeshesHolding(x);
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, want) << "seed " << seed << " step " << step;
+      }
+    }
+    for (Mesh* m : meshes) m->FreeEntity();
+    for (const Surface* x : made) EXPECT_TRUE(Mesh::MeshesHolding(x).empty()) << "seed " << seed;
+  }
 }
 
 TEST_F(MeshTest, ColourAndPaintReachEverySurface) {
