@@ -186,6 +186,23 @@ void BM_FreeShadow(benchmark::State& state) {
 }
 GROWTH(BM_FreeShadow);
 
+// n cubes, each given a shadow (its volume mesh stays out of the root's
+// child list, whose mirror is not copied again per shadow).
+void BM_CreateShadow(benchmark::State& state) {
+  std::vector<Ref<TMesh>> cubes;
+  Timed(
+      state, "per_create",
+      [&](int n) {
+        cubes.clear();
+        for (int i = 0; i < n; ++i) cubes.push_back(CreateCube());
+      },
+      [&](int) {
+        for (const Ref<TMesh>& c : cubes) benchmark::DoNotOptimize(CreateShadow(c).get());
+      });
+  cubes.clear();
+}
+GROWTH(BM_CreateShadow);
+
 // GetChild(p, i) for every i of a pivot with n children.
 void BM_GetChildEach(benchmark::State& state) {
   Ref<TPivot> parent;

@@ -133,9 +133,13 @@ int AddVertex(Surface* s, const float p[3]) { return s->AddVertex(p[0], p[1], p[
 ShadowObject* ShadowObject::CreateShadow(Mesh* caster, int static_flag) {
   if (caster == nullptr) return nullptr;
   ShadowObject* s = new ShadowObject();
-  Mesh* m = Mesh::CreateMesh();
-  // Out of the scene tree: the render walk never draws the volume.
-  if (Global::root_ent != nullptr) Global::root_ent->child_list.Remove(m);
+  // A mesh in the entity list but out of the scene tree: the render walk
+  // never draws the volume. It never enters the root's child list, whose
+  // readers would otherwise see it change twice for every shadow.
+  Mesh* m = Mesh::NewMesh();
+  m->class_name = "Mesh";
+  m->AddToEntityList();
+  m->UpdateMat(true);
   m->EntityBlend(0);
   m->EntityAlpha(0.2f);
   m->EntityColor(255.0f, 0.0f, 0.0f, 0);
