@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/api/binding.h"
@@ -178,8 +179,8 @@ class Reader {
       std::string name = toolkit::StripDir(file);
       if (dir_text_.rfind("incbin::", 0) == 0 || dir_text_.rfind("zip::", 0) == 0)
         name = TB3D::dir + "/" + name;
-      Ref<TTexture> loaded = TTexture::LoadTexture(name, flags, tex);
-      if (loaded != nullptr && loaded != tex) tex->FreeTexture();
+      Ref<TTexture> loaded = TTexture::LoadIntoRecord(name, flags, tex);
+      if (loaded != nullptr) handed_out_.push_back(loaded);
       if (loaded != nullptr && loaded->flags != nullptr)
         Trace(" " + indent_ + peeked + " tex_name=" + name + " flags=" + std::to_string(*loaded->flags));
       textures_.push_back(loaded);
@@ -638,10 +639,15 @@ class Reader {
   // Texture records that never loaded and that no brush names hold nothing.
   // The BRUS brushes only carried their values to the surfaces painted with
   // them: they go, so a model freed again leaves none behind.
+  // Each texture load handed out a handle, which the load gives back: the
+  // textures stay in the cache and with the surfaces painted with them.
   void FreeUnusedRecords() {
+    const std::unordered_set<const Wrapper*> used(used_.begin(), used_.end());
     for (const Ref<TTexture>& t : unloaded_)
-      if (std::find(used_.begin(), used_.end(), t.get()) == used_.end()) t->FreeTexture();
+      if (used.count(t.get()) == 0) t->FreeTexture();
     unloaded_.clear();
+    for (const Ref<TTexture>& t : handed_out_) t->GiveBackHandle();
+    handed_out_.clear();
     textures_.clear();  // the rest belong to the surfaces and the cache now
     for (const Ref<TBrush>& b : brushes_)
       if (b != nullptr) b->FreeBrush();
@@ -676,7 +682,7 @@ class Reader {
   Ref<TBone> bone_;
   Ref<TAnimationKeys> keys_;
   std::vector<Ref<TEntity>> loose_;  // made and not yet hung in the tree
-  std::vector<Ref<TTexture>> textures_, unloaded_;
+  std::vector<Ref<TTexture>> textures_, unloaded_, handed_out_;
   std::vector<const Wrapper*> used_;
   std::vector<Ref<TBrush>> brushes_;
   std::vector<AnimSurface> anim_;

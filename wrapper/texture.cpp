@@ -176,6 +176,14 @@ int TTexture::TextureListRemove(WrapperList& list) {
   return 0;
 }
 
+void TTexture::GiveBackHandle() {
+  Texture* t = engine();
+  if (t == nullptr) return;
+  const std::int32_t before = qvGlobalListSize(qv::Texture::kClass, kHandleList);
+  qvGiveBackTextureHandle(t);
+  if (qvGlobalListSize(qv::Texture::kClass, kHandleList) != before) tex_list().CopyAll();
+}
+
 // ---- Freeing ------------------------------------------------------------------------------
 
 void TTexture::FreeTexture() {
@@ -335,7 +343,12 @@ void TTexture::BackBufferToTex(int frame) {
 Ref<TTexture> TTexture::TexInList() {
   Texture* t = engine();
   if (t == nullptr) return nullptr;
-  return ExistingWrapper<TTexture>(qvTexInList(t, qvGlobalTextureListPtr(t, kCacheList)));
+  Texture* cached = qvTexInList(t, qvGlobalTextureListPtr(t, kCacheList));
+  if (cached == nullptr) return nullptr;
+  // A texture the engine's own readers cached has no wrapper yet: it is
+  // wrapped here, or every load of its file would cache one more copy.
+  if (ExistingTextureWrapper(cached) == nullptr) return CreateObject(cached);
+  return ExistingWrapper<TTexture>(cached);
 }
 
 void TTexture::FilterFlags() {

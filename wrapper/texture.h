@@ -104,6 +104,10 @@ class TTexture : public Wrapper, public FamilyOps<TTexture, Texture> {
   // tex_list_loaded or tex_list: every occurrence leaves the engine list and
   // as many leave the mirror, whose cursor goes down once per removal.
   int TextureListRemove(WrapperList& list);
+  // Gives back the latest handle the loaders handed out for this texture
+  // (a model reader is done with the one its load took; the cache keeps the
+  // texture); tex_list is copied again when the engine's list lost it.
+  void GiveBackHandle();
   static Ref<TTexture> NewTexture();
   int CountMipmaps();
   void BufferToTex(std::uint8_t* buffer, int frame);
@@ -126,6 +130,10 @@ class TTexture : public Wrapper, public FamilyOps<TTexture, Texture> {
   void FreeTexture();
   static Ref<TTexture> CreateTexture(int width, int height, int flags, int frame_count);
   static Ref<TTexture> LoadTexture(const std::string& file, int flags, Ref<TTexture> tex);
+  // LoadTexture into a record the caller made for this load alone: when
+  // another texture answers (the cache's) or none, the record is freed, so
+  // a reader's records leave nothing behind.
+  static Ref<TTexture> LoadIntoRecord(const std::string& file, int flags, const Ref<TTexture>& record);
   static Ref<TTexture> LoadAnimTexture(const std::string& file, int flags, int frame_width,
                                        int frame_height, int first_frame, int frame_count,
                                        Ref<TTexture> tex);
@@ -172,7 +180,8 @@ class TTexture : public Wrapper, public FamilyOps<TTexture, Texture> {
   // cache bypassed; a non-zero flags value first becomes this texture's flags.
   Ref<TTexture> Copy(int value);
   // The wrapper of the first cached texture with this one's file, flags and
-  // combine mode, or Null (also when that texture has no wrapper).
+  // combine mode (wrapped now when it has no wrapper), or Null (also when
+  // its wrapper is of another kind).
   Ref<TTexture> TexInList();
   void FilterFlags();
 

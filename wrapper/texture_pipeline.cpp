@@ -295,6 +295,21 @@ Ref<TTexture> TTexture::LoadTexture(const std::string& file_name, int flags_valu
   return LoadAnimTextureStream(file_name, flags_value, 0, 0, 0, 1, std::move(tex));
 }
 
+Ref<TTexture> TTexture::LoadIntoRecord(const std::string& file, int flags_value, const Ref<TTexture>& record) {
+  Texture* engine_record = record != nullptr ? record->engine() : nullptr;
+  Ref<TTexture> loaded = LoadTexture(file, flags_value, record);
+  if (loaded == record || engine_record == nullptr) return loaded;
+  if (record->exists != 0) {
+    record->FreeTexture();
+  } else {
+    // The cache answered and the pipeline set the record's wrapper aside,
+    // leaving the engine texture, which no list, brush or shader has held.
+    MarkFreed(engine_record);
+    qvDestroyTexture(engine_record, 1);
+  }
+  return loaded;
+}
+
 Ref<TTexture> TTexture::LoadAnimTexture(const std::string& file_name, int flags_value,
                                         int frame_width, int frame_height, int first_frame,
                                         int frame_count, Ref<TTexture> tex) {

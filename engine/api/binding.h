@@ -353,6 +353,10 @@ std::int32_t qvReleaseTexture(Texture* texture);
 // held_by_nothing set the caller vouches that no list, brush or shader has
 // ever held it, and the walks that take it out of them are skipped.
 void qvDestroyTexture(Texture* texture, std::int32_t held_by_nothing);
+// Gives back the latest handle the loaders handed out for the texture (its
+// last entry in the handle list; a model reader's load is done with it),
+// leaving the texture in the cache; nothing for null or a texture without one.
+void qvGiveBackTextureHandle(Texture* texture);
 // Mip levels of a full chain for the texture's larger side; 0 for a null
 // texture or one whose sides are both 0 or less.
 std::int32_t qvCountMipmaps(Texture* texture);

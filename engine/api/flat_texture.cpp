@@ -9,6 +9,7 @@
 #include "engine/render/post_fx.h"
 #include "engine/render/shadow_object.h"
 #include "engine/render/stencil.h"
+#include "engine/material/model_texture.h"
 #include "engine/material/texture.h"
 
 namespace {
@@ -65,6 +66,9 @@ void qvDestroyTexture(Texture* texture, std::int32_t held_by_nothing) {
   texture->held_by_nothing = held_by_nothing != 0;
   delete texture;
 }
+
+void qvGiveBackTextureHandle(Texture* texture) { GiveBackTextureHandle(texture); }
+
 void qvTextureBlend(Texture* texture, int mode) { texture->TextureBlend(mode); }
 void qvTextureCoords(Texture* texture, int set) { texture->TextureCoords(set); }
 void qvScaleTexture(Texture* texture, float u_scale, float v_scale) {

@@ -11,13 +11,6 @@
 
 namespace {
 
-// Gives back the latest handle the loader handed out for the texture.
-void GiveBackHandle(Texture* texture) {
-  auto& handles = Texture::tex_list;
-  const auto rit = std::find(handles.rbegin(), handles.rend(), texture);
-  if (rit != handles.rend()) handles.erase(std::next(rit).base());
-}
-
 // The placeholders kept for named textures, by file and settings, and the
 // key each was kept under (a placeholder freed since, whose address a later
 // one may have taken, no longer answers to the old key).
@@ -55,6 +48,13 @@ Texture* KeptPlaceholder(const std::string& key) {
 }
 
 }  // namespace
+
+void GiveBackTextureHandle(Texture* texture) {
+  auto& handles = Texture::tex_list;
+  if (texture == nullptr || handles.count(texture) == 0) return;
+  const auto rit = std::find(handles.rbegin(), handles.rend(), texture);
+  handles.erase(std::next(rit).base());
+}
 
 Texture* LoadModelTexture(const std::string& file, int flags) {
   std::string name = file;
@@ -106,7 +106,7 @@ void SettleModelTexture(const ModelTexture& t, bool named) {
   if (t.source != ModelTexture::Source::kPlaceholder) {
     // The texture stays in the cache, which owns it; the handle the load took
     // goes back, so that loading a model again and again hands out none.
-    GiveBackHandle(t.texture);
+    GiveBackTextureHandle(t.texture);
     return;
   }
   if (named) {
@@ -128,7 +128,7 @@ void DropModelTexture(const ModelTexture& t) {
     case ModelTexture::Source::kCached:
       // The loader handed the cached texture out once more; the cache and
       // older handles stay.
-      GiveBackHandle(t.texture);
+      GiveBackTextureHandle(t.texture);
       break;
     case ModelTexture::Source::kKeptPlaceholder:
       break;  // an earlier model's

@@ -37,6 +37,11 @@ struct ModelTexture {
   std::string key;            // a placeholder's file and settings
 };
 
+// Gives back the latest handle the texture loader handed out for the
+// texture (the last time it stands in the handle list); the cache keeps the
+// texture. Nothing happens for a texture without a handle.
+void GiveBackTextureHandle(Texture* texture);
+
 // The texture of the file with these flags, as Texture::LoadTexture gives it
 // (null when it does not load), for a reader that keeps no table.
 Texture* LoadModelTexture(const std::string& file, int flags);

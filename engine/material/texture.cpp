@@ -16,7 +16,16 @@ float Texture::anisotropy = 0.0f;
 std::list<TextureFilterEntry> Texture::tex_filter_list;
 std::list<Texture*> Texture::tex_list_placeholders;
 
+namespace {
+int g_live_textures = 0;
+}  // namespace
+
+Texture::Texture() { ++g_live_textures; }
+
+int Texture::LiveCount() { return g_live_textures; }
+
 Texture::~Texture() {
+  --g_live_textures;
   if (ContextCurrent()) {
     // One deletion per distinct name: frame 0 of a strip is also `texture`.
     std::vector<GLuint> names;

@@ -112,13 +112,16 @@ class Texture {
   // cache, and ClearTextures frees them with the loaded textures.
   static std::list<Texture*> tex_list_placeholders;
 
-  Texture() = default;
+  Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
   // Destroying a texture deletes its GL names (texture, frames and render
   // targets) when a GL context is current, takes it out of both lists and
   // empties every brush slot that holds it.
   ~Texture();
+
+  // How many textures exist (made and not yet destroyed), whatever holds them.
+  static int LiveCount();
 
   // Creation and release.
   static Texture* NewTexture();

@@ -3,8 +3,7 @@
 // readers or the engine's): after the first cycle, which may fill the
 // texture cache, the engine's listed and live brushes, its texture handles,
 // cache and placeholder records, its entities and the wrapper's brush and
-// texture mirrors stay where they are (the textures through the engine's
-// readers). Reading animation sequences into a
+// texture mirrors stay where they are. Reading animation sequences into a
 // mesh (LoadAnimSeq) keeps none of the textures the read files name.
 #include <gtest/gtest.h>
 
@@ -31,18 +30,17 @@ namespace fs = std::filesystem;
 const std::string kDoors = "/usr/share/games/minetest/games/minetest_game/mods/doors/";
 const char* const kImage = "doors_door_wood.png";
 
-// What a cycle must not add to: brushes and entities, and with `textures`
-// the texture handles, cache and placeholder records.
-std::vector<long long> Counts(bool textures) {
+// What a cycle must not add to: brushes, entities, textures alive, texture
+// handles, cache and placeholder records, and the wrapper's mirrors of them.
+std::vector<long long> Counts() {
   std::vector<long long> out = {static_cast<long long>(Brush::brush_list.size()), Brush::LiveCount(),
                                 static_cast<long long>(Entity::entity_list.size()),
                                 static_cast<long long>(TBrush::brush_list().Snapshot().size())};
-  if (textures) {
-    for (const long long n : {Texture::tex_list.size(), Texture::tex_list_loaded.size(),
-                              Texture::tex_list_placeholders.size(), TTexture::tex_list().Snapshot().size(),
-                              TTexture::tex_list_loaded().Snapshot().size()})
-      out.push_back(n);
-  }
+  for (const long long n : {static_cast<std::size_t>(Texture::LiveCount()), Texture::tex_list.size(),
+                            Texture::tex_list_loaded.size(),
+                            Texture::tex_list_placeholders.size(), TTexture::tex_list().Snapshot().size(),
+                            TTexture::tex_list_loaded().Snapshot().size()})
+    out.push_back(n);
   return out;
 }
 
@@ -107,7 +105,6 @@ class LoadFreeCycleTest : public meshes::ReaderTextureGLTest {
 struct LoadPath {
   const char* name;
   std::function<bool(const std::string& file)> cycle;  // loads, frees; false when nothing loaded
-  bool textures = true;  // the texture counts are checked too
 };
 
 bool WrapperCycle(const char* mode, bool anim, const std::string& file) {
@@ -132,9 +129,8 @@ const std::vector<LoadPath>& Paths() {
          if (m != nullptr) qvFreeEntity(m);
          return m != nullptr;
        }},
-      // The wrapper's readers take a texture handle per record and load.
-      {"LoadMesh, wrapper readers", [](const std::string& f) { return WrapperCycle("trw", false, f); }, false},
-      {"LoadAnimMesh, wrapper readers", [](const std::string& f) { return WrapperCycle("trw", true, f); }, false},
+      {"LoadMesh, wrapper readers", [](const std::string& f) { return WrapperCycle("trw", false, f); }},
+      {"LoadAnimMesh, wrapper readers", [](const std::string& f) { return WrapperCycle("trw", true, f); }},
       {"LoadMesh, engine readers", [](const std::string& f) { return WrapperCycle("vorn", false, f); }},
       {"LoadAnimMesh, engine readers", [](const std::string& f) { return WrapperCycle("vorn", true, f); }},
   };
@@ -147,9 +143,9 @@ TEST_F(LoadFreeCycleTest, EveryLoadPathFreedAgainLeavesNoBrushOrTextureBehind) {
     for (const LoadPath& path : Paths()) {
       SCOPED_TRACE(std::string(file) + " through " + path.name);
       ASSERT_TRUE(path.cycle(file));
-      const std::vector<long long> after_first = Counts(path.textures);
+      const std::vector<long long> after_first = Counts();
       for (int i = 0; i < 5; ++i) ASSERT_TRUE(path.cycle(file));
-      EXPECT_EQ(Counts(path.textures), after_first);
+      EXPECT_EQ(Counts(), after_first);
     }
   }
 }
@@ -160,14 +156,14 @@ TEST_F(LoadFreeCycleTest, LoadAnimSeqKeepsNoTextureOfTheFilesItReads) {
   const Ref<TMesh> m = LoadAnimMesh("skinned.b3d", nullptr);
   ASSERT_NE(m, nullptr);
   // The mesh's own textures are in place before the reads.
-  const std::vector<long long> before = Counts(true);
+  const std::vector<long long> before = Counts();
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(LoadAnimSeq(m, "skinned.b3d"), i);
-  EXPECT_EQ(Counts(true), before);
+  EXPECT_EQ(Counts(), before);
   // Each read appended its four frames to the timeline.
   EXPECT_EQ(m->anim_seqs_last[0], 4 * 6);
   // A file that holds no animation changes nothing, textures included.
   EXPECT_EQ(LoadAnimSeq(m, "boxes.3ds"), 0);
-  EXPECT_EQ(Counts(true), before);
+  EXPECT_EQ(Counts(), before);
   // Clearing the world leaves no texture of the engine's behind.
   TGlobal::ClearWorld(1, 1, 1);
   EXPECT_EQ(Texture::tex_list_placeholders.size(), 0u);

@@ -453,6 +453,10 @@ Ref<TMesh> T3DS2::LoadAnim3DSFromStream(toolkit::Stream& stream, const std::stri
   }
   working_dir.Restore();
   MoveObjects();
+  // Each material's load handed out a handle, which the load gives back:
+  // the textures stay in the cache and with the brushes that use them.
+  for (const Ref<TTexture>& t : loaded_) t->GiveBackHandle();
+  loaded_.clear();
   Log("");
   return Root;
 }
