@@ -326,6 +326,26 @@ TEST_F(TDSReaderTest, DiffuseColourCarriesAndMaterialsOfAnotherFileAreNotSeen) {
   EXPECT_NEAR(*Child(second, 2)->GetSurface(1)->GetSurfaceBrush()->green * 255.0f, 2.0f, 1e-3f);
 }
 
+TEST_F(TDSReaderTest, AfterARenameFaceListsFindTheFirstMaterialOfTheirNameNow) {
+  // Material 1 is named A and then B; material 2 is named A, material 3 B.
+  // A face list names the first material in file order that has the name
+  // now: A finds material 2, B material 1, and C (a name given up) none.
+  // (A map that does not load gives each brush the diffuse colour.)
+  const auto red = [](int r) { return DiffuseB(r, 0, 0) + Map(0xA200, "missing.png"); };
+  const std::string file =
+      File3DS(Material("A", red(10) + Chunk(0xA000, Str("B"))) + Material("A", red(20)) + Material("B", red(30)) +
+              Material("C", Chunk(0xA000, Str("D")) + red(40)) +
+              Object("o", Vertices(kCorners) +
+                              Faces(kCubeFaces, FaceMat("A", {0}) + FaceMat("B", {1}) + FaceMat("C", {2}))));
+  Ref<TMesh> root = Read1(file);
+  ASSERT_NE(root, nullptr);
+  // The base mesh with the faces left, then one mesh per face list that found its material.
+  ASSERT_EQ(root->CountChildren(), 3);
+  EXPECT_NEAR(*Child(root, 2)->GetSurface(1)->GetSurfaceBrush()->red * 255.0f, 20.0f, 1e-3f);
+  EXPECT_NEAR(*Child(root, 3)->GetSurface(1)->GetSurfaceBrush()->red * 255.0f, 10.0f, 1e-3f);
+  root->FreeEntity();
+}
+
 TEST_F(TDSReaderTest, TextureRecordsThatNothingUsesAreFreed) {
   const std::size_t textures = Textures();
   // A map without a file name, one whose file is missing, and map parameters after both.

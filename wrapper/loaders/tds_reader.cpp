@@ -127,9 +127,22 @@ Ref<TBrush> T3DS::FindBrush(const std::string& name) const {
     const auto it = first_named_.find(name);
     return it != first_named_.end() ? Brushs[it->second] : nullptr;
   }
-  for (const Ref<TBrush>& b : Brushs)
-    if (b->GetString(b->name) == name) return b;
-  return nullptr;
+  // The first brush in file order that has the name now.
+  const auto it = by_name_.find(name);
+  return it != by_name_.end() && !it->second.empty() ? Brushs[*it->second.begin()] : nullptr;
+}
+
+void T3DS::IndexBrushName(std::size_t index) {
+  const Ref<TBrush>& b = Brushs[index];
+  by_name_[b->GetString(b->name)].insert(index);
+}
+
+void T3DS::UnindexBrushName(std::size_t index) {
+  const Ref<TBrush>& b = Brushs[index];
+  const auto it = by_name_.find(b->GetString(b->name));
+  if (it == by_name_.end()) return;
+  it->second.erase(index);
+  if (it->second.empty()) by_name_.erase(it);
 }
 
 void T3DS::ReadFaceMatList() {
@@ -219,6 +232,7 @@ void T3DS::ReadBrushBlock() {
   Brush = TBrush::CreateBrush(255.0f, 255.0f, 255.0f);
   if (Brush == nullptr || Brush->no_texs == nullptr) throw tds::Damaged{};
   Brushs.push_back(Brush);
+  IndexBrushName(Brushs.size() - 1);
   Descend();
 }
 
@@ -268,7 +282,9 @@ void T3DS::Dispatch(const std::string& dir_part, const std::string& dir) {
       // A brush named again: names are then looked up in file order.
       if (last_named_ == Brush.get()) renamed_ = true;
       last_named_ = Brush.get();
+      UnindexBrushName(Brushs.size() - 1);
       Brush->SetString(Brush->name, name);
+      IndexBrushName(Brushs.size() - 1);
       first_named_.emplace(name, Brushs.size() - 1);
       Log(" M3D_3DS_BrushNAME: " + name);
       EndLeaf();
@@ -414,6 +430,7 @@ Ref<TMesh> T3DS::Load3DSFromStream(toolkit::Stream& stream, const std::string& u
   for (const Ref<TBrush>& b : Brushs) b->FreeBrush();
   Brushs.clear();
   first_named_.clear();
+  by_name_.clear();
   Brush = nullptr;
   Log("");
   return Root;

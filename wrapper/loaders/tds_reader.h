@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -158,8 +159,14 @@ class T3DS {
   std::vector<Ref<TTexture>> records_;  // texture records the map chunks started
   std::vector<Ref<TTexture>> loaded_;   // textures loaded for this file
   std::unordered_map<std::string, std::size_t> first_named_;  // name -> first brush index
+  // Each brush's index under the name it has now, for lookups once a brush
+  // was renamed (the first index is the first brush in file order).
+  std::unordered_map<std::string, std::set<std::size_t>> by_name_;
   const TBrush* last_named_ = nullptr;  // the brush named last
   bool renamed_ = false;                // a brush was named twice
+  // Files the brush's index under its name now.
+  void IndexBrushName(std::size_t index);
+  void UnindexBrushName(std::size_t index);
 };
 
 }  // namespace quarvel
