@@ -17,6 +17,7 @@
 #include "engine/core/entity.h"
 #include "engine/formats/b3d.h"
 #include "engine/geometry/mesh.h"
+#include "bench/b3d_strips.h"
 #include "tests/formats/b3d_writer.h"
 
 #ifdef LB_HAVE_ASSIMP
@@ -42,39 +43,7 @@ struct TempFiles {
   }
 } g_files;
 
-// A strip two vertices wide and n / 2 long, with normals and one set of
-// texture coordinates; its triangles in `groups` TRIS chunks of brushes 0,
-// 1, ..., each over an equal run of the strip.
-std::vector<unsigned char> Strip(int n, int groups) {
-  std::vector<Vertex> v(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    Vertex& p = v[static_cast<std::size_t>(i)];
-    p.x = static_cast<float>(i & 1);
-    p.z = static_cast<float>(i >> 1);
-    p.ny = 1;
-    p.tex = {p.x, p.z * 0.01f};
-  }
-  Writer w;
-  w.Begin("BRUS").Int(0);
-  for (int g = 0; g < groups; ++g) {
-    std::string name = "brush ";
-    name += std::to_string(g);
-    w.BrushRecord(name, {}, 1, 1, 1, 1, 0, 1, 0);
-  }
-  w.End();
-  w.Node("strip").MeshChunk().Vrts(1, 1, 2, v);
-  const int quads = n / 2 - 1;
-  for (int g = 0; g < groups; ++g) {
-    std::vector<std::array<int, 3>> tris;
-    for (int q = quads * g / groups; q < quads * (g + 1) / groups; ++q) {
-      const int a = 2 * q;
-      tris.push_back({a, a + 2, a + 1});
-      tris.push_back({a + 1, a + 2, a + 3});
-    }
-    w.Tris(g, tris);
-  }
-  return w.Finish();
-}
+using benchb3d::Strip;
 
 // A grid of side x side vertices with normals and texture coordinates, all
 // its triangles in one TRIS chunk.
@@ -146,8 +115,12 @@ void BM_B3DBrushGroups(benchmark::State& state) {
   const std::string& path = StripFile(4 * groups, groups);
   for (auto _ : state) {
     Mesh* m = B3D::LoadAnimB3D(path);
+    if (m == nullptr) {
+      state.SkipWithError("the file did not load");
+      break;
+    }
     benchmark::DoNotOptimize(m);
-    if (m != nullptr) m->FreeEntity();
+    m->FreeEntity();
   }
   state.SetComplexityN(state.range(0));
 }

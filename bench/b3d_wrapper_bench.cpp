@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/b3d_strips.h"
 #include "tests/formats/b3d_writer.h"
 #include "wrapper/b3d_reader.h"
 #include "wrapper/brush.h"
@@ -34,40 +35,8 @@ struct TempFiles {
   }
 } g_files;
 
-// The vertices of a strip two vertices wide and n / 2 long, with normals
-// and one set of texture coordinates.
-std::vector<Vertex> StripVertices(int n) {
-  std::vector<Vertex> v(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    Vertex& p = v[static_cast<std::size_t>(i)];
-    p.x = static_cast<float>(i & 1);
-    p.z = static_cast<float>(i >> 1);
-    p.ny = 1;
-    p.tex = {p.x, p.z * 0.01f};
-  }
-  return v;
-}
-
-// The strip as a file, its triangles in `groups` TRIS chunks of brushes 0, 1, ...
-std::vector<unsigned char> Strip(int n, int groups) {
-  const std::vector<Vertex> v = StripVertices(n);
-  Writer w;
-  w.Begin("BRUS").Int(0);
-  for (int g = 0; g < groups; ++g) w.BrushRecord("brush " + std::to_string(g), {}, 1, 1, 1, 1, 0, 1, 0);
-  w.End();
-  w.Node("strip").MeshChunk().Vrts(1, 1, 2, v);
-  const int quads = n / 2 - 1;
-  for (int g = 0; g < groups; ++g) {
-    std::vector<std::array<int, 3>> tris;
-    for (int q = quads * g / groups; q < quads * (g + 1) / groups; ++q) {
-      const int a = 2 * q;
-      tris.push_back({a, a + 2, a + 1});
-      tris.push_back({a + 1, a + 2, a + 3});
-    }
-    w.Tris(g, tris);
-  }
-  return w.Finish();
-}
+using benchb3d::Strip;
+using benchb3d::StripVertices;
 
 const std::string& StripFile(int n, int groups) {
   static std::map<std::pair<int, int>, std::string> files;
@@ -95,10 +64,13 @@ void LoadEach(benchmark::State& state, const std::string& path) {
   Start();
   for (auto _ : state) {
     Ref<TMesh> m = TB3D::LoadAnimB3D(path, nullptr);
-    if (m == nullptr) state.SkipWithError("the file did not load");
+    if (m == nullptr) {
+      state.SkipWithError("the file did not load");
+      break;
+    }
     benchmark::DoNotOptimize(m);
     state.PauseTiming();
-    if (m != nullptr) m->FreeEntity();
+    m->FreeEntity();
     // The reader's brushes stay in the world, as a load leaves them.
     for (const Ref<TBrush>& b : TBrush::brush_list().Snapshot()) b->FreeBrush();
     state.ResumeTiming();

@@ -244,11 +244,15 @@ BENCHMARK(BM_3DSFacesOverLists_T3DS2)
     ->Unit(benchmark::kMillisecond);
 
 // Files of many small objects: each object is a mesh of its own under the
-// model's root, so the time per object should not grow with their number.
+// model's root, so the time per object (per_object) should not grow with
+// their number. One load goes untimed first: the first load into a fresh
+// heap takes several times as long at every size (the memory is new to the
+// process), and the largest files run one timed iteration only.
 void WrapperObjects(benchmark::State& state, int reader) {
   StartWrapper();
   const int objects = static_cast<int>(state.range(0));
   const std::string path = ObjectsFile(objects, state.range(1) != 0);
+  FreeWrapperLoad(ReadWrapper(reader, path));
   for (auto _ : state) {
     quarvel::Ref<quarvel::TMesh> m = ReadWrapper(reader, path);
     benchmark::DoNotOptimize(m);
@@ -258,12 +262,14 @@ void WrapperObjects(benchmark::State& state, int reader) {
   }
   state.SetComplexityN(objects);
   state.counters["objects"] = objects;
+  state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * objects,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   std::remove(path.c_str());
 }
 void BM_3DSObjects_T3DS(benchmark::State& state) { WrapperObjects(state, 1); }
 void BM_3DSObjects_T3DS2(benchmark::State& state) { WrapperObjects(state, 2); }
-BENCHMARK(BM_3DSObjects_T3DS)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_3DSObjects_T3DS2)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_3DSObjects_T3DS)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_3DSObjects_T3DS2)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void WrapperGrid(benchmark::State& state, int reader) {
   StartWrapper();
