@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "tests/formats/b3d_writer.h"
-#include "wrapper/b3d_reader.h"
-#include "wrapper/brush.h"
-#include "wrapper/global.h"
+#include "wrapper/readers/b3d_reader.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/world/world.h"
 #include "wrapper/startup.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include "engine/geometry/mesh.h"
 
 #ifdef LB_HAVE_WRAPPER
-#include "wrapper/brush.h"
-#include "wrapper/global.h"
-#include "wrapper/loaders/tds_anim_reader.h"
-#include "wrapper/loaders/tds_reader.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/world/world.h"
+#include "wrapper/readers/3ds_anim_reader.h"
+#include "wrapper/readers/3ds_reader.h"
 #include "wrapper/startup.h"
 #endif
 

@@ -15,7 +15,7 @@
 #include "toolkit/graphics.h"
 #include "toolkit/timer.h"
 #include "wrapper/commands.h"
-#include "wrapper/overlay.h"
+#include "wrapper/world/overlay.h"
 #include "wrapper/startup.h"
 
 namespace demo {

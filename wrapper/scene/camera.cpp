@@ -1,0 +1,296 @@
+#include "wrapper/scene/camera.h"
+
+#include <GL/glew.h>
+
+#include "wrapper/binding/debug_dump.h"
+#include "wrapper/world/world.h"
+#include "wrapper/scene/pick.h"
+
+namespace quarvel {
+
+namespace {
+
+const EngineCollection kCameras = {
+    [](void*) { return qvGlobalListSize(6, 1); },
+    [](void*, std::int32_t* c) -> void* {
+      return static_cast<Entity*>(qvGlobalCameraListItem(6, 1, c));
+    },
+    [](void*) { return qvGlobalListChanges(6, 1); }};
+
+const MemberTable<TCamera, Camera>& CameraMembers() {
+  static const MemberTable<TCamera, Camera> table = {
+      {&TCamera::vx, qvCameraIntPtr, 3},
+      {&TCamera::vy, qvCameraIntPtr, 4},
+      {&TCamera::vwidth, qvCameraIntPtr, 5},
+      {&TCamera::vheight, qvCameraIntPtr, 6},
+      {&TCamera::cls_r, qvCameraFloatPtr, 7},
+      {&TCamera::cls_g, qvCameraFloatPtr, 8},
+      {&TCamera::cls_b, qvCameraFloatPtr, 9},
+      {&TCamera::cls_color, qvCameraBytePtr, 10},
+      {&TCamera::cls_zbuffer, qvCameraBytePtr, 11},
+      {&TCamera::range_near, qvCameraFloatPtr, 12},
+      {&TCamera::range_far, qvCameraFloatPtr, 13},
+      {&TCamera::zoom, qvCameraFloatPtr, 14},
+      {&TCamera::proj_mode, qvCameraIntPtr, 15},
+      {&TCamera::fog_mode, qvCameraIntPtr, 16},
+      {&TCamera::fog_r, qvCameraFloatPtr, 17},
+      {&TCamera::fog_g, qvCameraFloatPtr, 18},
+      {&TCamera::fog_b, qvCameraFloatPtr, 19},
+      {&TCamera::fog_range_near, qvCameraFloatPtr, 20},
+      {&TCamera::fog_range_far, qvCameraFloatPtr, 21},
+      {&TCamera::project_enabled, qvCameraIntPtr, 22},
+      {&TCamera::mod_mat, qvCameraFloatPtr, 23},
+      {&TCamera::proj_mat, qvCameraFloatPtr, 24},
+      {&TCamera::Viewport, qvCameraIntPtr, 25},
+      {&TCamera::frustum, qvCameraFloatPtr, 29},
+  };
+  return table;
+}
+
+Entity* Inst(const Ref<TEntity>& w) { return InstanceAs<Entity>(w); }
+
+}  // namespace
+
+TCamera::TCamera() { LogNew("TCamera"); }
+
+TCamera::~TCamera() { LogDel("TCamera"); }
+
+MirrorOf<TCamera>& TCamera::camera_list() {
+  static auto* m = new MirrorOf<TCamera>(kCameras);  // lives for the whole run
+  return *m;
+}
+
+void TCamera::InitGlobals() {
+  projected_x = qvGlobalFloatPtr(6, 26);
+  projected_y = qvGlobalFloatPtr(6, 27);
+  projected_z = qvGlobalFloatPtr(6, 28);
+}
+
+void TCamera::InitFields() {
+  if (camera() == nullptr) return;
+  TEntity::InitFields();
+  CameraMembers().Bind(*this, camera());
+  CopyList_(camera_list());
+}
+
+void TCamera::ReleaseFields() {
+  CameraMembers().Clear(*this);
+  TEntity::ReleaseFields();
+}
+
+void TCamera::DebugFields(int debug_subs, int debug_level) {
+  DumpWriter dump(debug_subs, debug_level);
+  dump.Header(" Camera instance: ", *this);
+  dump.Byte("cls_color", cls_color);
+  dump.Byte("cls_zbuffer", cls_zbuffer);
+  dump.Int("vx", vx);
+  dump.Int("vy", vy);
+  dump.Int("vwidth", vwidth);
+  dump.Int("vheight", vheight);
+  dump.Int("proj_mode", proj_mode);
+  dump.Int("fog_mode", fog_mode);
+  dump.Int("project_enabled", project_enabled);
+  dump.Address("Viewport", Viewport);
+  dump.IndexedLines("Viewport", Viewport, 4);
+  dump.Float("cls_r", cls_r);
+  dump.Float("cls_g", cls_g);
+  dump.Float("cls_b", cls_b);
+  dump.Float("range_near", range_near);
+  dump.Float("range_far", range_far);
+  dump.Float("zoom", zoom);
+  dump.Float("fog_r", fog_r);
+  dump.Float("fog_g", fog_g);
+  dump.Float("fog_b", fog_b);
+  dump.Float("fog_range_near", fog_range_near);
+  dump.Float("fog_range_far", fog_range_far);
+  dump.Address("mod_mat", mod_mat);
+  dump.Address("proj_mat", proj_mat);
+  dump.Address("frustum", frustum);
+  dump.End();
+  if (dump.ContinueToBase()) TEntity::DebugFields(dump.subs(), dump.level());
+}
+
+void TCamera::AddList_(WrapperList& list) {
+  TEntity::AddList_(list);
+  if (&list == &camera_list()) camera_list().AddNext();
+}
+
+void TCamera::CopyList_(WrapperList& list) {
+  if (&list == &camera_list())
+    camera_list().CopyAll();
+  else
+    TEntity::CopyList_(list);
+}
+
+void TCamera::FreeEntity() { TEntity::FreeEntity(); }
+
+void TCamera::FreeEntityList() {
+  const Ref<TEntity> keep = RefTo(this);
+  MirrorOf<TCamera>& cameras = camera_list();
+  cameras.cursor -= TakeOutWrappersOf(cameras, instance);
+  const Ref<TCamera>& in_use = TGlobal::camera_in_use();
+  if (in_use != nullptr && in_use->instance == instance) TGlobal::camera_in_use().reset();
+  TEntity::FreeEntityList();
+}
+
+Ref<TEntity> TCamera::CopyEntity(const Ref<TEntity>& new_parent) {
+  Entity* e = entity();
+  if (e == nullptr) return nullptr;
+  // The engine lists the copies of pickable entities (the receiver and
+  // its descendants) as pickable too: one single append for each.
+  const std::int32_t pickable_before = TPick::EngineSize();
+  Ref<TCamera> copy = CreateObject(qvCopyEntity(e, Inst(new_parent)));
+  TPick::AddListSince(pickable_before);
+  return copy;
+}
+
+void TCamera::Update() {
+  if (Camera* c = camera()) qvCameraUpdate(c);
+}
+
+Ref<TCamera> TCamera::CreateObject(Entity* address) { return NewWrapper<TCamera>(address); }
+
+void TCamera::CameraListAdd(WrapperList& list) {
+  Camera* c = camera();
+  if (c == nullptr || &list != &camera_list()) return;
+  qvGlobalCameraListAdd(1, c);
+  AddList_(list);
+}
+
+void TCamera::CameraListRemove(WrapperList& list) {
+  Camera* c = camera();
+  if (c == nullptr || &list != &camera_list()) return;
+  camera_list().RemoveWith(this, [&] { qvGlobalCameraListRemove(1, c); });
+}
+
+void TCamera::UpdateFog() {
+  if (camera() == nullptr) return;
+  if (TGlobal::fog_enabled != nullptr && *TGlobal::fog_enabled == 1) {
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, *fog_range_near);
+    glFogf(GL_FOG_END, *fog_range_far);
+    const GLfloat colour[4] = {*fog_r, *fog_g, *fog_b, 1.0f};
+    glFogfv(GL_FOG_COLOR, colour);
+  } else {
+    glDisable(GL_FOG);
+  }
+}
+
+Ref<TCamera> TCamera::CreateCamera(const Ref<TEntity>& parent) {
+  Ref<TCamera> cam = CreateObject(qvCreateCamera(Inst(parent)));
+  if (cam != nullptr) TGlobal::camera_in_use() = cam;
+  return cam;
+}
+
+void TCamera::CameraViewport(int x, int y, int width, int height) {
+  if (Camera* c = camera()) qvCameraViewport(c, x, y, width, height);
+}
+
+void TCamera::CameraClsColor(float red, float green, float blue) {
+  if (Camera* c = camera()) qvCameraClsColor(c, red, green, blue);
+}
+
+void TCamera::CameraClsMode(int clear_color, int clear_depth) {
+  if (Camera* c = camera()) qvCameraClsMode(c, clear_color, clear_depth);
+}
+
+void TCamera::CameraRange(float near_range, float far_range) {
+  if (Camera* c = camera()) qvCameraRange(c, near_range, far_range);
+}
+
+void TCamera::CameraZoom(float zoom_value) {
+  if (Camera* c = camera()) qvCameraZoom(c, zoom_value);
+}
+
+void TCamera::CameraProjMode(int mode) {
+  if (Camera* c = camera()) qvCameraProjMode(c, mode);
+}
+
+Ref<TEntity> TCamera::CameraPick(float x, float y) {
+  if (camera() == nullptr) return nullptr;
+  return TPick::CameraPick(RefTo(this), x, y);
+}
+
+void TCamera::CameraFogMode(int mode) {
+  if (Camera* c = camera()) qvCameraFogMode(c, mode);
+}
+
+void TCamera::CameraFogColor(float red, float green, float blue) {
+  if (Camera* c = camera()) qvCameraFogColor(c, red, green, blue);
+}
+
+void TCamera::CameraFogRange(float near_range, float far_range) {
+  if (Camera* c = camera()) qvCameraFogRange(c, near_range, far_range);
+}
+
+void TCamera::CameraProject(float x, float y, float z) {
+  if (Camera* c = camera()) qvCameraProject(c, x, y, z);
+}
+
+float TCamera::ProjectedX() { return qvProjectedX(); }
+
+float TCamera::ProjectedY() { return qvProjectedY(); }
+
+float TCamera::ProjectedZ() { return qvProjectedZ(); }
+
+int TCamera::EntityInView(const Ref<TEntity>& ent) {
+  Camera* c = camera();
+  return c != nullptr ? qvEntityInView(Inst(ent), c) : 0;
+}
+
+void TCamera::Render() {
+  if (Camera* c = camera()) qvCameraRender(c);
+}
+
+void TCamera::UpdateSprite(const Ref<TEntity>& sprite) {
+  if (Camera* c = camera()) qvCameraUpdateSprite(c, dynamic_cast<Sprite*>(Inst(sprite)));
+}
+
+void TCamera::AddTransformedSpriteToSurface(const Ref<TEntity>& sprite,
+                                            const Ref<Wrapper>& surface) {
+  Camera* c = camera();
+  if (c == nullptr) return;
+  Surface* s = surface != nullptr && surface->family() == &FamilyMap::Of("surf_map")
+                   ? static_cast<Surface*>(surface->Live())
+                   : nullptr;
+  qvCameraAddTransformedSpriteToSurface(c, dynamic_cast<Sprite*>(Inst(sprite)), s);
+}
+
+void TCamera::RenderListAdd(const Ref<TEntity>& mesh) {
+  if (Camera* c = camera()) qvCameraRenderListAdd(c, dynamic_cast<Mesh*>(Inst(mesh)));
+}
+
+void TCamera::ExtractFrustum() {
+  if (Camera* c = camera()) qvCameraExtractFrustum(c);
+}
+
+float TCamera::EntityInFrustum(const Ref<TEntity>& ent) {
+  Camera* c = camera();
+  return c != nullptr ? qvCameraEntityInFrustum(c, Inst(ent)) : 0.0f;
+}
+
+void TCamera::accPerspective(float fovy, float aspect, float near_range, float far_range,
+                             float pixdx, float pixdy, float eyedx, float eyedy, float focus) {
+  if (Camera* c = camera())
+    qvCameraAccPerspective(c, fovy, aspect, near_range, far_range, pixdx, pixdy, eyedx, eyedy,
+                           focus);
+}
+
+void TCamera::accFrustum(float left, float right, float bottom, float top, float near_range,
+                         float far_range, float pixdx, float pixdy, float eyedx, float eyedy,
+                         float focus) {
+  if (Camera* c = camera())
+    qvCameraAccFrustum(c, left, right, bottom, top, near_range, far_range, pixdx, pixdy, eyedx,
+                       eyedy, focus);
+}
+
+void TCamera::UpdateProjMatrix() {
+  if (Camera* c = camera()) qvCameraUpdateProjMatrix(c);
+}
+
+void TCamera::UpdateEntityRender(const Ref<TEntity>& ent, const Ref<TCamera>& cam) {
+  qvCameraUpdateEntityRender(Inst(ent), cam != nullptr ? cam->camera() : nullptr);
+}
+
+}  // namespace quarvel

@@ -1,0 +1,422 @@
+#include "wrapper/world/world.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+#include <string>
+
+#include "toolkit/runtime.h"
+#include "wrapper/special/batch_sprite.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/scene/camera.h"
+#include "wrapper/binding/debug_dump.h"
+#include "wrapper/scene/light.h"
+#include "wrapper/readers/loader_options.h"
+#include "wrapper/maths/matrix.h"
+#include "wrapper/scene/mesh.h"
+#include "wrapper/scene/pick.h"
+#include "wrapper/scene/pivot.h"
+#include "wrapper/material/shader.h"
+#include "wrapper/effects/shadow.h"
+#include "wrapper/special/terrain.h"
+#include "wrapper/material/texture.h"
+
+namespace quarvel {
+
+namespace {
+
+// The engine's collision statics (class 9): the flag that says the six
+// pivots exist, and the pivots themselves.
+constexpr int kCollisionClass = 9;
+constexpr int kPivotsMadeMember = 7;
+constexpr int kFirstPivotMember = 8;
+constexpr int kCollisionPivots = 6;
+
+bool EnginePivotsMade() {
+  const std::int32_t* made = qvGlobalIntPtr(kCollisionClass, kPivotsMadeMember);
+  return made != nullptr && *made != 0;
+}
+
+Entity* EnginePivot(int i) { return qvGlobalEntityObj(kCollisionClass, kFirstPivotMember + i); }
+
+// ---- Types whose globals and lists join as they are built -----------------------
+// The shadow, terrain and batch-sprite wrappers bind their globals here, in
+// this order, after the pick wrapper's and before the texture wrapper's.
+void InitShadowGlobals() { TShadowObject::InitGlobals(); }
+void InitTerrainGlobals() { TTerrain::InitGlobals(); }
+void InitBatchSpriteGlobals() { TBatchSprite::InitGlobals(); }
+// The shadow and terrain mirrors join CopyList here; answers whether the
+// list was one of them.
+bool CopyLaterList(WrapperList& list) {
+  if (&list == &TTerrain::terrain_list()) {
+    TTerrain::CopyList_(list);
+    return true;
+  }
+  if (&list != &TShadowObject::shadow_list()) return false;
+  TShadowObject::CopyList_(list);
+  return true;
+}
+
+template <class T>
+void Empty(MirrorOf<T>& mirror) {
+  mirror.Clear();
+  mirror.cursor = 0;
+}
+
+}  // namespace
+
+Ref<TPivot>& TGlobal::root_ent() {
+  static auto* w = new Ref<TPivot>();  // lives for the whole run
+  return *w;
+}
+
+Ref<TCamera>& TGlobal::camera_in_use() {
+  static auto* w = new Ref<TCamera>();
+  return *w;
+}
+
+Ref<TPivot>* collision_pivots() {
+  static auto* pivots = new Ref<TPivot>[kCollisionPivots]();
+  return pivots;
+}
+
+toolkit::GraphicsPtr& gfx_context() {
+  static auto* context = new toolkit::GraphicsPtr();
+  return *context;
+}
+
+Ref<TMatrix>& loader_matrix() {
+  static auto* m = new Ref<TMatrix>();
+  return *m;
+}
+
+int CopyGlobalList(WrapperList& list) {
+  TGlobal::CopyList(list);
+  return 0;
+}
+
+int MeshSurfaceListAdd(const Ref<TMesh>& mesh, const Ref<TSurface>& surf, int anim) {
+  if (mesh == nullptr) return 0;
+  mesh->MeshListAdd(anim == 0 ? mesh->surf_list : mesh->anim_surf_list, surf);
+  return 0;
+}
+
+// ---- Binding ----------------------------------------------------------------------
+
+void TGlobal::InitGlobals() {
+  width = qvGlobalIntPtr(21, 1);
+  height = qvGlobalIntPtr(21, 2);
+  Mode = qvGlobalIntPtr(21, 3);
+  depth = qvGlobalIntPtr(21, 4);
+  rate = qvGlobalIntPtr(21, 5);
+  vbo_enabled = qvGlobalIntPtr(21, 10);
+  vbo_min_tris = qvGlobalIntPtr(21, 11);
+  Shadows_enabled = qvGlobalIntPtr(21, 12);
+  fog_enabled = qvGlobalIntPtr(21, 14);
+  alpha_enable = qvGlobalIntPtr(21, 17);
+  blend_mode = qvGlobalIntPtr(21, 18);
+  fx1 = qvGlobalIntPtr(21, 19);
+  fx2 = qvGlobalIntPtr(21, 20);
+  ambient_red = qvGlobalFloatPtr(21, 6);
+  ambient_green = qvGlobalFloatPtr(21, 7);
+  ambient_blue = qvGlobalFloatPtr(21, 8);
+  anim_speed = qvGlobalFloatPtr(21, 13);
+
+  root_ent() = TPivot::CreateObject(qvGlobalEntityObj(21, 15));
+
+  TCamera::InitGlobals();
+  TEntity::InitGlobals();
+  TLight::InitGlobals();
+  TPick::InitGlobals();
+  InitShadowGlobals();
+  InitTerrainGlobals();
+  InitBatchSpriteGlobals();
+  TTexture::InitGlobals();
+
+  // The MD2 reader's axis matrix. Engine matrices made for the wrapper are
+  // never freed, so the one made at the first start is kept and set back to
+  // the identity at every later start.
+  if (loader_matrix() == nullptr || loader_matrix()->Live() == nullptr)
+    loader_matrix() = TMatrix::NewMatrix();
+  loader_matrix()->LoadIdentity();
+
+  SetLoaderMatrix("3ds", 1, 0, 0, 0, 1, 0, 0, 0, -1);
+  SetLoaderMatrix("b3d", 1, 0, 0, 0, 1, 0, 0, 0, 1);
+  SetLoaderMatrix("md2", 1, 0, 0, 0, 0, 1, 0, -1, 0);
+  TextureLoader("faces", 0, 1, 2, 3, 4, 5);
+  TextureLoader("frames", 0, 1, 2, 3, 4, 5);
+}
+
+void TGlobal::DebugGlobals(int debug_subs, int debug_level) {
+  DumpWriter dump(debug_subs, debug_level);
+  dump.Line(" Global: ");
+  dump.Int("width", width);
+  dump.Int("height", height);
+  dump.Int("Mode", Mode);
+  dump.Int("depth", depth);
+  dump.Int("rate", rate);
+  dump.Int("vbo_enabled", vbo_enabled);
+  dump.Int("vbo_min_tris", vbo_min_tris);
+  dump.Int("Shadows_enabled", Shadows_enabled);
+  dump.Int("fog_enabled", fog_enabled);
+  dump.Int("alpha_enable", alpha_enable);
+  dump.Int("blend_mode", blend_mode);
+  dump.Int("fx1", fx1);
+  dump.Int("fx2", fx2);
+  dump.Float("ambient_red", ambient_red);
+  dump.Float("ambient_green", ambient_green);
+  dump.Float("ambient_blue", ambient_blue);
+  dump.Float("anim_speed", anim_speed);
+  dump.Object("root_ent", root_ent().get());
+  dump.Object("camera_in_use", camera_in_use().get());
+  dump.Line(" ambient_shader: " + AddressText(InstanceOf(ambient_shader())));
+  dump.End();
+}
+
+void TGlobal::CopyList(WrapperList& list) {
+  if (&list == &TCamera::camera_list()) {
+    TCamera::CopyList_(list);
+  } else if (&list == &TEntity::entity_list() || &list == &TEntity::animate_list()) {
+    TEntity::CopyList_(list);
+  } else if (&list == &TLight::light_list()) {
+    TLight::CopyList_(list);
+  } else if (&list == &TPick::pick_list()) {
+    TPick::CopyList_(list);
+  } else if (&list == &TTexture::tex_list_loaded() || &list == &TTexture::tex_list()) {
+    TTexture::CopyList_(list);
+  } else {
+    CopyLaterList(list);
+  }
+}
+
+void TGlobal::CheckFramebufferStatus(unsigned target) {
+  // Without framebuffer objects there is no entry point to ask.
+  const GLenum status =
+      glCheckFramebufferStatusEXT != nullptr ? glCheckFramebufferStatusEXT(target) : 0;
+  const char* text = nullptr;
+  switch (status) {
+    case 0x8CD5: text = " FBO created"; break;
+    case 0x8CD6: text = " Incomplete attachment"; break;
+    case 0x8CD7: text = " Missing attachment"; break;
+    case 0x8CD9: text = " Incomplete dimensions"; break;
+    case 0x8CDA: text = " Incomplete formats"; break;
+    case 0x8CDB: text = " Incomplete draw buffer"; break;
+    case 0x8CDC: text = " Incomplete read buffer"; break;
+    case 0x8CDD: text = " Type is not supported"; break;
+    default: break;
+  }
+  toolkit::DebugLog(text != nullptr ? std::string(text)
+                                    : " FBO failed: " + toolkit::IntToString(status));
+}
+
+// ---- GL state ------------------------------------------------------------------------
+
+bool TGlobal::HasColorMatrix() {
+  const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (list == nullptr) return false;
+  // A whole name of the blank-separated list, not a prefix of a longer one.
+  static constexpr char kName[] = "GL_ARB_imaging";
+  const std::size_t n = sizeof(kName) - 1;
+  for (const char* p = std::strstr(list, kName); p != nullptr; p = std::strstr(p + n, kName)) {
+    const bool starts = p == list || p[-1] == ' ';
+    const bool ends = p[n] == '\0' || p[n] == ' ';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+void TGlobal::PushStateStacks() {
+  GLint mode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glPushAttrib(0xFFFFF);
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  if (HasColorMatrix()) {
+    glMatrixMode(GL_COLOR);
+    glPushMatrix();
+  }
+  glMatrixMode(static_cast<GLenum>(mode));
+}
+
+void TGlobal::PopStateStacks() {
+  glPopClientAttrib();
+  glPopAttrib();
+  // The matrix mode of the state just restored is kept.
+  GLint mode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_TEXTURE);
+  glPopMatrix();
+  if (HasColorMatrix()) {
+    glMatrixMode(GL_COLOR);
+    glPopMatrix();
+  }
+  glMatrixMode(static_cast<GLenum>(mode));
+}
+
+void TGlobal::GraphicsInit() {
+  PushStateStacks();
+
+  glDepthFunc(GL_LEQUAL);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glAlphaFunc(GL_GEQUAL, 0.5f);
+
+  glEnable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_FOG);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_SCISSOR_TEST);
+  glEnable(GL_NORMALIZE);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClearDepth(1.0);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_SCISSOR_TEST);
+  glEnable(GL_BLEND);
+
+  const GLfloat ambient[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0.0f);
+
+  // Every texture loaded from now on is filtered and mip-mapped.
+  qvTextureFilter("", 9);
+
+  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+}
+
+void TGlobal::EnableStates() {
+  glEnable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_FOG);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_SCISSOR_TEST);
+  glEnable(GL_NORMALIZE);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+}
+
+// ---- World commands ------------------------------------------------------------------
+
+void TGlobal::Wireframe(int enable) { qvWireframe(enable); }
+
+void TGlobal::AmbientLight(float red, float green, float blue) { qvAmbientLight(red, green, blue); }
+
+void TGlobal::ClearCollisions() { qvClearCollisions(); }
+
+void TGlobal::Collisions(int source_type, int destination_type, int method, int response) {
+  qvCollisions(source_type, destination_type, method, response);
+}
+
+void TGlobal::RenderWorld() { qvRenderWorld(); }
+
+void TGlobal::AntiAlias(int samples) { qvAntiAlias(samples); }
+
+void TGlobal::MSAntiAlias(int enable) { qvMSAntiAlias(enable); }
+
+void TGlobal::RenderCamera(const Ref<TCamera>& camera) {
+  qvRenderCamera(static_cast<Camera*>(InstanceAs<Entity>(camera)));
+}
+
+void TGlobal::UpdateEntityAnim(const Ref<TMesh>& mesh) {
+  qvUpdateEntityAnim(static_cast<Mesh*>(InstanceAs<Entity>(mesh)));
+}
+
+void TGlobal::UpdateWorld(float anim_speed_value) {
+  qvUpdateWorld(anim_speed_value);
+  // The engine makes its collision pivots during a world update; they are
+  // wrapped once it says they exist.
+  if (collision_pivots_wrapped != 0 || !EnginePivotsMade()) return;
+  collision_pivots_wrapped = 1;
+  for (int i = 0; i < kCollisionPivots; ++i)
+    collision_pivots()[i] = TPivot::CreateObject(EnginePivot(i));
+}
+
+void TGlobal::FreeCollisionPivots() {
+  if (collision_pivots_wrapped != 1) return;
+  collision_pivots_wrapped = 0;
+  for (int i = 0; i < kCollisionPivots; ++i) {
+    const Ref<TPivot> w = collision_pivots()[i];
+    if (w == nullptr || w->exists == 0) continue;
+    w->exists = 0;
+    w->FreeEntityList();
+  }
+  // Every wrapper of a pivot the engine is about to free (and of its
+  // matrices and brush) answers as freed from now on.
+  if (EnginePivotsMade()) {
+    for (int i = 0; i < kCollisionPivots; ++i) {
+      Entity* e = EnginePivot(i);
+      if (e == nullptr) continue;
+      MarkFreed(qvEntityMatrixObj(e, 4));
+      MarkFreed(qvEntityMatrixObj(e, 5));
+      MarkFreed(qvEntityBrushObj(e, 19));
+      MarkFreed(e);
+    }
+  }
+  qvFreeCollisionPivots();
+}
+
+void TGlobal::FreeAllEntities(int& count) {
+  const Ref<TPivot> root = root_ent();
+  const void* root_address = qvGlobalEntityObj(21, 15);
+  const auto is_root = [&](const TEntity* w) {
+    return w != nullptr &&
+           (w == root.get() || (root_address != nullptr && w->instance == root_address));
+  };
+  for (;;) {
+    int freed = 0;
+    // A copy: each free takes entities out of the list being walked.
+    for (const Ref<TEntity>& w : TEntity::entity_list().Snapshot()) {
+      if (w->exists == 0 || is_root(w.get())) continue;
+      const Ref<TEntity> p = w->parent.lock();
+      if (p != nullptr && !is_root(p.get())) continue;
+      w->FreeEntity();
+      ++freed;
+    }
+    --count;
+    // A pass that freed nothing leaves nothing for a later one to find.
+    if (count < 0 || freed == 0) break;
+  }
+}
+
+void TGlobal::ClearWorld(int entities, int brushes, int textures) {
+  if (entities != 0) {
+    FreeCollisionPivots();
+    int n = static_cast<int>(TEntity::entity_list().size());
+    FreeAllEntities(n);
+    Empty(TEntity::entity_list());
+    if (root_ent() != nullptr) Empty(root_ent()->child_list);
+    Empty(TEntity::animate_list());
+    Empty(TCamera::camera_list());
+    Empty(TPick::pick_list());
+    Empty(TLight::light_list());
+    ClearCollisions();
+  }
+  if (brushes != 0) {
+    for (const Ref<TBrush>& b : TBrush::brush_list().Snapshot())
+      if (b->exists != 0) b->FreeBrush();
+    Empty(TBrush::brush_list());
+  }
+  if (textures != 0) {
+    for (const Ref<TTexture>& t : TTexture::tex_list_loaded().Snapshot())
+      if (t->exists != 0) t->FreeTexture();
+    Empty(TTexture::tex_list_loaded());
+    Empty(TTexture::tex_list());
+  }
+}
+
+}  // namespace quarvel
