@@ -31,7 +31,7 @@
 #include "wrapper/special/batch_sprite.h"
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/camera.h"
-#include "wrapper/world/scene_inspector.h"
+#include "wrapper/commands/scene_inspector.h"
 #include "wrapper/scene/entity.h"
 #include "wrapper/world/world.h"
 #include "wrapper/scene/light.h"

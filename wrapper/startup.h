@@ -2,4 +2,4 @@
 // wrapper/commands.h, to start the engine and its graphics.
 #pragma once
 
-#include "wrapper/world/startup.h"
+#include "wrapper/commands/startup.h"

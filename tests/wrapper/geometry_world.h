@@ -12,7 +12,7 @@
 #include "wrapper/scene/animation_keys.h"
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/surface.h"
-#include "wrapper/material/texture_slots.h"
+#include "wrapper/scene/texture_slots.h"
 
 namespace geometry {
 

@@ -3,7 +3,7 @@
 #include "wrapper/scene/camera.h"
 #include "wrapper/binding/family_map.h"
 #include "wrapper/material/shader.h"
-#include "wrapper/material/texture_slots.h"
+#include "wrapper/scene/texture_slots.h"
 
 namespace quarvel {
 

@@ -11,7 +11,7 @@
 #include "wrapper/world/world.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/scene/surface.h"
-#include "wrapper/material/texture_slots.h"
+#include "wrapper/scene/texture_slots.h"
 
 namespace quarvel {
 

@@ -7,7 +7,7 @@
 #include "toolkit/graphics.h"
 #include "wrapper/scene/camera.h"
 #include "wrapper/world/world.h"
-#include "wrapper/world/hardware_info.h"
+#include "wrapper/gl/hardware_info.h"
 #include "wrapper/material/texture.h"
 
 namespace quarvel {

@@ -7,7 +7,7 @@
 #include "wrapper/binding/debug_dump.h"
 #include "wrapper/binding/member_table.h"
 #include "wrapper/scene/surface.h"
-#include "wrapper/material/texture_slots.h"
+#include "wrapper/scene/texture_slots.h"
 
 namespace quarvel {
 

@@ -25,7 +25,7 @@
 #include "wrapper/world/world.h"
 #include "wrapper/material/pixmap_loader.h"
 #include "wrapper/material/texture.h"
-#include "wrapper/material/texture_slots.h"
+#include "wrapper/scene/texture_slots.h"
 
 namespace {
 

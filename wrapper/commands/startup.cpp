@@ -1,4 +1,4 @@
-#include "wrapper/world/startup.h"
+#include "wrapper/commands/startup.h"
 
 #include <GL/glew.h>
 
@@ -16,9 +16,9 @@
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/camera.h"
 #include "wrapper/material/dds_module.h"
-#include "wrapper/world/scene_inspector.h"
+#include "wrapper/commands/scene_inspector.h"
 #include "wrapper/world/world.h"
-#include "wrapper/world/hardware_info.h"
+#include "wrapper/gl/hardware_info.h"
 #include "wrapper/scene/light.h"
 #include "wrapper/maths/matrix.h"
 #include "wrapper/readers/mesh_loader.h"

@@ -16,7 +16,7 @@
 #include "toolkit/graphics.h"
 #include "toolkit/runtime.h"
 #include "wrapper/world/world.h"
-#include "wrapper/world/hardware_info.h"
+#include "wrapper/gl/hardware_info.h"
 #include "wrapper/readers/loader_options.h"
 #include "wrapper/maths/matrix.h"
 #include "wrapper/scene/pivot.h"

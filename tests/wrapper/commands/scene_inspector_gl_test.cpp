@@ -15,7 +15,7 @@
 #include "toolkit/input.h"
 #include "toolkit/testing.h"
 #include "wrapper/commands.h"
-#include "wrapper/world/scene_inspector.h"
+#include "wrapper/commands/scene_inspector.h"
 #include "wrapper/startup.h"
 
 namespace {

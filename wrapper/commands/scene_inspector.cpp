@@ -1,4 +1,4 @@
-#include "wrapper/world/scene_inspector.h"
+#include "wrapper/commands/scene_inspector.h"
 
 #include <algorithm>
 #include <array>

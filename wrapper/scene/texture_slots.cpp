@@ -1,7 +1,7 @@
 // The texture side of brush slots: a slot binds the existing wrapper of its
 // texture (a texture or a material) or wraps it on demand as a TTexture, and
 // a slot's texture is freed the way the texture wrapper frees textures.
-#include "wrapper/material/texture_slots.h"
+#include "wrapper/scene/texture_slots.h"
 
 #include "wrapper/binding/family_map.h"
 #include "wrapper/material/texture.h"

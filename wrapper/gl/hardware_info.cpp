@@ -1,4 +1,4 @@
-#include "wrapper/world/hardware_info.h"
+#include "wrapper/gl/hardware_info.h"
 
 #include <GL/glew.h>
 
