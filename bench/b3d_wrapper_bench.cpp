@@ -15,8 +15,8 @@
 #include "tests/formats/b3d_writer.h"
 #include "wrapper/readers/b3d_reader.h"
 #include "wrapper/scene/brush.h"
-#include "wrapper/world/world.h"
 #include "wrapper/startup.h"
+#include "wrapper/world/world.h"
 
 namespace {
 

@@ -29,17 +29,16 @@
 
 #include "bench/wrapper_world.h"
 #include "engine/api/quarvel.h"
-#include "wrapper/special/action.h"
-#include "wrapper/special/batch_sprite.h"
+#include "wrapper/commands.h"
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/camera.h"
-#include "wrapper/commands.h"
-#include "wrapper/world/world.h"
 #include "wrapper/scene/light.h"
 #include "wrapper/scene/pick.h"
 #include "wrapper/scene/pivot.h"
-#include "wrapper/special/special_entities.h"
 #include "wrapper/scene/surface.h"
+#include "wrapper/special/action.h"
+#include "wrapper/special/batch_sprite.h"
+#include "wrapper/special/special_entities.h"
 #include "wrapper/special/terrain.h"
 
 namespace {

@@ -22,11 +22,11 @@
 #include "engine/geometry/mesh.h"
 
 #ifdef LB_HAVE_WRAPPER
-#include "wrapper/scene/brush.h"
-#include "wrapper/world/world.h"
 #include "wrapper/readers/3ds_anim_reader.h"
 #include "wrapper/readers/3ds_reader.h"
+#include "wrapper/scene/brush.h"
 #include "wrapper/startup.h"
+#include "wrapper/world/world.h"
 #endif
 
 #ifdef LB_HAVE_ASSIMP

@@ -11,15 +11,15 @@
 
 #include "bench/wrapper_world.h"
 #include "engine/api/quarvel.h"
+#include "wrapper/commands.h"
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/camera.h"
-#include "wrapper/commands.h"
-#include "wrapper/world/world.h"
 #include "wrapper/scene/light.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/scene/pick.h"
 #include "wrapper/scene/pivot.h"
 #include "wrapper/scene/surface.h"
+#include "wrapper/world/world.h"
 
 namespace {
 

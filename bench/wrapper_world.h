@@ -7,14 +7,14 @@
 #include <cstdint>
 
 #include "engine/api/quarvel.h"
-#include "wrapper/special/batch_sprite.h"
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/camera.h"
-#include "wrapper/world/world.h"
 #include "wrapper/scene/light.h"
 #include "wrapper/scene/pick.h"
 #include "wrapper/scene/surface.h"
+#include "wrapper/special/batch_sprite.h"
 #include "wrapper/special/terrain.h"
+#include "wrapper/world/world.h"
 
 namespace benchwrap {
 

@@ -13,46 +13,46 @@
 // - A command that asks for a value (a count, coordinate, name, object or
 //   pointer) returns the method's result; a command that acts returns 0.
 // - A Null receiver (or a freed one) is answered with 0, Null or "" and
-//   changes nothing (command_dispatch.h).
+//   changes nothing (commands/dispatch.h).
 // - Trailing arguments may be left out: they are 0, Null or "".
 // - A command keeps no state and logs nothing of its own.
 //
 // The commands are declared in three sets: the general commands, the
 // standard commands (alphabetical) and the extended commands (by feature);
-// the 2D overlay commands are declared in overlay.h, and the scene
-// inspector (TDebug) in debug.h.
+// the 2D overlay commands are declared in world/overlay.h, and the scene
+// inspector (TDebug) in commands/scene_inspector.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "wrapper/special/action.h"
-#include "wrapper/scene/animation_keys.h"
-#include "wrapper/special/batch_sprite.h"
-#include "wrapper/scene/brush.h"
-#include "wrapper/scene/camera.h"
 #include "wrapper/commands/scene_inspector.h"
-#include "wrapper/scene/entity.h"
-#include "wrapper/world/world.h"
-#include "wrapper/scene/light.h"
-#include "wrapper/readers/loader_options.h"
-#include "wrapper/maths/matrix.h"
-#include "wrapper/readers/mesh_loader.h"
-#include "wrapper/world/overlay.h"
-#include "wrapper/scene/mesh.h"
-#include "wrapper/special/physics.h"
-#include "wrapper/scene/pick.h"
-#include "wrapper/scene/pivot.h"
 #include "wrapper/effects/post_fx.h"
-#include "wrapper/maths/quaternion.h"
-#include "wrapper/material/shader.h"
 #include "wrapper/effects/shadow.h"
 #include "wrapper/effects/stencil.h"
-#include "wrapper/scene/sprite.h"
-#include "wrapper/scene/bone.h"
-#include "wrapper/scene/surface.h"
+#include "wrapper/material/shader.h"
 #include "wrapper/material/texture.h"
+#include "wrapper/maths/matrix.h"
+#include "wrapper/maths/quaternion.h"
 #include "wrapper/maths/vector.h"
+#include "wrapper/readers/loader_options.h"
+#include "wrapper/readers/mesh_loader.h"
+#include "wrapper/scene/animation_keys.h"
+#include "wrapper/scene/bone.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/scene/camera.h"
+#include "wrapper/scene/entity.h"
+#include "wrapper/scene/light.h"
+#include "wrapper/scene/mesh.h"
+#include "wrapper/scene/pick.h"
+#include "wrapper/scene/pivot.h"
+#include "wrapper/scene/sprite.h"
+#include "wrapper/scene/surface.h"
+#include "wrapper/special/action.h"
+#include "wrapper/special/batch_sprite.h"
+#include "wrapper/special/physics.h"
+#include "wrapper/world/overlay.h"
+#include "wrapper/world/world.h"
 // Terrains and special entities.
 #include "wrapper/special/special_entities.h"
 #include "wrapper/special/terrain.h"

@@ -11,6 +11,7 @@
 #include "tests/support/gl_harness.h"
 #include "tests/support/toolkit_canvas.h"
 #include "wrapper/commands.h"
+#include "wrapper/gl/gl_seam.h"
 #include "wrapper/startup.h"
 
 namespace gltest {
@@ -22,7 +23,7 @@ class CommandProgramTest : public ToolkitCanvasTest {
     quarvel::InitEngineModule();
   }
   void TearDown() override {
-    if (started_) quarvel::TGlobal::PopStateStacks();
+    if (started_) quarvel::gl_seam::PopStateStacks();
     quarvel::ClearWorld(1, 1, 1);
     glGetError();
     ToolkitCanvasTest::TearDown();

@@ -17,10 +17,10 @@
 
 #include "engine/api/quarvel.h"
 #include "wrapper/binding/debug_dump.h"
-#include "wrapper/maths/matrix.h"
 #include "wrapper/binding/member_table.h"
 #include "wrapper/binding/mirror.h"
 #include "wrapper/binding/pending_list.h"
+#include "wrapper/maths/matrix.h"
 
 namespace nodes {
 

@@ -10,10 +10,10 @@
 
 #include "engine/api/quarvel.h"
 #include "wrapper/scene/camera.h"
-#include "wrapper/world/world.h"
 #include "wrapper/scene/light.h"
 #include "wrapper/scene/pick.h"
 #include "wrapper/scene/pivot.h"
+#include "wrapper/world/world.h"
 
 namespace scene {
 

@@ -1,6 +1,6 @@
 // The weak per-address registry: every wrapper ever bound to an engine
 // address, whatever its family, until the wrapper dies. A free operation
-// reaches second wrappers of its object through it (MarkFreed, wrapper.h):
+// reaches second wrappers of its object through it (MarkFreed, binding/object.h):
 // the family map holds only the last wrapper made for an address, while the
 // application may still hold earlier ones.
 #pragma once

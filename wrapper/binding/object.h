@@ -10,7 +10,7 @@
 // ---------------------
 // 1. Derive from Wrapper (or from the family's base, e.g. TEntity) and, for
 //    the type that declares a family, from FamilyOps<T, EngineClass>
-//    (wrapping.h). Declare
+//    (wrap_forms.h). Declare
 //      using Engine = EngineClass;        // the family's engine type (Entity for every entity kind)
 //      static FamilyMap& Family();        // { static FamilyMap& m = FamilyMap::Of("surf_map"); return m; }
 //    FamilyOps gives CreateObject, GetObject, FreeObject and GetInstance;
@@ -24,7 +24,7 @@
 //    base's InitFields, then table.Bind(*this, engine), then fills object
 //    fields; ReleaseFields calls table.Clear(*this), drops object fields,
 //    then calls the base's; GetString / SetString forward to the table.
-// 3. Wrapping an engine address (wrapping.h), in the form each operation calls for:
+// 3. Wrapping an engine address (wrap_forms.h), in the form each operation calls for:
 //      NewWrapper<T>(p)       always a new wrapper, which replaces the map entry
 //                             (constructors: Create..., Load..., Copy..., New...);
 //      WrapperFor<T>(p)       the existing wrapper of kind T, else a new one

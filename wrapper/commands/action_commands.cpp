@@ -1,8 +1,8 @@
 // The extended commands of scripted actions, distance constraints and rigid
 // bodies.
 #include "engine/api/quarvel.h"
-#include "wrapper/commands/dispatch.h"
 #include "wrapper/commands.h"
+#include "wrapper/commands/dispatch.h"
 
 namespace quarvel {
 

@@ -1,8 +1,8 @@
 // The extended commands of animation, shaders and render effects.
 #include <string>
 
-#include "wrapper/commands/dispatch.h"
 #include "wrapper/commands.h"
+#include "wrapper/commands/dispatch.h"
 
 namespace quarvel {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "wrapper/commands/dispatch.h"
-#include "wrapper/commands.h"
 #include "wrapper/binding/debug_dump.h"
+#include "wrapper/commands.h"
+#include "wrapper/commands/dispatch.h"
 
 namespace quarvel {
 

@@ -2,8 +2,8 @@
 // collision and picking commands, in alphabetical order.
 #include <string>
 
-#include "wrapper/commands/dispatch.h"
 #include "wrapper/commands.h"
+#include "wrapper/commands/dispatch.h"
 
 namespace quarvel {
 

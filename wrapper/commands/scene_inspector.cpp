@@ -8,10 +8,10 @@
 
 #include "toolkit/input.h"
 #include "toolkit/runtime.h"
-#include "wrapper/scene/brush.h"
 #include "wrapper/commands.h"
-#include "wrapper/world/overlay.h"
 #include "wrapper/material/texture.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/world/overlay.h"
 
 namespace quarvel {
 

@@ -1,7 +1,5 @@
 #include "wrapper/commands/startup.h"
 
-#include <GL/glew.h>
-
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -10,26 +8,28 @@
 #include "toolkit/graphics.h"
 #include "toolkit/image_io.h"
 #include "toolkit/runtime.h"
-#include "wrapper/special/action.h"
+#include "wrapper/commands/scene_inspector.h"
+#include "wrapper/effects/shadow.h"
+#include "wrapper/gl/gl_seam.h"
+#include "wrapper/gl/hardware_info.h"
+#include "wrapper/material/dds_module.h"
+#include "wrapper/material/pixmap_loader.h"
+#include "wrapper/material/texture.h"
+#include "wrapper/maths/matrix.h"
+#include "wrapper/maths/quaternion.h"
+#include "wrapper/maths/vector.h"
+#include "wrapper/readers/loader_options.h"
+#include "wrapper/readers/mesh_loader.h"
 #include "wrapper/scene/animation_keys.h"
-#include "wrapper/special/batch_sprite.h"
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/camera.h"
-#include "wrapper/material/dds_module.h"
-#include "wrapper/commands/scene_inspector.h"
-#include "wrapper/world/world.h"
-#include "wrapper/gl/hardware_info.h"
 #include "wrapper/scene/light.h"
-#include "wrapper/maths/matrix.h"
-#include "wrapper/readers/mesh_loader.h"
 #include "wrapper/scene/pick.h"
-#include "wrapper/material/pixmap_loader.h"
-#include "wrapper/maths/quaternion.h"
-#include "wrapper/effects/shadow.h"
 #include "wrapper/scene/surface.h"
+#include "wrapper/special/action.h"
+#include "wrapper/special/batch_sprite.h"
 #include "wrapper/special/terrain.h"
-#include "wrapper/material/texture.h"
-#include "wrapper/maths/vector.h"
+#include "wrapper/world/world.h"
 
 namespace quarvel {
 
@@ -155,14 +155,11 @@ int StartEngineGraphics(int width, int height, int depth, int mode, int rate, in
     gfx_context() = std::move(context);
   }
 
-  glewExperimental = GL_TRUE;
-  const GLenum glew = glewInit();
-  if (glew != GLEW_OK) {
-    toolkit::DebugLog(std::string(" GLEW initialisation failed: ") +
-                      reinterpret_cast<const char*>(glewGetErrorString(glew)));
+  std::string glew_error;
+  if (!gl_seam::StartGLEW(glew_error)) {
+    toolkit::DebugLog(" GLEW initialisation failed: " + glew_error);
     return -1;
   }
-  glGetError();  // GLEW may leave an error behind
 
   TGlobal::GraphicsInit();
   qvStartEngineGraphics(width, height, depth, mode, rate);

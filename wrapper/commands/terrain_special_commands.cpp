@@ -2,8 +2,8 @@
 // and voxel sprites.
 #include <string>
 
-#include "wrapper/commands/dispatch.h"
 #include "wrapper/commands.h"
+#include "wrapper/commands/dispatch.h"
 
 namespace quarvel {
 

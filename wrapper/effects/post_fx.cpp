@@ -1,8 +1,8 @@
 #include "wrapper/effects/post_fx.h"
 
-#include "wrapper/scene/camera.h"
 #include "wrapper/binding/family_map.h"
 #include "wrapper/material/shader.h"
+#include "wrapper/scene/camera.h"
 #include "wrapper/scene/texture_slots.h"
 
 namespace quarvel {

@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "wrapper/binding/address_registry.h"
-#include "wrapper/scene/camera.h"
 #include "wrapper/binding/debug_dump.h"
 #include "wrapper/binding/family_map.h"
 #include "wrapper/binding/member_table.h"
+#include "wrapper/binding/mirror_registry.h"
+#include "wrapper/scene/camera.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/scene/surface.h"
 
@@ -65,7 +66,8 @@ FamilyMap& TShadowObject::Family() {
 }
 
 MirrorOf<TShadowObject>& TShadowObject::shadow_list() {
-  static auto* m = new MirrorOf<TShadowObject>(kShadowList);  // lives for the whole run
+  static auto* m =  // lives for the whole run
+      RegisterGlobalMirror(new MirrorOf<TShadowObject>(kShadowList), MirrorGroup::kOthers);
   return *m;
 }
 

@@ -1,9 +1,9 @@
 #include "wrapper/effects/stencil.h"
 
 #include "wrapper/binding/family_map.h"
-#include "wrapper/world/world.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/scene/pivot.h"
+#include "wrapper/scene/world_state.h"
 
 namespace quarvel {
 
@@ -41,7 +41,7 @@ int TStencil::StencilMesh(const Ref<TMesh>& mesh, int mode) {
   if (const Ref<TEntity> parent = mesh->parent.lock())
     parent->CopyList(parent->child_list);
   else if (MirrorOf<TEntity>* root = RootChildList())
-    TGlobal::root_ent()->CopyList(*root);
+    TWorldState::root_ent()->CopyList(*root);
   return 0;
 }
 

@@ -10,6 +10,9 @@
 
 namespace quarvel {
 
+// The leading number of the GL version text (0 until the engine starts).
+inline float gl_version = 0.0f;
+
 class THardwareInfo {
  public:
   THardwareInfo() = delete;

@@ -1,13 +1,12 @@
 #include "wrapper/material/dds_module.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <climits>
 
 #include "toolkit/runtime.h"
 #include "wrapper/binding/debug_dump.h"
 #include "wrapper/binding/family_map.h"
+#include "wrapper/gl/gl_seam.h"
 
 namespace quarvel {
 
@@ -25,8 +24,9 @@ Ref<TDDS> MadeSince(std::uint64_t before) {
 // What glGetTexImage reads a record's level 0 as: compressed formats come
 // back decompressed.
 int ReadFormat(int format) {
-  if (format == DDS::kFormatDXT1) return GL_RGB;
-  if (format == DDS::kFormatDXT3 || format == DDS::kFormatDXT5) return GL_RGBA;
+  if (format == DDS::kFormatDXT1) return static_cast<int>(gl_seam::kRGB);
+  if (format == DDS::kFormatDXT3 || format == DDS::kFormatDXT5)
+    return static_cast<int>(gl_seam::kRGBA);
   return format;
 }
 
@@ -39,12 +39,7 @@ long long CopyBytes(int w, int h, int format, int components) {
 
 // Reads level 0 of the bound 2D texture into packed rows of `pixels`.
 void ReadBack(int read_format, std::uint8_t* pixels) {
-  GLint pack = 4;
-  glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
-  // Rows of three-byte pixels are packed: GL must not pad them.
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, static_cast<GLenum>(read_format), GL_UNSIGNED_BYTE, pixels);
-  glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  gl_seam::ReadTexture2D(static_cast<unsigned>(read_format), pixels);
 }
 
 // The record of the DDS file behind url, read by this very call; logs and
@@ -179,16 +174,8 @@ int TDDS::IsCompressed() const {
 }
 
 void TDDS::ImageParameters(int image_flags) {
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  const bool mip = (image_flags & toolkit::MIPMAPPEDIMAGE) != 0;
-  if ((image_flags & toolkit::FILTEREDIMAGE) != 0) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-  } else {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
-  }
+  gl_seam::SetImageParameters((image_flags & toolkit::FILTEREDIMAGE) != 0,
+                              (image_flags & toolkit::MIPMAPPEDIMAGE) != 0);
 }
 
 void TDDS::TextureParameters(int texture_flags) { qvDDSTextureParameters(texture_flags); }
@@ -257,9 +244,7 @@ toolkit::ImagePtr LoadImageDDS(const std::string& url, int flags, int mask_red, 
                                                  mask_red, mask_green, mask_blue);
   if (image == nullptr) return nullptr;
   const int read_format = ReadFormat(*dds->format);
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
+  const unsigned name = gl_seam::NewTexture(gl_seam::kTexture2D);
   TDDS::ImageParameters(flags);
   dds->UploadTexture2D(flags & toolkit::MIPMAPPEDIMAGE);
   int* hand_off = toolkit::CompressedTextureHandOff();
@@ -268,7 +253,7 @@ toolkit::ImagePtr LoadImageDDS(const std::string& url, int flags, int mask_red, 
     hand_off[2] = static_cast<int>(name);
   } else {
     ReadBack(read_format, pixmap->Pixels());
-    glDeleteTextures(1, &name);
+    gl_seam::DeleteTexture(name);
   }
   image->frames[0] = pixmap;
   dds->FreeDDS();
@@ -297,12 +282,11 @@ toolkit::ImagePtr LoadAnimImageDDS(const std::string& url, int cell_width, int c
     const int col = n % cols, row = n / cols;
     toolkit::PixmapPtr cell = toolkit::CreatePixmap(cell_width, cell_height, pixmap->Format(), bpp);
     if (cell == nullptr) return nullptr;
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
+    const unsigned name = gl_seam::NewTexture(gl_seam::kTexture2D);
     TDDS::ImageParameters(flags);
     dds->UploadTextureSubImage2D(col * cell_width, row * cell_height, cell_width, cell_height,
-                                 scratch.data(), flags & toolkit::MIPMAPPEDIMAGE, GL_TEXTURE_2D, 0);
+                                 scratch.data(), flags & toolkit::MIPMAPPEDIMAGE,
+                                 static_cast<int>(gl_seam::kTexture2D), 0);
     if (hand_off[0] != 0) {
       if (CopyBytes(cell_width, cell_height, *dds->format, *dds->components) <=
           static_cast<long long>(cell->ByteSize()))
@@ -312,7 +296,7 @@ toolkit::ImagePtr LoadAnimImageDDS(const std::string& url, int cell_width, int c
       hand_off[2] = static_cast<int>(name);
     } else {
       ReadBack(read_format, cell->Pixels());
-      glDeleteTextures(1, &name);
+      gl_seam::DeleteTexture(name);
     }
     image->frames[static_cast<std::size_t>(n - first_cell)] = cell;
   }

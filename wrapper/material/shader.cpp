@@ -6,12 +6,12 @@
 
 #include "toolkit/runtime.h"
 #include "toolkit/stream.h"
-#include "wrapper/scene/entity.h"
 #include "wrapper/binding/family_map.h"
-#include "wrapper/world/world.h"
+#include "wrapper/scene/entity.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/scene/surface.h"
 #include "wrapper/scene/texture_slots.h"
+#include "wrapper/scene/world_state.h"
 
 namespace quarvel {
 
@@ -129,11 +129,6 @@ FamilyMap& TShader::Family() {
   return map;
 }
 
-Ref<TShader>& TGlobal::ambient_shader() {
-  static auto* w = new Ref<TShader>();  // lives for the whole run
-  return *w;
-}
-
 void TShader::InitFields() { exists = 1; }
 
 int TShader::FreeShader() {
@@ -143,7 +138,7 @@ int TShader::FreeShader() {
   const Ref<Wrapper> keep = shared_from_this();
   // The engine forgets its ambient shader when that shader goes; so does
   // the wrapper's global, whichever wrapper of the shader it holds.
-  if (InstanceOf(TGlobal::ambient_shader()) == s) TGlobal::ambient_shader().reset();
+  if (InstanceOf(TWorldState::ambient_shader()) == s) TWorldState::ambient_shader().reset();
   TShaderObject::ForgetStagesOf(s);
   qvFreeShader(s);
   MarkFreed(s);
@@ -317,7 +312,7 @@ int TShader::AmbientShader() {
   Shader* ambient = qvGlobalShaderObj(21, 9);
   Ref<TShader> w = GetObject(ambient);
   if (w == nullptr && ambient != nullptr) w = CreateObject(ambient);
-  TGlobal::ambient_shader() = std::move(w);
+  TWorldState::ambient_shader() = std::move(w);
   return 0;
 }
 

@@ -14,7 +14,7 @@
 // stage's wrapper is marked freed at once. A freed wrapper of either kind
 // does nothing and answers 0 or Null.
 //
-// Ownership: shaderobj_map and shader_map hold the wrappers; TGlobal's
+// Ownership: shaderobj_map and shader_map hold the wrappers; TWorldState's
 // ambient_shader holds the ambient shader's. The engine keeps the addresses
 // handed to UseFloat ... UseInteger4 and reads them at every draw: they must
 // stay valid while the shader is in use.
@@ -135,7 +135,7 @@ class TShader : public Wrapper, public FamilyOps<TShader, Shader> {
   int UseMatrix(const std::string& name, int mode);
   // A 3D material (a tex_map wrapper) in sampler slot `slot`.
   int ShaderMaterial(const Ref<Wrapper>& material, const std::string& sampler, int slot);
-  // Makes this the engine's ambient shader; TGlobal's ambient_shader then
+  // Makes this the engine's ambient shader; TWorldState's ambient_shader then
   // holds the wrapper of the engine's ambient shader.
   int AmbientShader();
   int UseEntity(const std::string& name, const Ref<TEntity>& entity, int mode);

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "wrapper/binding/address_registry.h"
+#include "wrapper/binding/debug_dump.h"
+#include "wrapper/binding/member_table.h"
+#include "wrapper/binding/mirror_registry.h"
+#include "wrapper/gl/hardware_info.h"
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/camera.h"
-#include "wrapper/binding/debug_dump.h"
-#include "wrapper/world/world.h"
-#include "wrapper/binding/member_table.h"
 #include "wrapper/scene/texture_slots.h"
 
 namespace quarvel {
@@ -68,6 +69,21 @@ void RemoveLost(MirrorOf<TTexture>& mirror, TTexture& self, Texture* t, std::int
   if (mirror.cursor < 0) mirror.cursor = 0;
 }
 
+// Brush slots (scene/texture_slots.h) wrap an unwrapped engine texture as
+// a TTexture and free a TTexture slot with FreeTexture. The hooks are set
+// before main: a program that can hold texture wrappers links this file.
+Ref<Wrapper> WrapSlotTexture(Texture* texture) { return TTexture::CreateObject(texture); }
+
+bool FreeTextureOfSlot(const Ref<Wrapper>& texture) {
+  const auto t = std::dynamic_pointer_cast<TTexture>(texture);
+  if (t == nullptr) return false;
+  t->FreeTexture();
+  return true;
+}
+
+[[maybe_unused]] const bool slot_hooks_set =
+    (SetTextureSlotHooks({&WrapSlotTexture, &FreeTextureOfSlot}), true);
+
 }  // namespace
 
 // ---- Construction ---------------------------------------------------------------------
@@ -79,12 +95,16 @@ TTexture::~TTexture() { LogDel("TTexture"); }
 FamilyMap& TTexture::Family() { return TextureFamily(); }
 
 MirrorOf<TTexture>& TTexture::tex_list_loaded() {
-  static auto* m = new MirrorOf<TTexture>(TextureCollection<kCacheList>());  // lives for the whole run
+  static auto* m =  // lives for the whole run
+      RegisterGlobalMirror(new MirrorOf<TTexture>(TextureCollection<kCacheList>()),
+                           MirrorGroup::kOthers);
   return *m;
 }
 
 MirrorOf<TTexture>& TTexture::tex_list() {
-  static auto* m = new MirrorOf<TTexture>(TextureCollection<kHandleList>());
+  static auto* m =
+      RegisterGlobalMirror(new MirrorOf<TTexture>(TextureCollection<kHandleList>()),
+                           MirrorGroup::kOthers);
   return *m;
 }
 

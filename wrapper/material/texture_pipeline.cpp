@@ -1,8 +1,6 @@
 // The wrapper's texture pipeline: finding the file, the reuse cache, the
 // decode through the pixmap-loader chain, alpha and mask, strips, cube maps,
 // the uploads, and Copy. Also the image helpers.
-#include <GL/glew.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +9,10 @@
 #include "toolkit/paths.h"
 #include "toolkit/runtime.h"
 #include "toolkit/stream.h"
+#include "wrapper/gl/gl_seam.h"
 #include "wrapper/material/dds_module.h"
-#include "wrapper/world/world.h"
 #include "wrapper/material/texture.h"
+#include "wrapper/material/texture_loading.h"
 
 namespace quarvel {
 
@@ -30,24 +29,15 @@ std::string NameOf(const TTexture::Source& source) {
 }
 
 bool IsCubeFace(int target) {
-  return target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+  return target >= static_cast<int>(gl_seam::kCubeMapPositiveX) &&
+         target <= static_cast<int>(gl_seam::kCubeMapNegativeZ);
 }
 
-// Plain rows for the uploads below: no row length, no skips, 4-byte alignment
-// (every row the pipeline uploads is whole RGBA pixels).
-void PlainUnpack() {
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-}
+// Plain rows for the uploads below (every row the pipeline uploads is whole
+// RGBA pixels).
+void PlainUnpack() { gl_seam::PlainUnpack(); }
 
-GLuint NewName(GLenum target) {
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(target, name);
-  return name;
-}
+unsigned NewName(unsigned target) { return gl_seam::NewTexture(target); }
 
 }  // namespace
 
@@ -159,8 +149,9 @@ class TextureLoad {
     TTexture& t = *tex_;
     const toolkit::Pixmap& pixmap = *t.pixmap;
     if (dds_ != nullptr) {
-      const bool cube = dds_->target != nullptr && *dds_->target == GL_TEXTURE_CUBE_MAP;
-      *t.texture = NewName(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
+      const bool cube = dds_->target != nullptr &&
+                        *dds_->target == static_cast<int>(gl_seam::kTextureCubeMap);
+      *t.texture = NewName(cube ? gl_seam::kTextureCubeMap : gl_seam::kTexture2D);
       TDDS::TextureParameters(*t.flags);
       if (cube) {
         dds_->UploadTextureCubeMap();
@@ -169,10 +160,10 @@ class TextureLoad {
         dds_->UploadTexture2D(*t.flags & kFlagMip);
       }
     } else {
-      *t.texture = NewName(GL_TEXTURE_2D);
+      *t.texture = NewName(gl_seam::kTexture2D);
       PlainUnpack();
-      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, pixmap.Width(), pixmap.Height(), GL_RGBA,
-                        GL_UNSIGNED_BYTE, pixmap.Pixels());
+      gl_seam::UploadMipmapped(gl_seam::kTexture2D, pixmap.Width(), pixmap.Height(),
+                               pixmap.Pixels());
     }
     t.gltex = t.texture;
     *t.width = pixmap.Width();
@@ -199,15 +190,15 @@ class TextureLoad {
     int x = first % cols, y = first / cols;
     PlainUnpack();
     for (int i = 0; i < count; ++i) {
-      const GLuint name = NewName(GL_TEXTURE_2D);
+      const unsigned name = NewName(gl_seam::kTexture2D);
       if (dds_ != nullptr) {
         TDDS::TextureParameters(*t.flags);
         dds_->UploadTextureSubImage2D(x * fw, y * fh, fw, fh, cell->Pixels(), *t.flags & kFlagMip,
-                                      GL_TEXTURE_2D, 0);
+                                      gl_seam::kTexture2D, 0);
       } else {
         qvCopyPixelRect(pixmap.Pixels(), pixmap.Width(), pixmap.Height(), x * fw, y * fh,
                         cell->Pixels(), fw, fh, 4, 0);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, cell->Pixels());
+        gl_seam::UploadMipmapped(gl_seam::kTexture2D, fw, fh, cell->Pixels());
       }
       names[i] = name;
       if (++x == cols) {
@@ -226,7 +217,7 @@ class TextureLoad {
     TTexture& t = *tex_;
     const toolkit::Pixmap& pixmap = *t.pixmap;
     if (dds_ != nullptr && (fw <= 0 || fh <= 0) && dds_->target != nullptr &&
-        *dds_->target == GL_TEXTURE_CUBE_MAP) {
+        *dds_->target == static_cast<int>(gl_seam::kTextureCubeMap)) {
       // A DDS cube map asked for without a face size brings its own faces.
       UploadSingle();
       *t.no_frames = 1;
@@ -241,7 +232,7 @@ class TextureLoad {
         return RefuseFramesResult();
     toolkit::PixmapPtr cell = toolkit::CreatePixmap(fw, fh, toolkit::PF_RGBA8888, 4);
     if (cell == nullptr) return RefuseFramesResult();
-    const GLuint name = NewName(GL_TEXTURE_CUBE_MAP);
+    const unsigned name = NewName(gl_seam::kTextureCubeMap);
     PlainUnpack();
     for (int i = 0; i < 6; ++i) {
       const int n = cube_frames[i];
@@ -253,8 +244,7 @@ class TextureLoad {
       } else {
         qvCopyPixelRect(pixmap.Pixels(), pixmap.Width(), pixmap.Height(), x * fw, y * fh,
                         cell->Pixels(), fw, fh, 4, cube_flip);
-        gluBuild2DMipmaps(static_cast<GLenum>(cube_faces[i]), GL_RGBA, fw, fh, GL_RGBA,
-                          GL_UNSIGNED_BYTE, cell->Pixels());
+        gl_seam::UploadMipmapped(static_cast<unsigned>(cube_faces[i]), fw, fh, cell->Pixels());
       }
     }
     *t.texture = name;

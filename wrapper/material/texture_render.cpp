@@ -2,23 +2,22 @@
 // the texture through EXT framebuffer objects. The framebuffer object and
 // its depth renderbuffer are made once and kept in the engine texture's
 // render-target array (member 17), which the engine deletes with the texture.
-#include <GL/glew.h>
-
 #include "toolkit/graphics.h"
-#include "wrapper/scene/camera.h"
-#include "wrapper/world/world.h"
+#include "wrapper/gl/gl_seam.h"
 #include "wrapper/gl/hardware_info.h"
 #include "wrapper/material/texture.h"
+#include "wrapper/scene/camera.h"
+#include "wrapper/scene/world_state.h"
 
 namespace quarvel {
 
 namespace {
 
 // Face slots of cube_face: 0 -X, 1 +Z, 2 +X, 3 -Z, 4 -Y, 5 +Y.
-GLenum CubeFaceTarget(int face) {
-  static const GLenum kFaces[6] = {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
-                                   GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
-                                   GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y};
+unsigned CubeFaceTarget(int face) {
+  static const unsigned kFaces[6] = {gl_seam::kCubeMapNegativeX, gl_seam::kCubeMapPositiveZ,
+                                     gl_seam::kCubeMapPositiveX, gl_seam::kCubeMapNegativeZ,
+                                     gl_seam::kCubeMapNegativeY, gl_seam::kCubeMapPositiveY};
   return face >= 0 && face < 6 ? kFaces[face] : 0;
 }
 
@@ -41,7 +40,7 @@ std::uint32_t* TargetRecord(Texture* t) {
 // The camera renders, and its stencil shadows follow when they are on.
 void RenderCamera(const Ref<TCamera>& camera) {
   camera->Render();
-  if (TGlobal::Shadows_enabled != nullptr && *TGlobal::Shadows_enabled == 1)
+  if (TWorldState::Shadows_enabled != nullptr && *TWorldState::Shadows_enabled == 1)
     qvShadowObjectUpdate(camera->camera());
 }
 
@@ -50,83 +49,51 @@ void RenderCamera(const Ref<TCamera>& camera) {
 void TTexture::CameraToTexEXT(const Ref<TCamera>& camera, int /*frame*/) {
   Texture* t = bound();
   if (t == nullptr || camera == nullptr || camera->camera() == nullptr) return;
-  TGlobal::camera_in_use() = camera;
+  TWorldState::camera_in_use() = camera;
   const bool cube = (*flags & 128) != 0;
-  const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-  const GLuint name = *texture;
+  const unsigned target = cube ? gl_seam::kTextureCubeMap : gl_seam::kTexture2D;
+  const unsigned name = *texture;
   const int w = *width, h = *height;
-  glBindTexture(target, name);
+  gl_seam::BindTexture(target, name);
   if (framebuffer == nullptr || qvTextureArrayLength(t, 17) < 2 || framebuffer[1] == 0) {
     std::uint32_t* names = TargetRecord(t);
     if (names == nullptr) return;
-    if (names[0] == 0) glGenFramebuffersEXT(1, &names[0]);
-    glGenRenderbuffersEXT(1, &names[1]);
-    if (cube) {
-      for (GLenum face : {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
-                          GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
-                          GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y})
-        glTexImage2D(face, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    } else {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    }
+    if (names[0] == 0) names[0] = gl_seam::NewFramebuffer();
+    names[1] = gl_seam::NewRenderbuffer();
+    gl_seam::AllocateColorTexture(cube, w, h);
     framebuffer = names;
   }
-  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer[0]);
-  if (cube) {
-    if (const GLenum face = CubeFaceTarget(*cube_face))
-      glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, face, name, 0);
-  } else {
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, name, 0);
-  }
-  const bool packed = PackedDepthStencil();
-  glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, framebuffer[1]);
-  glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, packed ? GL_DEPTH24_STENCIL8_EXT : GL_DEPTH_COMPONENT,
-                           w, h);
-  glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                               framebuffer[1]);
-  if (packed)
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                 framebuffer[1]);
+  const unsigned attach_at = cube ? CubeFaceTarget(*cube_face) : gl_seam::kTexture2D;
+  gl_seam::AttachColorTarget(framebuffer[0], attach_at, name, framebuffer[1], w, h,
+                             PackedDepthStencil());
   RenderCamera(camera);
-  glBindTexture(target, name);
-  glGenerateMipmapEXT(target);
-  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-  glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+  gl_seam::FinishTarget(target, name, true);
 }
 
 void TTexture::DepthBufferToTexEXT(const Ref<TCamera>& camera, int /*frame*/) {
   Texture* t = bound();
   if (t == nullptr) return;
   const bool with_camera = camera != nullptr && camera->camera() != nullptr;
-  if (with_camera) TGlobal::camera_in_use() = camera;
-  const GLuint name = *texture;
+  if (with_camera) TWorldState::camera_in_use() = camera;
+  const unsigned name = *texture;
   const int w = *width, h = *height;
-  glBindTexture(GL_TEXTURE_2D, name);
+  gl_seam::BindTexture(gl_seam::kTexture2D, name);
   if (!with_camera) {
     const int screen_height =
-        TGlobal::height != nullptr ? *TGlobal::height : toolkit::GraphicsHeight();
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 0, screen_height - h, w, h, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, 1);
+        TWorldState::height != nullptr ? *TWorldState::height : toolkit::GraphicsHeight();
+    gl_seam::CopyDepthToTexture(screen_height, w, h);
     return;
   }
   if (framebuffer == nullptr) {
     std::uint32_t* names = TargetRecord(t);
     if (names == nullptr) return;
-    glGenFramebuffersEXT(1, &names[0]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_BYTE, nullptr);
+    names[0] = gl_seam::NewFramebuffer();
+    gl_seam::AllocateDepthTexture(w, h);
     framebuffer = names;
   }
-  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer[0]);
-  glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, name, 0);
-  // Depth only: the framebuffer object draws and reads no colour buffer
-  // (its own state, so the window's buffers are untouched).
-  glDrawBuffer(GL_NONE);
-  glReadBuffer(GL_NONE);
+  gl_seam::AttachDepthTarget(framebuffer[0], name);
   RenderCamera(camera);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glGenerateMipmapEXT(GL_TEXTURE_2D);
-  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  gl_seam::FinishTarget(gl_seam::kTexture2D, name, false);
 }
 
 }  // namespace quarvel

@@ -6,8 +6,8 @@
 
 #include "engine/api/quarvel.h"
 #include "wrapper/binding/member_table.h"
-#include "wrapper/maths/vector.h"
 #include "wrapper/binding/wrap_forms.h"
+#include "wrapper/maths/vector.h"
 
 namespace quarvel {
 

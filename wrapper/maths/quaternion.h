@@ -3,9 +3,9 @@
 #pragma once
 
 #include "engine/api/quarvel.h"
-#include "wrapper/maths/matrix.h"
 #include "wrapper/binding/member_table.h"
 #include "wrapper/binding/wrap_forms.h"
+#include "wrapper/maths/matrix.h"
 
 namespace quarvel {
 

@@ -6,7 +6,7 @@
 #include "engine/api/binding.h"
 #include "toolkit/paths.h"
 #include "toolkit/runtime.h"
-#include "wrapper/world/world.h"
+#include "wrapper/readers/loader_options.h"
 
 namespace quarvel {
 

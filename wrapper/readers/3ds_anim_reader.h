@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "toolkit/stream.h"
-#include "wrapper/scene/brush.h"
+#include "wrapper/material/texture.h"
+#include "wrapper/maths/matrix.h"
 #include "wrapper/readers/3ds_input.h"
 #include "wrapper/readers/3ds_reader.h"
-#include "wrapper/maths/matrix.h"
+#include "wrapper/scene/brush.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/scene/surface.h"
-#include "wrapper/material/texture.h"
 
 namespace quarvel {
 

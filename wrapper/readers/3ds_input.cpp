@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/api/binding.h"
-#include "wrapper/world/world.h"
+#include "wrapper/readers/loader_options.h"
 
 namespace quarvel::tds {
 

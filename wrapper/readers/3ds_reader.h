@@ -8,7 +8,7 @@
 // can be moved back through their object's matrix ("trans").
 //
 // TChunk, the chunk-header record, is shared with the keyframer reader
-// T3DS2 (tds_anim_reader.h).
+// T3DS2 (3ds_anim_reader.h).
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "toolkit/stream.h"
-#include "wrapper/scene/brush.h"
-#include "wrapper/readers/3ds_input.h"
+#include "wrapper/material/texture.h"
 #include "wrapper/maths/matrix.h"
+#include "wrapper/readers/3ds_input.h"
+#include "wrapper/scene/brush.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/scene/surface.h"
-#include "wrapper/material/texture.h"
 
 namespace quarvel {
 

@@ -8,13 +8,13 @@
 #include "engine/api/binding.h"
 #include "toolkit/paths.h"
 #include "toolkit/runtime.h"
+#include "wrapper/material/texture.h"
+#include "wrapper/maths/matrix.h"
+#include "wrapper/maths/quaternion.h"
+#include "wrapper/readers/loader_options.h"
 #include "wrapper/scene/animation_keys.h"
 #include "wrapper/scene/bone.h"
 #include "wrapper/scene/brush.h"
-#include "wrapper/world/world.h"
-#include "wrapper/maths/matrix.h"
-#include "wrapper/maths/quaternion.h"
-#include "wrapper/material/texture.h"
 
 namespace quarvel {
 

@@ -1,13 +1,17 @@
 #include "wrapper/readers/loader_options.h"
 
-#include <GL/glew.h>
-
 #include "engine/api/quarvel.h"
 #include "toolkit/runtime.h"
-#include "wrapper/world/world.h"
+#include "wrapper/gl/gl_seam.h"
+#include "wrapper/material/texture_loading.h"
 #include "wrapper/maths/matrix.h"
 
 namespace quarvel {
+
+Ref<TMatrix>& loader_matrix() {
+  static auto* m = new Ref<TMatrix>();  // lives for the whole run
+  return *m;
+}
 
 int SetLoaderMatrix(const std::string& format, float a0, float a1, float a2, float a3, float a4,
                     float a5, float a6, float a7, float a8) {
@@ -37,9 +41,9 @@ int TextureLoader(const std::string& keyword, int i1, int i2, int i3, int i4, in
   } else if (k == "face" || k == "faces") {
     qvTextureLoader(keyword.c_str(), i1, i2, i3, i4, i5, i6);
     static constexpr std::int32_t kTargets[6] = {
-        GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
-        GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
-        GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y};
+        gl_seam::kCubeMapNegativeX, gl_seam::kCubeMapPositiveZ,
+        gl_seam::kCubeMapPositiveX, gl_seam::kCubeMapNegativeZ,
+        gl_seam::kCubeMapPositiveY, gl_seam::kCubeMapNegativeY};
     bool refused = false;
     for (int i = 0; i < 6; ++i) {
       if (values[i] < 0 || values[i] >= kCubeSlots) {

@@ -1,10 +1,36 @@
 // The loader keyword commands: the axis matrix of the MD2 reader and the
 // cube-map strip layout that cube-map loading reads.
+//
+// The switches of the model readers live here too: the MeshLoader keywords
+// set them, the readers read them.
 #pragma once
 
 #include <string>
 
+#include "wrapper/binding/object.h"
+
 namespace quarvel {
+
+class TMatrix;
+
+// Trace switches of the model readers (MeshLoader "debug" / "nodebug").
+inline int log_3ds = 0;
+inline int log_b3d = 0;
+inline int log_md2 = 0;
+inline int log_spare = 0;
+// 1: only the wrapper's model readers answer; 0: all loaders; 2: only the engine's.
+inline int mesh_loader_mode = 1;
+inline int mesh_loader_flags = -1;
+// Texture flags the wrapper's 3DS readers load their maps with.
+inline int loader_texture_flags = 9;
+inline int loader_3ds_trans = 0;
+inline int loader_use_3ds2 = 0;
+// The MD2 vertex-normal table of the wrapper's MD2 reader: x, y and z of
+// normal numbers 0 to 161, filled by the wrapper module's start-up.
+constexpr int kMD2Normals = 162;
+inline float md2_normals[3 * kMD2Normals] = {};
+// The axis matrix of the MD2 reader (Null until InitGlobals).
+Ref<TMatrix>& loader_matrix();
 
 // format (any case, with or without a leading "."): "md2" makes the 3x3 part
 // of loader_matrix the rows (a0, a1, a2), (a3, a4, a5), (a6, a7, a8), with

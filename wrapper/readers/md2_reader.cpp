@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "toolkit/runtime.h"
-#include "wrapper/world/world.h"
 #include "wrapper/maths/matrix.h"
+#include "wrapper/readers/loader_options.h"
 
 namespace quarvel {
 

@@ -3,12 +3,12 @@
 #include "engine/api/quarvel.h"
 #include "toolkit/paths.h"
 #include "toolkit/runtime.h"
-#include "wrapper/readers/b3d_reader.h"
-#include "wrapper/world/world.h"
-#include "wrapper/readers/md2_reader.h"
+#include "wrapper/maths/matrix.h"
 #include "wrapper/readers/3ds_anim_reader.h"
 #include "wrapper/readers/3ds_reader.h"
-#include "wrapper/maths/matrix.h"
+#include "wrapper/readers/b3d_reader.h"
+#include "wrapper/readers/loader_options.h"
+#include "wrapper/readers/md2_reader.h"
 
 namespace quarvel {
 

@@ -1,10 +1,10 @@
 #include "wrapper/scene/camera.h"
 
-#include <GL/glew.h>
-
 #include "wrapper/binding/debug_dump.h"
-#include "wrapper/world/world.h"
+#include "wrapper/binding/mirror_registry.h"
+#include "wrapper/gl/gl_seam.h"
 #include "wrapper/scene/pick.h"
+#include "wrapper/scene/world_state.h"
 
 namespace quarvel {
 
@@ -56,7 +56,8 @@ TCamera::TCamera() { LogNew("TCamera"); }
 TCamera::~TCamera() { LogDel("TCamera"); }
 
 MirrorOf<TCamera>& TCamera::camera_list() {
-  static auto* m = new MirrorOf<TCamera>(kCameras);  // lives for the whole run
+  static auto* m =  // lives for the whole run
+      RegisterGlobalMirror(new MirrorOf<TCamera>(kCameras), MirrorGroup::kEntities);
   return *m;
 }
 
@@ -128,8 +129,8 @@ void TCamera::FreeEntityList() {
   const Ref<TEntity> keep = RefTo(this);
   MirrorOf<TCamera>& cameras = camera_list();
   cameras.cursor -= TakeOutWrappersOf(cameras, instance);
-  const Ref<TCamera>& in_use = TGlobal::camera_in_use();
-  if (in_use != nullptr && in_use->instance == instance) TGlobal::camera_in_use().reset();
+  const Ref<TCamera>& in_use = TWorldState::camera_in_use();
+  if (in_use != nullptr && in_use->instance == instance) TWorldState::camera_in_use().reset();
   TEntity::FreeEntityList();
 }
 
@@ -165,21 +166,16 @@ void TCamera::CameraListRemove(WrapperList& list) {
 
 void TCamera::UpdateFog() {
   if (camera() == nullptr) return;
-  if (TGlobal::fog_enabled != nullptr && *TGlobal::fog_enabled == 1) {
-    glEnable(GL_FOG);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    glFogf(GL_FOG_START, *fog_range_near);
-    glFogf(GL_FOG_END, *fog_range_far);
-    const GLfloat colour[4] = {*fog_r, *fog_g, *fog_b, 1.0f};
-    glFogfv(GL_FOG_COLOR, colour);
+  if (TWorldState::fog_enabled != nullptr && *TWorldState::fog_enabled == 1) {
+    gl_seam::SetLinearFog(*fog_range_near, *fog_range_far, *fog_r, *fog_g, *fog_b);
   } else {
-    glDisable(GL_FOG);
+    gl_seam::DisableFog();
   }
 }
 
 Ref<TCamera> TCamera::CreateCamera(const Ref<TEntity>& parent) {
   Ref<TCamera> cam = CreateObject(qvCreateCamera(Inst(parent)));
-  if (cam != nullptr) TGlobal::camera_in_use() = cam;
+  if (cam != nullptr) TWorldState::camera_in_use() = cam;
   return cam;
 }
 

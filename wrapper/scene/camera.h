@@ -67,7 +67,7 @@ class TCamera : public TEntity {
   // Sets the GL fog from this camera when the world's fog is on, else turns
   // GL fog off.
   void UpdateFog();
-  // A new engine camera, wrapped; it becomes TGlobal's camera_in_use.
+  // A new engine camera, wrapped; it becomes TWorldState's camera_in_use.
   static Ref<TCamera> CreateCamera(const Ref<TEntity>& parent);
   void CameraViewport(int x, int y, int width, int height);
   void CameraClsColor(float red, float green, float blue);

@@ -1,6 +1,6 @@
 // TEntity: binding, the list mirrors, freeing, parents, animation
 // bookkeeping, pick mode and the dump. The plain forwarders are in
-// entity_commands.cpp, the brush field in entity_brush.cpp.
+// entity_operations.cpp, the brush field in entity_brush.cpp.
 #include "wrapper/scene/entity.h"
 
 #include <functional>
@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "wrapper/binding/address_registry.h"
-#include "wrapper/scene/camera.h"
 #include "wrapper/binding/debug_dump.h"
-#include "wrapper/world/world.h"
+#include "wrapper/binding/mirror_registry.h"
+#include "wrapper/scene/camera.h"
 #include "wrapper/scene/light.h"
 #include "wrapper/scene/pick.h"
 #include "wrapper/scene/pivot.h"
-#include "wrapper/special/terrain.h"
+#include "wrapper/scene/world_state.h"
 
 namespace quarvel {
 
@@ -132,39 +132,6 @@ std::vector<Entity*> Subtree(Entity* top) {
   return out;
 }
 
-// The global mirrors that a free can shorten. The engine also frees the
-// entities below the freed one that have no wrapper, which were consumed by
-// a mirror's cursor without being listed; a mirror that had consumed its
-// whole engine collection before the free has consumed it all after it too.
-class GlobalCursors {
- public:
-  GlobalCursors() {
-    Note(TEntity::entity_list());
-    Note(TEntity::animate_list());
-    Note(TPick::pick_list());
-    Note(TCamera::camera_list());
-    Note(TLight::light_list());
-    Note(TTerrain::terrain_list());
-    if (MirrorOf<TEntity>* root = RootChildList()) Note(*root);
-  }
-  void Resync() const {
-    for (const Entry& e : entries_)
-      if (e.whole) *e.cursor = e.size();
-  }
-
- private:
-  struct Entry {
-    std::int32_t* cursor;
-    bool whole;
-    std::function<std::int32_t()> size;
-  };
-  template <class T>
-  void Note(MirrorOf<T>& m) {
-    entries_.push_back({&m.cursor, m.cursor == m.EngineSize(), [&m] { return m.EngineSize(); }});
-  }
-  std::vector<Entry> entries_;
-};
-
 }  // namespace
 
 int TEntity::TakeOutWrappersOf(WrapperList& mirror, const void* address) {
@@ -172,7 +139,7 @@ int TEntity::TakeOutWrappersOf(WrapperList& mirror, const void* address) {
 }
 
 MirrorOf<TEntity>* RootChildList() {
-  const Ref<TPivot>& root = TGlobal::root_ent();
+  const Ref<TPivot>& root = TWorldState::root_ent();
   return root != nullptr ? &root->child_list : nullptr;
 }
 
@@ -186,12 +153,14 @@ FamilyMap& TEntity::Family() {
 }
 
 MirrorOf<TEntity>& TEntity::entity_list() {
-  static auto* m = new MirrorOf<TEntity>(kGlobalEntities<12, 1>);  // lives for the whole run
+  static auto* m =  // lives for the whole run
+      RegisterGlobalMirror(new MirrorOf<TEntity>(kGlobalEntities<12, 1>), MirrorGroup::kEntities);
   return *m;
 }
 
 MirrorOf<TEntity>& TEntity::animate_list() {
-  static auto* m = new MirrorOf<TEntity>(kGlobalEntities<12, 26>);
+  static auto* m =
+      RegisterGlobalMirror(new MirrorOf<TEntity>(kGlobalEntities<12, 26>), MirrorGroup::kEntities);
   return *m;
 }
 
@@ -289,7 +258,7 @@ void TEntity::EntityListAdd(WrapperList& list, const Ref<TEntity>& obj) {
   if (&list == &child_list || (root != nullptr && &list == root)) {
     Entity* o = InstanceAs<Entity>(obj);
     if (o == nullptr) return;
-    qvEntityListAdd(&list == &child_list ? e : TGlobal::root_ent()->entity(), 2, o);
+    qvEntityListAdd(&list == &child_list ? e : TWorldState::root_ent()->entity(), 2, o);
     AddList(list);
   } else if (&list == &entity_list() || &list == &animate_list()) {
     qvGlobalEntityListAdd(&list == &entity_list() ? 1 : 26, e);
@@ -306,7 +275,7 @@ void TEntity::EntityListRemove(WrapperList& list, const Ref<TEntity>& obj) {
     if (o == nullptr) return;
     child_list.RemoveWith(obj.get(), [&] { qvEntityListRemove(e, 2, o); });
   } else if (root != nullptr && &list == root) {
-    Entity* root_entity = TGlobal::root_ent()->entity();
+    Entity* root_entity = TWorldState::root_ent()->entity();
     if (root_entity == nullptr) return;
     root->RemoveWith(this, [&] { qvEntityListRemove(root_entity, 2, e); });
   } else if (&list == &entity_list() || &list == &animate_list()) {
@@ -322,7 +291,9 @@ void TEntity::FreeEntity() {
   if (exists == 0 || e == nullptr) return;
   exists = 0;
   const Ref<TEntity> keep = RefTo(this);
-  const GlobalCursors cursors;
+  // The entity mirrors the free can shorten (mirror_registry.h).
+  MirrorCursors cursors(MirrorGroup::kEntities);
+  if (MirrorOf<TEntity>* root = RootChildList()) cursors.Note(*root);
   // The global list and the list the entity stands in lose it here first and
   // in the engine's free below: as one run of paired removals, so that they
   // stay in step for the next creation.
@@ -409,7 +380,7 @@ void TEntity::SetParent(const Ref<TEntity>& new_parent) {
     old->EntityListRemove(old->child_list, RefTo(this));
     parent.reset();
   } else if (MirrorOf<TEntity>* root = RootChildList()) {
-    TGlobal::root_ent()->EntityListRemove(*root, RefTo(this));
+    TWorldState::root_ent()->EntityListRemove(*root, RefTo(this));
   }
   AddParent(new_parent);
 }
@@ -423,7 +394,7 @@ void TEntity::AddParent(const Ref<TEntity>& new_parent) {
   if (p != nullptr)
     p->CopyList(p->child_list);
   else if (MirrorOf<TEntity>* root = RootChildList())
-    TGlobal::root_ent()->CopyList(*root);
+    TWorldState::root_ent()->CopyList(*root);
 }
 
 void TEntity::EntityParent(const Ref<TEntity>& new_parent, int global) {
@@ -435,7 +406,7 @@ void TEntity::EntityParent(const Ref<TEntity>& new_parent, int global) {
   parent = p;
   // Both child lists changed: their mirrors are built again, so that freeing
   // either parent releases the right wrappers.
-  const Ref<TPivot>& root = TGlobal::root_ent();
+  const Ref<TPivot>& root = TWorldState::root_ent();
   for (const Ref<TEntity>& side : {old, p}) {
     if (side != nullptr)
       side->CopyList(side->child_list);
@@ -514,7 +485,7 @@ void TEntity::EntityPickMode(int mode, int obscurer_flag) {
 void TEntity::ShowEntity() {
   Entity* e = entity();
   if (e == nullptr) return;
-  if (auto* cam = dynamic_cast<TCamera*>(this)) TGlobal::camera_in_use() = RefTo(cam);
+  if (auto* cam = dynamic_cast<TCamera*>(this)) TWorldState::camera_in_use() = RefTo(cam);
   qvShowEntity(e);
 }
 

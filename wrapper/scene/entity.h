@@ -12,7 +12,7 @@
 //
 // Ownership: an entity wrapper is held by entity_map, entity_list, its
 // parent's (or the root's) child_list, pending_list, while listed by
-// animate_list, pick_list, camera_list and light_list, by TGlobal's root_ent
+// animate_list, pick_list, camera_list and light_list, by TWorldState's root_ent
 // and camera_in_use, and by the application. It holds its children through
 // child_list, and mat, rotmat and brush; its parent only weakly.
 // FreeEntityList drops every one of these references for the entity and its
@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "engine/api/quarvel.h"
-#include "wrapper/maths/matrix.h"
 #include "wrapper/binding/member_table.h"
 #include "wrapper/binding/mirror.h"
 #include "wrapper/binding/pending_list.h"
 #include "wrapper/binding/wrap_forms.h"
+#include "wrapper/maths/matrix.h"
 
 namespace quarvel {
 
@@ -277,7 +277,7 @@ class TEntity : public Wrapper, public FamilyOps<TEntity, Entity> {
   static Ref<TEntity> Existing(Entity* e) { return ExistingWrapper<TEntity>(e); }
 };
 
-// The wrappers of the root entity's children: TGlobal's root_ent's
+// The wrappers of the root entity's children: TWorldState's root_ent's
 // child_list, or null while the root is not wrapped.
 MirrorOf<TEntity>* RootChildList();
 

@@ -1,8 +1,8 @@
 #include "wrapper/scene/light.h"
 
-#include <GL/glew.h>
-
 #include "wrapper/binding/debug_dump.h"
+#include "wrapper/binding/mirror_registry.h"
+#include "wrapper/gl/gl_seam.h"
 #include "wrapper/scene/pick.h"
 
 namespace quarvel {
@@ -44,7 +44,8 @@ TLight::TLight() { LogNew("TLight"); }
 TLight::~TLight() { LogDel("TLight"); }
 
 MirrorOf<TLight>& TLight::light_list() {
-  static auto* m = new MirrorOf<TLight>(kLights);  // lives for the whole run
+  static auto* m =  // lives for the whole run
+      RegisterGlobalMirror(new MirrorOf<TLight>(kLights), MirrorGroup::kEntities);
   return *m;
 }
 
@@ -134,14 +135,14 @@ void TLight::GetLightValues() {
   const int n = SavedLights();
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < kLightSaveArrays; ++k)
-      glGetLightfv(GL_LIGHT0 + static_cast<GLenum>(i), kLightSaveParams[k], light_save[k][i]);
+      gl_seam::GetLightParam(i, kLightSaveParams[k], light_save[k][i]);
 }
 
 void TLight::SetLightValues() {
   const int n = SavedLights();
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < kLightSaveArrays; ++k)
-      glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), kLightSaveParams[k], light_save[k][i]);
+      gl_seam::SetLightParam(i, kLightSaveParams[k], light_save[k][i]);
 }
 
 Ref<TLight> TLight::CreateLight(int type, const Ref<TEntity>& parent) {

@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "wrapper/binding/address_registry.h"
-#include "wrapper/scene/brush.h"
 #include "wrapper/binding/debug_dump.h"
+#include "wrapper/scene/brush.h"
 #include "wrapper/scene/pick.h"
 
 namespace quarvel {

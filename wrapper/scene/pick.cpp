@@ -1,6 +1,7 @@
 #include "wrapper/scene/pick.h"
 
 #include "wrapper/binding/debug_dump.h"
+#include "wrapper/binding/mirror_registry.h"
 #include "wrapper/scene/surface.h"
 
 namespace quarvel {
@@ -15,7 +16,8 @@ const EngineCollection kPickables = {
 }  // namespace
 
 MirrorOf<TEntity>& TPick::pick_list() {
-  static auto* m = new MirrorOf<TEntity>(kPickables);  // lives for the whole run
+  static auto* m =  // lives for the whole run
+      RegisterGlobalMirror(new MirrorOf<TEntity>(kPickables), MirrorGroup::kEntities);
   return *m;
 }
 

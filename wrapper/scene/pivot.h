@@ -1,5 +1,5 @@
 // TPivot: the wrapper of an engine Pivot, an entity with no members of its
-// own. The root entity's wrapper (TGlobal's root_ent) is a TPivot too.
+// own. The root entity's wrapper (TWorldState's root_ent) is a TPivot too.
 #pragma once
 
 #include "wrapper/scene/entity.h"

@@ -3,10 +3,10 @@
 // meshes' mirrors, are with the mesh wrapper (mesh_surfaces.cpp).
 #include "wrapper/scene/surface.h"
 
-#include "wrapper/scene/brush.h"
 #include "wrapper/binding/debug_dump.h"
 #include "wrapper/binding/dump_elements.h"
 #include "wrapper/binding/family_map.h"
+#include "wrapper/scene/brush.h"
 
 namespace quarvel {
 

@@ -1,12 +1,22 @@
 // The texture side of brush slots: a slot binds the existing wrapper of its
-// texture (a texture or a material) or wraps it on demand as a TTexture, and
-// a slot's texture is freed the way the texture wrapper frees textures.
+// texture (a texture or a material) or wraps it on demand through the texture
+// wrapper's hook, and a slot's texture is freed the way the texture wrapper
+// frees textures.
 #include "wrapper/scene/texture_slots.h"
 
 #include "wrapper/binding/family_map.h"
-#include "wrapper/material/texture.h"
 
 namespace quarvel {
+
+namespace {
+
+// Filled before main by the texture wrapper (constant-initialized here, so
+// the order of static initialization does not matter).
+constinit TextureSlotHooks slot_hooks{};
+
+}  // namespace
+
+void SetTextureSlotHooks(const TextureSlotHooks& hooks) { slot_hooks = hooks; }
 
 FamilyMap& TextureFamily() {
   static FamilyMap& map = FamilyMap::Of("tex_map");
@@ -26,14 +36,11 @@ Ref<Wrapper> ExistingTextureWrapper(Texture* texture) {
 Ref<Wrapper> TextureSlotWrapper(Texture* texture) {
   if (texture == nullptr) return nullptr;
   if (Ref<Wrapper> w = ExistingTextureWrapper(texture)) return w;
-  return TTexture::CreateObject(texture);
+  return slot_hooks.wrap != nullptr ? slot_hooks.wrap(texture) : nullptr;
 }
 
 void FreeSlotTexture(const Ref<Wrapper>& texture) {
-  if (auto t = std::dynamic_pointer_cast<TTexture>(texture)) {
-    t->FreeTexture();
-    return;
-  }
+  if (slot_hooks.free != nullptr && slot_hooks.free(texture)) return;
   if (Texture* t = TextureInstance(texture)) qvFreeTexture(t);
 }
 

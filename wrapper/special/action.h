@@ -18,9 +18,9 @@
 
 #include "engine/api/binding.h"
 #include "engine/api/quarvel.h"
-#include "wrapper/scene/entity.h"
 #include "wrapper/binding/mirror.h"
 #include "wrapper/binding/wrap_forms.h"
+#include "wrapper/scene/entity.h"
 
 namespace quarvel {
 

@@ -1,8 +1,8 @@
 #include "wrapper/special/batch_sprite.h"
 
-#include "wrapper/world/world.h"
-#include "wrapper/scene/pivot.h"
 #include "wrapper/material/texture.h"
+#include "wrapper/material/texture_loading.h"
+#include "wrapper/scene/pivot.h"
 
 namespace quarvel {
 

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "engine/api/quarvel.h"
-#include "wrapper/scene/entity.h"
 #include "wrapper/binding/object.h"
+#include "wrapper/scene/entity.h"
 
 namespace quarvel {
 

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "wrapper/scene/mesh.h"
 #include "wrapper/material/texture.h"
+#include "wrapper/scene/mesh.h"
 
 namespace quarvel {
 

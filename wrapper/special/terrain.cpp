@@ -1,11 +1,12 @@
 #include "wrapper/special/terrain.h"
 
-#include "wrapper/scene/camera.h"
 #include "wrapper/binding/debug_dump.h"
 #include "wrapper/binding/dump_elements.h"
+#include "wrapper/binding/mirror_registry.h"
+#include "wrapper/material/shader.h"
+#include "wrapper/scene/camera.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/scene/pick.h"
-#include "wrapper/material/shader.h"
 
 namespace quarvel {
 
@@ -40,7 +41,8 @@ TTerrain::TTerrain() { LogNew("TTerrain"); }
 TTerrain::~TTerrain() { LogDel("TTerrain"); }
 
 MirrorOf<TTerrain>& TTerrain::terrain_list() {
-  static auto* m = new MirrorOf<TTerrain>(kTerrainList);  // lives for the whole run
+  static auto* m =  // lives for the whole run
+      RegisterGlobalMirror(new MirrorOf<TTerrain>(kTerrainList), MirrorGroup::kEntities);
   return *m;
 }
 

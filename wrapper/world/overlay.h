@@ -10,6 +10,7 @@
 // errors, no crash).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace quarvel {
@@ -36,12 +37,15 @@ class TUtility {
   static float UpdateValue(float current, float target, float rate);
 };
 
+// The colour of DebugText.
+inline std::uint8_t debug_text_color[3] = {255, 255, 255};
+
 int Begin2D(int mode);
 int End2D(int mode);
 // Draws text with its top-left corner at pixel (x, y) in debug_text_color,
 // alpha-blended, with the toolkit's text drawing; 0.
 int DebugText(int x, int y, const std::string& text);
-// Stores the low byte of each value in debug_text_color (global.h); 0.
+// Stores the low byte of each value in debug_text_color; 0.
 int DebugTextColor(int red, int green, int blue);
 
 }  // namespace quarvel

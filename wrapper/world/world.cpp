@@ -1,25 +1,24 @@
 #include "wrapper/world/world.h"
 
-#include <GL/glew.h>
-
-#include <cstring>
 #include <string>
 
 #include "toolkit/runtime.h"
-#include "wrapper/special/batch_sprite.h"
+#include "wrapper/binding/debug_dump.h"
+#include "wrapper/binding/mirror_registry.h"
+#include "wrapper/effects/shadow.h"
+#include "wrapper/gl/gl_seam.h"
+#include "wrapper/material/shader.h"
+#include "wrapper/material/texture.h"
+#include "wrapper/maths/matrix.h"
+#include "wrapper/readers/loader_options.h"
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/camera.h"
-#include "wrapper/binding/debug_dump.h"
 #include "wrapper/scene/light.h"
-#include "wrapper/readers/loader_options.h"
-#include "wrapper/maths/matrix.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/scene/pick.h"
 #include "wrapper/scene/pivot.h"
-#include "wrapper/material/shader.h"
-#include "wrapper/effects/shadow.h"
+#include "wrapper/special/batch_sprite.h"
 #include "wrapper/special/terrain.h"
-#include "wrapper/material/texture.h"
 
 namespace quarvel {
 
@@ -45,18 +44,6 @@ Entity* EnginePivot(int i) { return qvGlobalEntityObj(kCollisionClass, kFirstPiv
 void InitShadowGlobals() { TShadowObject::InitGlobals(); }
 void InitTerrainGlobals() { TTerrain::InitGlobals(); }
 void InitBatchSpriteGlobals() { TBatchSprite::InitGlobals(); }
-// The shadow and terrain mirrors join CopyList here; answers whether the
-// list was one of them.
-bool CopyLaterList(WrapperList& list) {
-  if (&list == &TTerrain::terrain_list()) {
-    TTerrain::CopyList_(list);
-    return true;
-  }
-  if (&list != &TShadowObject::shadow_list()) return false;
-  TShadowObject::CopyList_(list);
-  return true;
-}
-
 template <class T>
 void Empty(MirrorOf<T>& mirror) {
   mirror.Clear();
@@ -64,16 +51,6 @@ void Empty(MirrorOf<T>& mirror) {
 }
 
 }  // namespace
-
-Ref<TPivot>& TGlobal::root_ent() {
-  static auto* w = new Ref<TPivot>();  // lives for the whole run
-  return *w;
-}
-
-Ref<TCamera>& TGlobal::camera_in_use() {
-  static auto* w = new Ref<TCamera>();
-  return *w;
-}
 
 Ref<TPivot>* collision_pivots() {
   static auto* pivots = new Ref<TPivot>[kCollisionPivots]();
@@ -83,11 +60,6 @@ Ref<TPivot>* collision_pivots() {
 toolkit::GraphicsPtr& gfx_context() {
   static auto* context = new toolkit::GraphicsPtr();
   return *context;
-}
-
-Ref<TMatrix>& loader_matrix() {
-  static auto* m = new Ref<TMatrix>();
-  return *m;
 }
 
 int CopyGlobalList(WrapperList& list) {
@@ -104,25 +76,7 @@ int MeshSurfaceListAdd(const Ref<TMesh>& mesh, const Ref<TSurface>& surf, int an
 // ---- Binding ----------------------------------------------------------------------
 
 void TGlobal::InitGlobals() {
-  width = qvGlobalIntPtr(21, 1);
-  height = qvGlobalIntPtr(21, 2);
-  Mode = qvGlobalIntPtr(21, 3);
-  depth = qvGlobalIntPtr(21, 4);
-  rate = qvGlobalIntPtr(21, 5);
-  vbo_enabled = qvGlobalIntPtr(21, 10);
-  vbo_min_tris = qvGlobalIntPtr(21, 11);
-  Shadows_enabled = qvGlobalIntPtr(21, 12);
-  fog_enabled = qvGlobalIntPtr(21, 14);
-  alpha_enable = qvGlobalIntPtr(21, 17);
-  blend_mode = qvGlobalIntPtr(21, 18);
-  fx1 = qvGlobalIntPtr(21, 19);
-  fx2 = qvGlobalIntPtr(21, 20);
-  ambient_red = qvGlobalFloatPtr(21, 6);
-  ambient_green = qvGlobalFloatPtr(21, 7);
-  ambient_blue = qvGlobalFloatPtr(21, 8);
-  anim_speed = qvGlobalFloatPtr(21, 13);
-
-  root_ent() = TPivot::CreateObject(qvGlobalEntityObj(21, 15));
+  BindStatics();
 
   TCamera::InitGlobals();
   TEntity::InitGlobals();
@@ -173,26 +127,10 @@ void TGlobal::DebugGlobals(int debug_subs, int debug_level) {
   dump.End();
 }
 
-void TGlobal::CopyList(WrapperList& list) {
-  if (&list == &TCamera::camera_list()) {
-    TCamera::CopyList_(list);
-  } else if (&list == &TEntity::entity_list() || &list == &TEntity::animate_list()) {
-    TEntity::CopyList_(list);
-  } else if (&list == &TLight::light_list()) {
-    TLight::CopyList_(list);
-  } else if (&list == &TPick::pick_list()) {
-    TPick::CopyList_(list);
-  } else if (&list == &TTexture::tex_list_loaded() || &list == &TTexture::tex_list()) {
-    TTexture::CopyList_(list);
-  } else {
-    CopyLaterList(list);
-  }
-}
+void TGlobal::CopyList(WrapperList& list) { CopyRegisteredMirror(list); }
 
 void TGlobal::CheckFramebufferStatus(unsigned target) {
-  // Without framebuffer objects there is no entry point to ask.
-  const GLenum status =
-      glCheckFramebufferStatusEXT != nullptr ? glCheckFramebufferStatusEXT(target) : 0;
+  const unsigned status = gl_seam::FramebufferStatus(target);
   const char* text = nullptr;
   switch (status) {
     case 0x8CD5: text = " FBO created"; break;
@@ -211,103 +149,13 @@ void TGlobal::CheckFramebufferStatus(unsigned target) {
 
 // ---- GL state ------------------------------------------------------------------------
 
-bool TGlobal::HasColorMatrix() {
-  const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (list == nullptr) return false;
-  // A whole name of the blank-separated list, not a prefix of a longer one.
-  static constexpr char kName[] = "GL_ARB_imaging";
-  const std::size_t n = sizeof(kName) - 1;
-  for (const char* p = std::strstr(list, kName); p != nullptr; p = std::strstr(p + n, kName)) {
-    const bool starts = p == list || p[-1] == ' ';
-    const bool ends = p[n] == '\0' || p[n] == ' ';
-    if (starts && ends) return true;
-  }
-  return false;
-}
-
-void TGlobal::PushStateStacks() {
-  GLint mode = GL_MODELVIEW;
-  glGetIntegerv(GL_MATRIX_MODE, &mode);
-  glPushAttrib(0xFFFFF);
-  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glMatrixMode(GL_TEXTURE);
-  glPushMatrix();
-  if (HasColorMatrix()) {
-    glMatrixMode(GL_COLOR);
-    glPushMatrix();
-  }
-  glMatrixMode(static_cast<GLenum>(mode));
-}
-
-void TGlobal::PopStateStacks() {
-  glPopClientAttrib();
-  glPopAttrib();
-  // The matrix mode of the state just restored is kept.
-  GLint mode = GL_MODELVIEW;
-  glGetIntegerv(GL_MATRIX_MODE, &mode);
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_TEXTURE);
-  glPopMatrix();
-  if (HasColorMatrix()) {
-    glMatrixMode(GL_COLOR);
-    glPopMatrix();
-  }
-  glMatrixMode(static_cast<GLenum>(mode));
-}
-
 void TGlobal::GraphicsInit() {
-  PushStateStacks();
-
-  glDepthFunc(GL_LEQUAL);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glAlphaFunc(GL_GEQUAL, 0.5f);
-
-  glEnable(GL_LIGHTING);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_FOG);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_SCISSOR_TEST);
-  glEnable(GL_NORMALIZE);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glClearDepth(1.0);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_SCISSOR_TEST);
-  glEnable(GL_BLEND);
-
-  const GLfloat ambient[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-  glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0.0f);
-
+  gl_seam::PushStateStacks();
+  // The engine's graphics start, which follows, sets the rest of the start
+  // state; the texture filter joins the engine's list here.
+  gl_seam::SetStartStateExtras();
   // Every texture loaded from now on is filtered and mip-mapped.
   qvTextureFilter("", 9);
-
-  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
-}
-
-void TGlobal::EnableStates() {
-  glEnable(GL_LIGHTING);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_FOG);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_SCISSOR_TEST);
-  glEnable(GL_NORMALIZE);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
 }
 
 // ---- World commands ------------------------------------------------------------------

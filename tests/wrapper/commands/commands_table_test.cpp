@@ -16,8 +16,8 @@
 
 #include "tests/support/gl_harness.h"
 #include "tests/wrapper/scene_world.h"
-#include "wrapper/commands.h"
 #include "wrapper/binding/debug_dump.h"
+#include "wrapper/commands.h"
 
 namespace {
 

@@ -15,12 +15,14 @@
 #include "tests/support/toolkit_canvas.h"
 #include "toolkit/graphics.h"
 #include "toolkit/runtime.h"
-#include "wrapper/world/world.h"
+#include "wrapper/gl/gl_seam.h"
 #include "wrapper/gl/hardware_info.h"
-#include "wrapper/readers/loader_options.h"
+#include "wrapper/material/texture_loading.h"
 #include "wrapper/maths/matrix.h"
+#include "wrapper/readers/loader_options.h"
 #include "wrapper/scene/pivot.h"
 #include "wrapper/startup.h"
+#include "wrapper/world/world.h"
 
 namespace {
 
@@ -270,7 +272,7 @@ class StartTest : public gltest::ToolkitCanvasTest {
   }
   void TearDown() override {
     // Every start pushed the 2D state once: take it off again.
-    for (int i = 0; i < pushed_; ++i) TGlobal::PopStateStacks();
+    for (int i = 0; i < pushed_; ++i) gl_seam::PopStateStacks();
     glGetError();
     gltest::ToolkitCanvasTest::TearDown();
   }
@@ -295,7 +297,7 @@ TEST_F(StartTest, OnTheCallersCanvasTheStartStateIsSetAboveTheSaved2DState) {
   EXPECT_EQ(Depth(GL_PROJECTION_STACK_DEPTH), 2);
   // Without a colour matrix stack nothing else lands on the texture stack.
   EXPECT_EQ(Depth(GL_TEXTURE_STACK_DEPTH), 2);
-  if (TGlobal::HasColorMatrix()) {
+  if (gl_seam::HasColorMatrix()) {
     EXPECT_EQ(Depth(GL_COLOR_MATRIX_STACK_DEPTH), 2);
   }
   for (GLenum cap : {GL_LIGHTING, GL_DEPTH_TEST, GL_FOG, GL_CULL_FACE, GL_SCISSOR_TEST, GL_NORMALIZE, GL_BLEND})
@@ -325,7 +327,7 @@ TEST_F(StartTest, OnTheCallersCanvasTheStartStateIsSetAboveTheSaved2DState) {
 
   // The saved state is the toolkit's 2D state: popping it gives back its
   // orthographic projection with the lighting off.
-  TGlobal::PopStateStacks();
+  gl_seam::PopStateStacks();
   --pushed_;
   EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));

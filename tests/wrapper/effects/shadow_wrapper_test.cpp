@@ -14,13 +14,13 @@
 #include "tests/support/gl_harness.h"
 #include "tests/wrapper/geometry_world.h"
 #include "tests/wrapper/scene_world.h"
-#include "wrapper/scene/camera.h"
 #include "wrapper/binding/debug_dump.h"
-#include "wrapper/world/world.h"
-#include "wrapper/scene/light.h"
-#include "wrapper/scene/mesh.h"
 #include "wrapper/effects/shadow.h"
 #include "wrapper/effects/stencil.h"
+#include "wrapper/scene/camera.h"
+#include "wrapper/scene/light.h"
+#include "wrapper/scene/mesh.h"
+#include "wrapper/world/world.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "tests/support/gl_harness.h"
 #include "tests/wrapper/geometry_world.h"
 #include "tests/wrapper/scene_world.h"
-#include "wrapper/scene/camera.h"
-#include "wrapper/world/world.h"
-#include "wrapper/material/shader.h"
 #include "wrapper/effects/post_fx.h"
 #include "wrapper/effects/stencil.h"
+#include "wrapper/material/shader.h"
+#include "wrapper/scene/camera.h"
 #include "wrapper/scene/surface.h"
+#include "wrapper/world/world.h"
 
 namespace {
 

@@ -19,13 +19,15 @@
 #include "toolkit/image_io.h"
 #include "toolkit/paths.h"
 #include "toolkit/runtime.h"
-#include "wrapper/scene/brush.h"
-#include "wrapper/scene/camera.h"
+#include "wrapper/gl/hardware_info.h"
 #include "wrapper/material/dds_module.h"
-#include "wrapper/world/world.h"
 #include "wrapper/material/pixmap_loader.h"
 #include "wrapper/material/texture.h"
+#include "wrapper/material/texture_loading.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/scene/camera.h"
 #include "wrapper/scene/texture_slots.h"
+#include "wrapper/world/world.h"
 
 namespace {
 

@@ -13,18 +13,17 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/mesh_world.h"
-#include "tests/wrapper/readers/reader_gl_fixture.h"
 #include "tests/wrapper/readers/3ds_writer.h"
+#include "tests/wrapper/readers/reader_gl_fixture.h"
 #include "tests/wrapper/texture_files.h"
 #include "toolkit/paths.h"
-#include "wrapper/scene/brush.h"
-#include "wrapper/world/world.h"
+#include "wrapper/material/pixmap_loader.h"
+#include "wrapper/material/texture.h"
 #include "wrapper/readers/3ds_anim_reader.h"
 #include "wrapper/readers/3ds_reader.h"
 #include "wrapper/readers/mesh_loader.h"
-#include "wrapper/material/pixmap_loader.h"
+#include "wrapper/scene/brush.h"
 #include "wrapper/startup.h"
-#include "wrapper/material/texture.h"
 
 namespace {
 

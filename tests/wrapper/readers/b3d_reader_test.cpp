@@ -15,10 +15,10 @@
 #include "tests/wrapper/readers/reader_fixture.h"
 #include "toolkit/paths.h"
 #include "wrapper/readers/b3d_reader.h"
+#include "wrapper/readers/loader_options.h"
+#include "wrapper/readers/mesh_loader.h"
 #include "wrapper/scene/animation_keys.h"
 #include "wrapper/scene/bone.h"
-#include "wrapper/world/world.h"
-#include "wrapper/readers/mesh_loader.h"
 #include "wrapper/startup.h"
 
 namespace {

@@ -18,13 +18,12 @@
 #include "tests/wrapper/texture_files.h"
 #include "toolkit/image_io.h"
 #include "toolkit/paths.h"
-#include "wrapper/readers/b3d_reader.h"
-#include "wrapper/scene/brush.h"
-#include "wrapper/world/world.h"
-#include "wrapper/readers/mesh_loader.h"
 #include "wrapper/material/pixmap_loader.h"
-#include "wrapper/startup.h"
 #include "wrapper/material/texture.h"
+#include "wrapper/readers/b3d_reader.h"
+#include "wrapper/readers/mesh_loader.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/startup.h"
 
 namespace {
 

@@ -23,7 +23,6 @@
 #include "tests/wrapper/mesh_world.h"
 #include "tests/wrapper/readers/reader_fixture.h"
 #include "toolkit/paths.h"
-#include "wrapper/world/world.h"
 #include "wrapper/readers/loader_options.h"
 #include "wrapper/readers/md2_reader.h"
 #include "wrapper/readers/mesh_loader.h"

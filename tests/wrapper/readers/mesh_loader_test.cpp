@@ -9,7 +9,7 @@
 
 #include "tests/wrapper/mesh_world.h"
 #include "toolkit/runtime.h"
-#include "wrapper/world/world.h"
+#include "wrapper/material/texture_loading.h"
 #include "wrapper/readers/loader_options.h"
 #include "wrapper/readers/mesh_loader.h"
 #include "wrapper/startup.h"

@@ -15,8 +15,8 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/wrapper/mesh_world.h"
 #include "toolkit/paths.h"
-#include "wrapper/scene/brush.h"
 #include "wrapper/readers/mesh_loader.h"
+#include "wrapper/scene/brush.h"
 #include "wrapper/startup.h"
 
 namespace meshes {

@@ -18,7 +18,7 @@
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/mesh_world.h"
 #include "tests/wrapper/texture_files.h"
-#include "wrapper/world/world.h"
+#include "wrapper/material/texture_loading.h"
 
 namespace meshes {
 

@@ -8,8 +8,8 @@
 
 #include "tests/wrapper/scene_world.h"
 #include "toolkit/runtime.h"
-#include "wrapper/scene/brush.h"
 #include "wrapper/binding/debug_dump.h"
+#include "wrapper/scene/brush.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tests/wrapper/mesh_world.h"
-#include "wrapper/scene/bone.h"
 #include "wrapper/binding/debug_dump.h"
+#include "wrapper/scene/bone.h"
 
 namespace {
 

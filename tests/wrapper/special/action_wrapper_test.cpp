@@ -15,8 +15,8 @@
 #include "engine/collision/rigid_body.h"
 #include "tests/wrapper/scene_world.h"
 #include "toolkit/runtime.h"
-#include "wrapper/commands.h"
 #include "wrapper/binding/debug_dump.h"
+#include "wrapper/commands.h"
 
 namespace {
 

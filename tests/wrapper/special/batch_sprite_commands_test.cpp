@@ -11,6 +11,7 @@
 #include "tests/support/toolkit_canvas.h"
 #include "tests/wrapper/texture_files.h"
 #include "wrapper/commands.h"
+#include "wrapper/gl/gl_seam.h"
 #include "wrapper/startup.h"
 
 namespace {
@@ -30,7 +31,7 @@ class BatchSpriteProgramTest : public gltest::ToolkitCanvasTest {
   }
   void TearDown() override {
     ClearWorld(1, 1, 1);
-    TGlobal::PopStateStacks();
+    gl_seam::PopStateStacks();
     std::filesystem::remove_all(dir_);
     gltest::ToolkitCanvasTest::TearDown();
   }

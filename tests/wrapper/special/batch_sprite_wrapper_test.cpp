@@ -15,10 +15,11 @@
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/mesh_world.h"
 #include "tests/wrapper/texture_files.h"
-#include "wrapper/special/batch_sprite.h"
-#include "wrapper/world/world.h"
 #include "wrapper/material/pixmap_loader.h"
 #include "wrapper/material/texture.h"
+#include "wrapper/material/texture_loading.h"
+#include "wrapper/special/batch_sprite.h"
+#include "wrapper/world/world.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "tests/support/toolkit_canvas.h"
 #include "wrapper/commands.h"
+#include "wrapper/gl/gl_seam.h"
 #include "wrapper/startup.h"
 
 namespace {
@@ -63,7 +64,7 @@ class SpecialProgramTest : public gltest::ToolkitCanvasTest {
     ASSERT_EQ(StartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 2, 60, -1, 1), 0);
   }
   void TearDown() override {
-    TGlobal::PopStateStacks();
+    gl_seam::PopStateStacks();
     gltest::ToolkitCanvasTest::TearDown();
   }
 };

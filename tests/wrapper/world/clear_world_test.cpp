@@ -11,12 +11,13 @@
 #include "tests/support/toolkit_canvas.h"
 #include "tests/wrapper/scene_world.h"
 #include "toolkit/runtime.h"
-#include "wrapper/scene/brush.h"
 #include "wrapper/binding/debug_dump.h"
+#include "wrapper/gl/gl_seam.h"
+#include "wrapper/material/texture.h"
+#include "wrapper/scene/brush.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/scene/surface.h"
 #include "wrapper/startup.h"
-#include "wrapper/material/texture.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class ClearWorldTest : public gltest::ToolkitCanvasTest {
   void TearDown() override {
     TGlobal::ClearWorld(1, 1, 0);
     scene::ResetWorld();
-    TGlobal::PopStateStacks();
+    gl_seam::PopStateStacks();
     gltest::ToolkitCanvasTest::TearDown();
   }
 

@@ -12,7 +12,9 @@
 #include "tests/support/gl_harness.h"
 #include "toolkit/draw2d.h"
 #include "wrapper/commands.h"
+#include "wrapper/gl/gl_seam.h"
 #include "wrapper/startup.h"
+#include "wrapper/world/overlay.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ GLint Get(GLenum name) {
 std::vector<GLint> StackDepths() {
   std::vector<GLint> d = {Get(GL_ATTRIB_STACK_DEPTH), Get(GL_CLIENT_ATTRIB_STACK_DEPTH),
                           Get(GL_MODELVIEW_STACK_DEPTH), Get(GL_PROJECTION_STACK_DEPTH)};
-  if (TGlobal::HasColorMatrix()) d.push_back(Get(GL_COLOR_MATRIX_STACK_DEPTH));
+  if (gl_seam::HasColorMatrix()) d.push_back(Get(GL_COLOR_MATRIX_STACK_DEPTH));
   const GLint active = Get(GL_ACTIVE_TEXTURE);
   for (GLint unit = 0; unit < Get(GL_MAX_TEXTURE_UNITS); ++unit) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));

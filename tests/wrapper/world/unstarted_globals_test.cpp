@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "toolkit/runtime.h"
-#include "wrapper/world/world.h"
+#include "wrapper/gl/hardware_info.h"
+#include "wrapper/material/texture_loading.h"
 #include "wrapper/maths/matrix.h"
+#include "wrapper/readers/loader_options.h"
+#include "wrapper/world/overlay.h"
+#include "wrapper/world/world.h"
 
 namespace {
 
