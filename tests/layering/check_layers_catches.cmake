@@ -1,7 +1,10 @@
 # Runs the layer check on a small tree with known crossings (fixture/) and
 # checks that it fails and names exactly those includes: the ones the map
 # allows there (same-rank folders, relative paths inside the engine, the DDS
-# module's exception) are not reported.
+# module's exception, a wrapper file including its own or a lower folder, the
+# command set including its entry header) are not reported. In the wrapper it
+# catches a folder with no rank, a file including a higher folder (by path,
+# relative path or the entry header) and a GL header outside wrapper/gl.
 cmake_minimum_required(VERSION 3.20)
 
 set(expected
@@ -11,8 +14,13 @@ set(expected
     "engine/physics/body.cpp:1"
     "engine/render/pass.h:4"
     "toolkit/window.h:2"
-    "wrapper/loaders/dds_module.cpp:2"
-    "wrapper/object.h:3")
+    "wrapper/binding/object.h:3"
+    "wrapper/loaders/md2.cpp:1"
+    "wrapper/material/dds_module.cpp:2"
+    "wrapper/material/texture.h:4"
+    "wrapper/scene/entity.h:3"
+    "wrapper/scene/entity.h:5"
+    "wrapper/scene/entity.h:6")
 
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -DROOT=${CMAKE_CURRENT_LIST_DIR}/fixture
