@@ -71,7 +71,7 @@ void RemoveLost(MirrorOf<TTexture>& mirror, TTexture& self, Texture* t, std::int
 
 // Brush slots (scene/texture_slots.h) wrap an unwrapped engine texture as
 // a TTexture and free a TTexture slot with FreeTexture. The hooks are set
-// before main: a program that can hold texture wrappers links this file.
+// before main (texture_slot_hooks_set below).
 Ref<Wrapper> WrapSlotTexture(Texture* texture) { return TTexture::CreateObject(texture); }
 
 bool FreeTextureOfSlot(const Ref<Wrapper>& texture) {
@@ -81,10 +81,16 @@ bool FreeTextureOfSlot(const Ref<Wrapper>& texture) {
   return true;
 }
 
-[[maybe_unused]] const bool slot_hooks_set =
-    (SetTextureSlotHooks({&WrapSlotTexture, &FreeTextureOfSlot}), true);
-
 }  // namespace
+
+// Every program that links the wrapper links this file through this name
+// (CMakeLists.txt asks the linker for it), so brush slots find the hooks set
+// even where the program names no texture wrapper itself.
+extern "C" {
+extern const bool quarvel_texture_slot_hooks_set;
+const bool quarvel_texture_slot_hooks_set =
+    (SetTextureSlotHooks({&WrapSlotTexture, &FreeTextureOfSlot}), true);
+}
 
 // ---- Construction ---------------------------------------------------------------------
 
