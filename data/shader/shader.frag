@@ -244,8 +244,8 @@ void main() {
       // Plain model: Lambert plus a Blinn-Phong highlight.
       vec3 h = HalfVector(l, v, n);
       float shininess = 2.0 / max(alpha * alpha, 1e-4) - 2.0;
-      float spec = pow(clamp(dot(n, h), 0.0, 1.0), max(shininess, 1.0)) * (shininess + 8.0) / (8.0 * PI);
-      brdf = albedo / PI + f0 * spec;
+      float highlight = pow(clamp(dot(n, h), 0.0, 1.0), max(shininess, 1.0)) * (shininess + 8.0) / (8.0 * PI);
+      brdf = albedo / PI + f0 * highlight;
     }
     lo += PI * brdf * radiance * ndotl;
   }

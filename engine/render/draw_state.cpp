@@ -119,4 +119,36 @@ void Forget() {
   MaterialChanged();
 }
 
+void SetFullBrightAmbient(bool full_bright) {
+  SetFullBright(full_bright);
+  GLfloat ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  if (!full_bright) {
+    ambient[0] = Global::ambient_red;
+    ambient[1] = Global::ambient_green;
+    ambient[2] = Global::ambient_blue;
+  }
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+}
+
+void BeginOrderedDepth(int order, bool writes) {
+  glDisable(GL_ALPHA_TEST);
+  if (order != 0) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+  } else {
+    glEnable(GL_DEPTH_TEST);
+    if (writes) glDepthMask(GL_TRUE);
+  }
+}
+
+void SetMultisample(bool on) {
+  if (on) {
+    glEnable(GL_MULTISAMPLE);
+  } else {
+    glDisable(GL_MULTISAMPLE);
+  }
+}
+
+void SetWireframe(bool on) { glPolygonMode(GL_FRONT, on ? GL_LINE : GL_FILL); }
+
 }  // namespace draw_state

@@ -46,4 +46,19 @@ void LightsUpdated();
 // context, or state changed behind the caches).
 void Forget();
 
+// Full-bright (SetFullBright) with the ambient light that goes with it:
+// white under full-bright, the world's ambient colour otherwise.
+void SetFullBrightAmbient(bool full_bright);
+
+// The depth state of an entity's draw by its render order, the alpha test
+// off: an entity with an order draws over everything without writing depth;
+// one without is depth-tested and, when `writes`, writes depth (otherwise the
+// writes stay as they are).
+void BeginOrderedDepth(int order, bool writes);
+
+// States that no cache follows, set for the flat layer's commands:
+// multisampling, and front faces drawn as lines (wireframe) or filled.
+void SetMultisample(bool on);
+void SetWireframe(bool on);
+
 }  // namespace draw_state

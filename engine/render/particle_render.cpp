@@ -15,10 +15,25 @@
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
 #include "engine/render/draw_state.h"
-#include "engine/material/texture_params.h"
-#include "engine/render/fixed_tex_env.h"
+#include "engine/render/texture_layer.h"
 #include "engine/special/particle_batch.h"
 
+namespace {
+
+// The layer of the point sprites, on unit 0: the texture as it is sampled
+// already, coordinates from the sprites, the combine modes 0-5; the alpha test
+// only switched on (for a masked texture).
+TextureLayer SpriteLayer() {
+  TextureLayer layer;
+  layer.unit.sampling = false;
+  layer.unit.basic_combine = true;
+  layer.unit.alpha_test_off = false;
+  layer.gen = LayerCoordGen::kNone;
+  layer.matrix = false;
+  return layer;
+}
+
+}  // namespace
 
 void ParticleBatch::Render() {
   MarkDrawn();
@@ -57,15 +72,10 @@ void ParticleBatch::Render() {
     const Camera* cam = Global::camera_in_use;
     const std::int64_t vheight = cam != nullptr ? cam->vheight : Global::height;
     glPointSize(static_cast<float>(static_cast<std::int64_t>(tex->width) * vheight) * 0.5f);
-    glActiveTexture(GL_TEXTURE0);
-    glClientActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    if ((tex->flags & TEX_MASKED) != 0) glEnable(GL_ALPHA_TEST);
-    SetBasicCombineMode(tex->blend);
-    glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
     GLuint name = static_cast<GLuint>(brush.cache_frame[0]);
     if (name == 0) name = tex->EnsureGLName();
-    glBindTexture(GL_TEXTURE_2D, name);
+    SetUpTextureLayer(*tex, name, SpriteLayer(), LayerGen());
+    glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
   } else {
     // No texture to size and paint them: plain points of one pixel.
     const GLfloat none[3] = {1.0f, 0.0f, 0.0f};

@@ -22,25 +22,25 @@ Ref<TShader>& TWorldState::ambient_shader() {
 }
 
 void TWorldState::BindStatics() {
-  width = qvGlobalIntPtr(21, 1);
-  height = qvGlobalIntPtr(21, 2);
-  Mode = qvGlobalIntPtr(21, 3);
-  depth = qvGlobalIntPtr(21, 4);
-  rate = qvGlobalIntPtr(21, 5);
-  vbo_enabled = qvGlobalIntPtr(21, 10);
-  vbo_min_tris = qvGlobalIntPtr(21, 11);
-  Shadows_enabled = qvGlobalIntPtr(21, 12);
-  fog_enabled = qvGlobalIntPtr(21, 14);
-  alpha_enable = qvGlobalIntPtr(21, 17);
-  blend_mode = qvGlobalIntPtr(21, 18);
-  fx1 = qvGlobalIntPtr(21, 19);
-  fx2 = qvGlobalIntPtr(21, 20);
-  ambient_red = qvGlobalFloatPtr(21, 6);
-  ambient_green = qvGlobalFloatPtr(21, 7);
-  ambient_blue = qvGlobalFloatPtr(21, 8);
-  anim_speed = qvGlobalFloatPtr(21, 13);
+  width = qvGlobalIntPtr(qv::Global::kClass, qv::Global::width);
+  height = qvGlobalIntPtr(qv::Global::kClass, qv::Global::height);
+  Mode = qvGlobalIntPtr(qv::Global::kClass, qv::Global::Mode);
+  depth = qvGlobalIntPtr(qv::Global::kClass, qv::Global::depth);
+  rate = qvGlobalIntPtr(qv::Global::kClass, qv::Global::rate);
+  vbo_enabled = qvGlobalIntPtr(qv::Global::kClass, qv::Global::vbo_enabled);
+  vbo_min_tris = qvGlobalIntPtr(qv::Global::kClass, qv::Global::vbo_min_tris);
+  Shadows_enabled = qvGlobalIntPtr(qv::Global::kClass, qv::Global::Shadows_enabled);
+  fog_enabled = qvGlobalIntPtr(qv::Global::kClass, qv::Global::fog_enabled);
+  alpha_enable = qvGlobalIntPtr(qv::Global::kClass, qv::Global::alpha_enable);
+  blend_mode = qvGlobalIntPtr(qv::Global::kClass, qv::Global::blend_mode);
+  fx1 = qvGlobalIntPtr(qv::Global::kClass, qv::Global::fx1);
+  fx2 = qvGlobalIntPtr(qv::Global::kClass, qv::Global::fx2);
+  ambient_red = qvGlobalFloatPtr(qv::Global::kClass, qv::Global::ambient_red);
+  ambient_green = qvGlobalFloatPtr(qv::Global::kClass, qv::Global::ambient_green);
+  ambient_blue = qvGlobalFloatPtr(qv::Global::kClass, qv::Global::ambient_blue);
+  anim_speed = qvGlobalFloatPtr(qv::Global::kClass, qv::Global::anim_speed);
 
-  root_ent() = TPivot::CreateObject(qvGlobalEntityObj(21, 15));
+  root_ent() = TPivot::CreateObject(qvGlobalEntityObj(qv::Global::kClass, qv::Global::root_ent));
 }
 
 }  // namespace quarvel

@@ -6,7 +6,7 @@
 //
 // TWorldState is never instantiated. Its pointers are null until
 // BindStatics (run by TGlobal::InitGlobals) binds them to the engine's
-// Global statics (class 21); from then on reads and writes through them
+// Global statics; from then on reads and writes through them
 // reach engine memory.
 #pragma once
 
@@ -24,7 +24,7 @@ class TWorldState {
  public:
   TWorldState() = delete;
 
-  // Pointers to the engine statics of class 21; null until BindStatics.
+  // Pointers to the engine's Global statics; null until BindStatics.
   static inline std::int32_t* width = nullptr;          // 1
   static inline std::int32_t* height = nullptr;         // 2
   static inline std::int32_t* Mode = nullptr;           // 3

@@ -18,25 +18,29 @@
 #include "wrapper/scene/pick.h"
 #include "wrapper/scene/pivot.h"
 #include "wrapper/special/batch_sprite.h"
+#include "wrapper/special/physics.h"
 #include "wrapper/special/terrain.h"
 
 namespace quarvel {
 
 namespace {
 
-// The engine's collision statics (class 9): the flag that says the six
-// pivots exist, and the pivots themselves.
-constexpr int kCollisionClass = 9;
-constexpr int kPivotsMadeMember = 7;
-constexpr int kFirstPivotMember = 8;
+// The engine's collision statics: the flag that says the six pivots exist,
+// and the pivots themselves.
+constexpr int kPivotMembers[] = {qv::CollisionPivots::pivot_0, qv::CollisionPivots::pivot_1,
+                                 qv::CollisionPivots::pivot_2, qv::CollisionPivots::pivot_3,
+                                 qv::CollisionPivots::pivot_4, qv::CollisionPivots::pivot_5};
 constexpr int kCollisionPivots = 6;
 
 bool EnginePivotsMade() {
-  const std::int32_t* made = qvGlobalIntPtr(kCollisionClass, kPivotsMadeMember);
+  const std::int32_t* made =
+      qvGlobalIntPtr(qv::CollisionPivots::kClass, qv::CollisionPivots::exist);
   return made != nullptr && *made != 0;
 }
 
-Entity* EnginePivot(int i) { return qvGlobalEntityObj(kCollisionClass, kFirstPivotMember + i); }
+Entity* EnginePivot(int i) {
+  return qvGlobalEntityObj(qv::CollisionPivots::kClass, kPivotMembers[i]);
+}
 
 // ---- Types whose globals and lists join as they are built -----------------------
 // The shadow, terrain and batch-sprite wrappers bind their globals here, in
@@ -155,7 +159,7 @@ void TGlobal::GraphicsInit() {
   // state; the texture filter joins the engine's list here.
   gl_seam::SetStartStateExtras();
   // Every texture loaded from now on is filtered and mip-mapped.
-  qvTextureFilter("", 9);
+  qvTextureFilter("", qv::Texture::v_scale);
 }
 
 // ---- World commands ------------------------------------------------------------------
@@ -209,9 +213,9 @@ void TGlobal::FreeCollisionPivots() {
     for (int i = 0; i < kCollisionPivots; ++i) {
       Entity* e = EnginePivot(i);
       if (e == nullptr) continue;
-      MarkFreed(qvEntityMatrixObj(e, 4));
-      MarkFreed(qvEntityMatrixObj(e, 5));
-      MarkFreed(qvEntityBrushObj(e, 19));
+      MarkFreed(qvEntityMatrixObj(e, qv::Entity::mat));
+      MarkFreed(qvEntityMatrixObj(e, qv::Entity::rotmat));
+      MarkFreed(qvEntityBrushObj(e, qv::Entity::brush));
       MarkFreed(e);
     }
   }
@@ -220,7 +224,7 @@ void TGlobal::FreeCollisionPivots() {
 
 void TGlobal::FreeAllEntities(int& count) {
   const Ref<TPivot> root = root_ent();
-  const void* root_address = qvGlobalEntityObj(21, 15);
+  const void* root_address = qvGlobalEntityObj(qv::Global::kClass, qv::Global::root_ent);
   const auto is_root = [&](const TEntity* w) {
     return w != nullptr &&
            (w == root.get() || (root_address != nullptr && w->instance == root_address));
@@ -253,6 +257,7 @@ void TGlobal::ClearWorld(int entities, int brushes, int textures) {
     Empty(TPick::pick_list());
     Empty(TLight::light_list());
     ClearCollisions();
+    FreeIdlePhysics();
   }
   if (brushes != 0) {
     for (const Ref<TBrush>& b : TBrush::brush_list().Snapshot())

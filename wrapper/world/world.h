@@ -31,7 +31,7 @@ class TGlobal : public TWorldState {
  public:
   TGlobal() = delete;
 
-  // ---- Type functions, in slot order -----------------------------------------
+  // ---- Type functions --------------------------------------------------------
   // Binds the world statics and wraps the root entity anew (BindStatics),
   // binds the globals of the other wrapper types, and sets the loader
   // matrices and the cube-map layout to their defaults.
