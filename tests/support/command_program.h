@@ -11,7 +11,6 @@
 #include "tests/support/gl_harness.h"
 #include "tests/support/toolkit_canvas.h"
 #include "wrapper/commands.h"
-#include "wrapper/gl/gl_seam.h"
 #include "wrapper/startup.h"
 
 namespace gltest {

@@ -3,6 +3,11 @@
 // engine on a graphics context and binds the wrapper's globals to it.
 #pragma once
 
+// StartEngineGraphics saves the GL state on the attribute and matrix stacks
+// (the 2D overlay's Begin2D takes it back); a program that ends without
+// Begin2D takes it back with gl_seam::PopStateStacks.
+#include "wrapper/gl/gl_seam.h"
+
 namespace quarvel {
 
 // The top module's start-up: the wrapper module, then the image loaders of

@@ -11,7 +11,6 @@
 #include "tests/support/toolkit_canvas.h"
 #include "tests/wrapper/texture_files.h"
 #include "wrapper/commands.h"
-#include "wrapper/gl/gl_seam.h"
 #include "wrapper/startup.h"
 
 namespace {

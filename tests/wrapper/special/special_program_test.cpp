@@ -13,7 +13,6 @@
 
 #include "tests/support/toolkit_canvas.h"
 #include "wrapper/commands.h"
-#include "wrapper/gl/gl_seam.h"
 #include "wrapper/startup.h"
 
 namespace {
