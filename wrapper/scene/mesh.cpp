@@ -11,6 +11,7 @@
 #include "wrapper/binding/debug_dump.h"
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/pick.h"
+#include "wrapper/scene/sprite.h"
 
 namespace quarvel {
 
@@ -47,6 +48,8 @@ std::unordered_set<TMesh*>& Registry() {
   static auto* live = new std::unordered_set<TMesh*>();  // lives for the whole run
   return *live;
 }
+
+constinit SpecialKindWrap special_kind_wrap = nullptr;
 
 }  // namespace
 
@@ -91,6 +94,15 @@ Ref<TMesh> TMesh::CreateObject(Entity* address) { return NewWrapper<TMesh>(addre
 Ref<TMesh> WrapEntityPart(Entity* address) { return TMesh::CreateObject(address); }
 
 bool IsEngineMesh(Entity* entity) { return dynamic_cast<Mesh*>(entity) != nullptr; }
+
+void SetSpecialKindWrap(SpecialKindWrap wrap) { special_kind_wrap = wrap; }
+
+Ref<TMesh> WrapMeshByKind(Entity* address) {
+  if (special_kind_wrap != nullptr)
+    if (Ref<TMesh> special = special_kind_wrap(address)) return special;
+  if (dynamic_cast<Sprite*>(address) != nullptr) return TSprite::CreateObject(address);
+  return TMesh::CreateObject(address);
+}
 
 Ref<TMesh> TMesh::Copied(Ref<TMesh> copy, std::int32_t pickable_before) {
   // The engine lists copies of pickable entities as pickable: one single

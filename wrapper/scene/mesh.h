@@ -198,8 +198,14 @@ bool IsEngineMesh(Entity* entity);
 // A new wrapper of the kind of the engine entity's own type: a fluid,
 // voxel sprite, particle batch, batch mesh, batch sprite, sprite or mesh
 // (any other entity binds only its entity part, as TMesh). Copies are
-// wrapped this way: the copy's kind is the engine's choice
-// (special/special_entities.cpp).
+// wrapped this way: the copy's kind is the engine's choice.
 Ref<TMesh> WrapMeshByKind(Entity* address);
+
+// The kinds of special/ (fluids, voxel sprites, particle batches, batch
+// meshes and sprites) stand above the scene: WrapMeshByKind reaches them
+// through this hook, which special/special_entities.cpp sets before main.
+// It answers the wrapper of a special kind, or Null for an entity of none.
+using SpecialKindWrap = Ref<TMesh> (*)(Entity* address);
+void SetSpecialKindWrap(SpecialKindWrap wrap);
 
 }  // namespace quarvel

@@ -1,7 +1,6 @@
 #include "wrapper/special/special_entities.h"
 
 #include "wrapper/scene/pick.h"
-#include "wrapper/scene/sprite.h"
 #include "wrapper/special/batch_sprite.h"
 
 namespace quarvel {
@@ -22,16 +21,24 @@ Ref<TEntity> CopyAs(Entity* e, const Ref<TEntity>& new_parent) {
   return copy;
 }
 
-}  // namespace
-
-Ref<TMesh> WrapMeshByKind(Entity* address) {
+// The special kinds' part of WrapMeshByKind (scene/mesh.h).
+Ref<TMesh> WrapSpecialKind(Entity* address) {
   if (dynamic_cast<Fluid*>(address) != nullptr) return TFluid::CreateObject(address);
   if (dynamic_cast<VoxelSprite*>(address) != nullptr) return TVoxelSprite::CreateObject(address);
   if (dynamic_cast<ParticleBatch*>(address) != nullptr) return TParticleBatch::CreateObject(address);
   if (dynamic_cast<BatchSpriteMesh*>(address) != nullptr) return TBatchSpriteMesh::CreateObject(address);
   if (dynamic_cast<BatchSprite*>(address) != nullptr) return TBatchSprite::CreateObject(address);
-  if (dynamic_cast<Sprite*>(address) != nullptr) return TSprite::CreateObject(address);
-  return TMesh::CreateObject(address);
+  return nullptr;
+}
+
+}  // namespace
+
+// Every program that links the wrapper links this file through this name
+// (CMakeLists.txt asks the linker for it), so copies are wrapped by their
+// special kind even where the program names no special wrapper itself.
+extern "C" {
+extern const bool quarvel_special_kind_wrap_set;
+const bool quarvel_special_kind_wrap_set = (SetSpecialKindWrap(&WrapSpecialKind), true);
 }
 
 // ---- TFluid ------------------------------------------------------------------------
