@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/camera.h"
+#include "engine/core/fetch_ahead.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/geometry/mesh.h"
@@ -218,6 +219,8 @@ void Camera::RenderWalk(Camera* camera) {
   };
   // Kept across passes: no allocation once it has grown.
   static std::vector<Entry> stack;
+  // How many entries ahead of the one being done are asked for.
+  constexpr std::size_t kAhead = 4;
   const std::size_t base = stack.size();
   auto push_children = [](Entity* e, bool hidden_above, const WorldScale& above) {
     for (auto it = e->child_list.rbegin(); it != e->child_list.rend(); ++it)
@@ -228,6 +231,10 @@ void Camera::RenderWalk(Camera* camera) {
     const Entry top = stack.back();
     stack.pop_back();
     Entity* e = top.entity;
+    // The entities a few steps ahead are on their way while this one is
+    // done: the one kAhead below the top now, and the first of the
+    // children pushed below.
+    if (stack.size() - base > kAhead) fetch_ahead::EntityWalked(stack[stack.size() - 1 - kAhead].entity);
     const bool own_list = e->parent == top.found_under ||
                           (e->parent == nullptr && top.found_under == root);
     bool hidden;
@@ -240,7 +247,12 @@ void Camera::RenderWalk(Camera* camera) {
       scale = {e->EntityScaleX(1), e->EntityScaleY(1), e->EntityScaleZ(1)};
     }
     RenderStep(e, camera, hidden, scale);
-    if (e->hide != 1) push_children(e, hidden, scale);
+    if (e->hide != 1) {
+      const std::size_t before = stack.size();
+      push_children(e, hidden, scale);
+      for (std::size_t i = stack.size(); i > before && stack.size() - i < kAhead; --i)
+        fetch_ahead::EntityWalked(stack[i - 1].entity);
+    }
   }
 }
 
