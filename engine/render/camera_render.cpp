@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <vector>
 
 #include "engine/core/camera.h"
@@ -100,6 +101,53 @@ void RenderTerrain(Entity* entity, Camera* camera) {
 // (u, v), used for a sprite that has no quad surface of its own.
 constexpr float kQuadUV[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
 
+// The draw of a mesh reads its record, then the first nodes of its surface
+// lists, then the surfaces, each read waiting for the one before. Over a
+// crowd of meshes these are asked for a few meshes ahead, one stage per
+// mesh: the records three meshes ahead, the list nodes two ahead (whose
+// records are in by then), the surfaces one ahead. A draw that frees a mesh
+// nulls its entry first, so every record read here is alive.
+class DrawAhead {
+ public:
+  explicit DrawAhead(const std::list<Mesh*>& list) : end_(list.end()) {
+    auto it = list.begin();
+    for (auto& a : at_) {
+      a = it;
+      if (it != end_) ++it;
+    }
+  }
+
+  // Called before each mesh's draw: moves the stages one mesh on.
+  void Step() {
+    for (int k = 0; k < 2; ++k) at_[k] = at_[k + 1];
+    if (at_[2] != end_) ++at_[2];
+    if (const Mesh* m = Live(at_[2])) {
+      fetch_ahead::Line(m);
+      fetch_ahead::Range(&m->mat, &m->mat + 1);
+      fetch_ahead::Range(&m->brush, &m->order + 1);
+      fetch_ahead::Line(&m->anim);
+      fetch_ahead::Range(&m->surf_list, &m->anim_surf_list + 1);
+    }
+    if (const Mesh* m = Live(at_[1])) {
+      if (!m->surf_list.empty()) fetch_ahead::Line(&*m->surf_list.begin());
+      if (!m->anim_surf_list.empty()) fetch_ahead::Line(&*m->anim_surf_list.begin());
+    }
+    if (const Mesh* m = Live(at_[0])) {
+      if (!m->surf_list.empty())
+        if (const Surface* s = *m->surf_list.begin()) fetch_ahead::Range(s, s + 1);
+      if (!m->anim_surf_list.empty())
+        if (const Surface* a = *m->anim_surf_list.begin()) fetch_ahead::Range(a, &a->vert_norm);
+    }
+  }
+
+ private:
+  const Mesh* Live(std::list<Mesh*>::const_iterator it) const { return it != end_ ? *it : nullptr; }
+
+  std::list<Mesh*>::const_iterator end_;
+  // After Step, at_[k] is the entry k + 1 places after the mesh drawn.
+  std::list<Mesh*>::const_iterator at_[3];
+};
+
 }  // namespace
 
 // ---- The pass -------------------------------------------------------------------
@@ -171,8 +219,11 @@ void Camera::Render() {
   // A draw may free meshes (a shader or field callback): their entries turn
   // null and are skipped, and are taken out afterwards.
   render_list_drawing = true;
-  for (Mesh* mesh : render_list)
+  DrawAhead ahead(render_list);
+  for (Mesh* mesh : render_list) {
+    ahead.Step();
     if (mesh != nullptr) mesh->Render();
+  }
   render_list_drawing = false;
   render_list.remove(nullptr);
 
