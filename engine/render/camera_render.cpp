@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/camera.h"
@@ -89,8 +90,25 @@ void AddToParticleBatch(Camera* camera, Sprite* sprite) {
 // Terrains draw themselves for the camera during the walk: a terrain-family
 // entity that is neither hidden nor fully transparent takes the camera as its
 // eye point and runs its per-camera pass. The walk does not list terrains.
+// The kind checks of the render walk, remembered for the last dynamic type
+// asked about: a crowd's thousands of meshes and bones are a handful of
+// types, while a dynamic_cast that fails searches the type's ancestry
+// every time. Whether a type derives from T never changes, so the answer
+// is the dynamic_cast's.
+template <class T>
+T* KindOf(Entity* e) {
+  static const std::type_info* type = nullptr;
+  static bool is = false;
+  const std::type_info& t = typeid(*e);
+  if (&t != type) {
+    is = dynamic_cast<T*>(e) != nullptr;
+    type = &t;
+  }
+  return is ? static_cast<T*>(e) : nullptr;
+}
+
 void RenderTerrain(Entity* entity, Camera* camera) {
-  Terrain* terrain = dynamic_cast<Terrain*>(entity);
+  Terrain* terrain = KindOf<Terrain>(entity);
   if (terrain == nullptr || camera == nullptr) return;
   if (terrain->Hidden() == 1 || terrain->brush.alpha == 0.0f) return;
   terrain->eyepoint = camera;
@@ -313,14 +331,14 @@ void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const World
   entity->old_z = entity->EntityZ(1);
   entity->old_mat = entity->mat;
 
-  if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) {
+  if (Mesh* mesh = KindOf<Mesh>(entity)) {
     if (hidden || mesh->brush.alpha == 0.0f || mesh->no_surfs == 0) return;
     if (camera == nullptr) return;
     // Particle batches and fluids are never culled whole: their points and
     // surfaces are made for this pass (wherever the particles and blobs are
     // now), so bounds from an earlier pass say nothing.
     const bool made_per_pass =
-        dynamic_cast<ParticleBatch*>(mesh) != nullptr || dynamic_cast<Fluid*>(mesh) != nullptr;
+        KindOf<ParticleBatch>(mesh) != nullptr || KindOf<Fluid>(mesh) != nullptr;
     if (!made_per_pass) {
       mesh->GetBounds();
       // Culled only when the bounding sphere lies wholly outside the frustum:
@@ -328,7 +346,7 @@ void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const World
       if (!(camera->FrustumDistance(mesh, scale) > 0.0f)) return;
     }
 
-    if (Sprite* sprite = dynamic_cast<Sprite*>(mesh)) {
+    if (Sprite* sprite = KindOf<Sprite>(mesh)) {
       switch (sprite->render_mode) {
         case 1:
           camera->UpdateSprite(sprite);
