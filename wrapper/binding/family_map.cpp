@@ -1,0 +1,67 @@
+#include "wrapper/binding/family_map.h"
+
+#include <cstring>
+#include <vector>
+
+namespace quarvel {
+
+namespace {
+std::uintptr_t Key(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
+}  // namespace
+
+FamilyMap& FamilyMap::Of(const char* name) {
+  // Never destroyed: the maps outlive every static destructor.
+  static std::vector<FamilyMap*>* maps = new std::vector<FamilyMap*>();
+  for (FamilyMap* m : *maps)
+    if (std::strcmp(m->name(), name) == 0) return *m;
+  maps->push_back(new FamilyMap(name));
+  return *maps->back();
+}
+
+Ref<Wrapper> FamilyMap::Find(const void* address) const {
+  auto it = entries_.find(Key(address));
+  return it == entries_.end() ? nullptr : it->second;
+}
+
+void FamilyMap::Insert(const void* address, Ref<Wrapper> wrapper) {
+  const std::uintptr_t key = Key(address);
+  // The old entry is released only after the map is consistent again: its
+  // destructor may look at the map.
+  Ref<Wrapper> old = std::move(entries_[key]);
+  entries_[key] = std::move(wrapper);
+  Log(key);
+}
+
+bool FamilyMap::Erase(const void* address) {
+  auto it = entries_.find(Key(address));
+  if (it == entries_.end()) return false;
+  Ref<Wrapper> old = std::move(it->second);
+  entries_.erase(it);
+  Log(Key(address));
+  return true;
+}
+
+bool FamilyMap::EraseIf(const void* address, const Wrapper* wrapper) {
+  auto it = entries_.find(Key(address));
+  if (it == entries_.end() || it->second.get() != wrapper) return false;
+  return Erase(address);
+}
+
+void FamilyMap::Clear() {
+  std::unordered_map<std::uintptr_t, Ref<Wrapper>> old;
+  old.swap(entries_);
+  ++epoch_;
+  forgotten_ = epoch_;
+  log_.clear();
+}
+
+void FamilyMap::Log(std::uintptr_t key) {
+  ++epoch_;
+  log_.push_back(key);
+  if (log_.size() > kLogLength) {
+    log_.pop_front();
+    ++forgotten_;
+  }
+}
+
+}  // namespace quarvel
