@@ -87,9 +87,6 @@ void AddToParticleBatch(Camera* camera, Sprite* sprite) {
   render_list::Add(batch);
 }
 
-// Terrains draw themselves for the camera during the walk: a terrain-family
-// entity that is neither hidden nor fully transparent takes the camera as its
-// eye point and runs its per-camera pass. The walk does not list terrains.
 // The kind checks of the render walk, remembered for the last dynamic type
 // asked about: a crowd's thousands of meshes and bones are a handful of
 // types, while a dynamic_cast that fails searches the type's ancestry
@@ -107,6 +104,9 @@ T* KindOf(Entity* e) {
   return is ? static_cast<T*>(e) : nullptr;
 }
 
+// Terrains draw themselves for the camera during the walk: a terrain-family
+// entity that is neither hidden nor fully transparent takes the camera as its
+// eye point and runs its per-camera pass. The walk does not list terrains.
 void RenderTerrain(Entity* entity, Camera* camera) {
   Terrain* terrain = KindOf<Terrain>(entity);
   if (terrain == nullptr || camera == nullptr) return;
