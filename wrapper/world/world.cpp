@@ -158,8 +158,9 @@ void TGlobal::GraphicsInit() {
   // The engine's graphics start, which follows, sets the rest of the start
   // state; the texture filter joins the engine's list here.
   gl_seam::SetStartStateExtras();
-  // Every texture loaded from now on is filtered and mip-mapped.
-  qvTextureFilter("", qv::Texture::v_scale);
+  // Every texture loaded from now on gets colour and mip-maps (flags 1 + 8).
+  constexpr int kColourMipmapped = 1 | 8;
+  qvTextureFilter("", kColourMipmapped);
 }
 
 // ---- World commands ------------------------------------------------------------------
