@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -281,7 +282,7 @@ BENCHMARK(BM_3DSGrid250_T3DS)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_3DSGrid250_T3DS2)->Unit(benchmark::kMillisecond);
 #endif
 
-// An MD2 of 200 frames of 2,000 vertices.
+// An MD2 of `frames` frames of `verts` vertices.
 std::string Md2(int frames, int verts) {
   const int tris = verts - 2;
   const std::int32_t off_st = 68, off_tris = off_st + verts * 4, off_frames = off_tris + tris * 12;
@@ -313,6 +314,35 @@ void BM_MD2Frames(benchmark::State& state) {
   state.SetComplexityN(frames);
   std::remove(path.c_str());
 }
-BENCHMARK(BM_MD2Frames)->Arg(20)->Arg(200)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MD2Frames)->Arg(20)->Arg(200)->Arg(2000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// MD2 files of 20, 200 and 2,000 frames of 2,000 vertices read in turn in
+// each iteration: the time per frame of each (us_per_frame_N) and "growth",
+// the time per frame at 2,000 frames over that at 20.
+void BM_MD2FrameGrowth(benchmark::State& state) {
+  constexpr int kFrameCounts[] = {20, 200, 2000};
+  std::string paths[3];
+  double seconds[3] = {0.0, 0.0, 0.0};
+  for (int k = 0; k < 3; ++k)
+    paths[k] = Write("md2g_" + std::to_string(kFrameCounts[k]), Md2(kFrameCounts[k], 2000), ".md2");
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      const auto t0 = std::chrono::steady_clock::now();
+      Mesh* m = MD2::LoadMD2(paths[k]);
+      benchmark::DoNotOptimize(m);
+      if (m != nullptr) m->FreeEntity();
+      seconds[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  double per_frame[3];
+  for (int k = 0; k < 3; ++k) {
+    per_frame[k] = seconds[k] / iterations / kFrameCounts[k];
+    state.counters["us_per_frame_" + std::to_string(kFrameCounts[k])] = per_frame[k] * 1e6;
+    std::remove(paths[k].c_str());
+  }
+  state.counters["growth"] = per_frame[0] > 0.0 ? per_frame[2] / per_frame[0] : 0.0;
+}
+BENCHMARK(BM_MD2FrameGrowth)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core
   locales
   assimp-testmodels libassimp-dev
+  libirrlicht-dev
   minetest-data
 )
 
