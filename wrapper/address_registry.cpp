@@ -1,7 +1,5 @@
 #include "wrapper/address_registry.h"
 
-#include <algorithm>
-
 #include "wrapper/family_map.h"
 
 namespace quarvel {
@@ -17,38 +15,46 @@ AddressRegistry& AddressRegistry::Get() {
 
 void AddressRegistry::Register(Wrapper& w) {
   if (w.registered_) Unregister(w);
-  by_address_[Key(w.instance)].push_back(&w);
+  Chain& chain = by_address_[Key(w.instance)];
+  w.prev_at_ = chain.last;
+  w.next_at_ = nullptr;
+  if (chain.last != nullptr)
+    chain.last->next_at_ = &w;
+  else
+    chain.first = &w;
+  chain.last = &w;
   w.registered_ = true;
 }
 
 void AddressRegistry::Unregister(Wrapper& w) {
   if (!w.registered_) return;
   w.registered_ = false;
-  auto it = by_address_.find(Key(w.instance));
-  if (it == by_address_.end()) return;
-  std::vector<Wrapper*>& list = it->second;
-  list.erase(std::remove(list.begin(), list.end(), &w), list.end());
-  if (list.empty()) by_address_.erase(it);
+  Chain* chain = by_address_.Find(Key(w.instance));
+  if (chain == nullptr) return;
+  (w.prev_at_ != nullptr ? w.prev_at_->next_at_ : chain->first) = w.next_at_;
+  (w.next_at_ != nullptr ? w.next_at_->prev_at_ : chain->last) = w.prev_at_;
+  w.prev_at_ = w.next_at_ = nullptr;
+  if (chain->first == nullptr) by_address_.Erase(Key(w.instance));
 }
 
 std::vector<Ref<Wrapper>> AddressRegistry::WrappersAt(const void* address) const {
   std::vector<Ref<Wrapper>> out;
-  auto it = by_address_.find(Key(address));
-  if (it == by_address_.end()) return out;
-  for (Wrapper* w : it->second)
+  const Chain* chain = by_address_.Find(Key(address));
+  if (chain == nullptr) return out;
+  for (Wrapper* w = chain->first; w != nullptr; w = w->next_at_)
     if (Ref<Wrapper> held = w->weak_from_this().lock()) out.push_back(std::move(held));
   return out;
 }
 
 std::vector<Ref<Wrapper>> AddressRegistry::Take(const void* address) {
   std::vector<Ref<Wrapper>> out;
-  auto it = by_address_.find(Key(address));
-  if (it == by_address_.end()) return out;
-  const std::vector<Wrapper*> list = std::move(it->second);
-  by_address_.erase(it);
-  for (Wrapper* w : list) {
+  const Chain chain = by_address_.Take(Key(address));
+  for (Wrapper* w = chain.first; w != nullptr;) {
+    Wrapper* next = w->next_at_;
     w->registered_ = false;
+    w->prev_at_ = w->next_at_ = nullptr;
     if (Ref<Wrapper> held = w->weak_from_this().lock()) out.push_back(std::move(held));
+    w = next;
   }
   return out;
 }

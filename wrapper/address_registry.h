@@ -7,9 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "wrapper/address_table.h"
 #include "wrapper/wrapper.h"
 
 namespace quarvel {
@@ -29,7 +29,14 @@ class AddressRegistry {
 
  private:
   AddressRegistry() = default;
-  std::unordered_map<std::uintptr_t, std::vector<Wrapper*>> by_address_;
+  // The wrappers of one address, chained through the wrappers themselves
+  // (Wrapper::prev_at_ / next_at_) in the order they were registered, so
+  // that registering and unregistering allocate nothing of their own.
+  struct Chain {
+    Wrapper* first = nullptr;
+    Wrapper* last = nullptr;
+  };
+  AddressTable<Chain> by_address_;
 };
 
 }  // namespace quarvel

@@ -19,36 +19,35 @@ FamilyMap& FamilyMap::Of(const char* name) {
 }
 
 Ref<Wrapper> FamilyMap::Find(const void* address) const {
-  auto it = entries_.find(Key(address));
-  return it == entries_.end() ? nullptr : it->second;
+  const Ref<Wrapper>* entry = entries_.Find(Key(address));
+  return entry != nullptr ? *entry : nullptr;
 }
 
 void FamilyMap::Insert(const void* address, Ref<Wrapper> wrapper) {
   const std::uintptr_t key = Key(address);
   // The old entry is released only after the map is consistent again: its
   // destructor may look at the map.
-  Ref<Wrapper> old = std::move(entries_[key]);
-  entries_[key] = std::move(wrapper);
+  Ref<Wrapper>& entry = entries_[key];
+  Ref<Wrapper> old = std::move(entry);
+  entry = std::move(wrapper);
   Log(key);
 }
 
 bool FamilyMap::Erase(const void* address) {
-  auto it = entries_.find(Key(address));
-  if (it == entries_.end()) return false;
-  Ref<Wrapper> old = std::move(it->second);
-  entries_.erase(it);
+  if (entries_.Find(Key(address)) == nullptr) return false;
+  Ref<Wrapper> old = entries_.Take(Key(address));
   Log(Key(address));
   return true;
 }
 
 bool FamilyMap::EraseIf(const void* address, const Wrapper* wrapper) {
-  auto it = entries_.find(Key(address));
-  if (it == entries_.end() || it->second.get() != wrapper) return false;
+  const Ref<Wrapper>* entry = entries_.Find(Key(address));
+  if (entry == nullptr || entry->get() != wrapper) return false;
   return Erase(address);
 }
 
 void FamilyMap::Clear() {
-  std::unordered_map<std::uintptr_t, Ref<Wrapper>> old;
+  AddressTable<Ref<Wrapper>> old;
   old.swap(entries_);
   ++epoch_;
   forgotten_ = epoch_;

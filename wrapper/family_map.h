@@ -10,8 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
-
+#include "wrapper/address_table.h"
 #include "wrapper/wrapper.h"
 
 namespace quarvel {
@@ -61,7 +60,7 @@ class FamilyMap {
   static constexpr std::size_t kLogLength = 4096;
 
   const char* name_;
-  std::unordered_map<std::uintptr_t, Ref<Wrapper>> entries_;
+  AddressTable<Ref<Wrapper>> entries_;
   std::deque<std::uintptr_t> log_;  // log_[i]: the address of change forgotten_ + i + 1
   std::uint64_t epoch_ = 0;
   std::uint64_t forgotten_ = 0;
