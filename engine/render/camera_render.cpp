@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/camera.h"
@@ -169,8 +170,14 @@ void Camera::Render() {
   // A draw may free meshes (a shader or field callback): their entries turn
   // null and are skipped, and are taken out afterwards.
   render_list_drawing = true;
-  for (Mesh* mesh : render_list)
-    if (mesh != nullptr) mesh->Render();
+  draw_state::BeginMeshRun();
+  for (Mesh* mesh : render_list) {
+    if (mesh == nullptr) continue;
+    mesh->Render();
+    // A kind with a draw of its own may leave any state behind.
+    if (typeid(*mesh) != typeid(Mesh)) draw_state::ForgetMeshRun();
+  }
+  draw_state::EndMeshRun();
   render_list_drawing = false;
   render_list.remove(nullptr);
 

@@ -46,4 +46,20 @@ void LightsUpdated();
 // context, or state changed behind the caches).
 void Forget();
 
+// The states of the mesh draw that only the mesh draw changes while a
+// camera pass draws its render list: alpha test, depth test, shade model,
+// face culling and the light model's ambient colour. Between BeginMeshRun
+// and EndMeshRun their setters remember what they sent and call GL only on
+// a change; outside a run (and after ForgetMeshRun) they always call GL.
+// Whatever else runs inside a run and may touch these states (a draw of its
+// own, an application callback) is followed by ForgetMeshRun.
+void BeginMeshRun();
+void EndMeshRun();
+void ForgetMeshRun();
+void SetAlphaTest(bool on);
+void SetDepthTest(bool on);
+void SetShadeModel(unsigned int mode);
+void SetCullFace(bool on);
+void SetLightModelAmbient(const float color[4]);
+
 }  // namespace draw_state

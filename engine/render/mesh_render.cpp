@@ -9,7 +9,9 @@
 //
 // Four GL states are cached across surfaces, meshes and frames (blending,
 // blend mode, full-bright, vertex colours) and switched only through
-// draw_state, like every other renderer that changes them.
+// draw_state, like every other renderer that changes them; alpha test,
+// depth test, shade model, culling and the ambient light model are cached
+// across the meshes of one camera pass (draw_state's mesh run).
 //
 // It runs inside a camera pass: the camera's view matrix on the modelview
 // stack, the lights updated, and the engine start state in force (vertex and
@@ -130,13 +132,9 @@ bool ReadyBuffers(Surface* s) {
 }  // namespace
 
 void Mesh::Render() {
-  glDisable(GL_ALPHA_TEST);
-  if (order != 0) {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-  } else {
-    glEnable(GL_DEPTH_TEST);
-  }
+  draw_state::SetAlphaTest(false);
+  draw_state::SetDepthTest(order == 0);
+  if (order != 0) glDepthMask(GL_FALSE);
   if (surf_list.empty()) {
     if (order != 0) glDepthMask(GL_TRUE);
     return;
@@ -161,7 +159,9 @@ void Mesh::Render() {
     if (surf->vbo_enabled == 1 && surf->no_tris >= Global::vbo_min_tris) {
       src.buffers = ReadyBuffers(surf);
       if (src.buffers && use_anim) {
-        src.pos_buffers = ReadyBuffers(anim_surf);
+        // Animated positions change every frame: they are drawn from the
+        // animated surface's array, so no buffer is filled anew each frame.
+        src.pos_buffers = false;
       } else {
         src.pos_buffers = src.buffers;
       }
@@ -206,17 +206,13 @@ void Mesh::Render() {
     draw_state::SetVertexColors((fx & 2) != 0);
 
     // 8-10. Shading, fog, culling.
-    glShadeModel((fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
+    draw_state::SetShadeModel((fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
     bool fog_off = false;
     if ((fx & 8) != 0 && Global::fog_enabled == 1) {
       glDisable(GL_FOG);
       fog_off = true;
     }
-    if ((fx & 16) != 0) {
-      glDisable(GL_CULL_FACE);
-    } else {
-      glEnable(GL_CULL_FACE);
-    }
+    draw_state::SetCullFace((fx & 16) == 0);
 
     // 11. Arrays: positions (perhaps animated), normals, colours, triangles.
     const GLvoid* tri_ptr = nullptr;
@@ -245,7 +241,7 @@ void Mesh::Render() {
     }
 
     // 12. Lighting.
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    draw_state::SetLightModelAmbient(ambient);
     draw_state::SetMaterial(color, shine);
 
     // 13. Shader, or the texture layers.
@@ -304,6 +300,7 @@ void Mesh::Render() {
       shader->TurnOff();
       // The shader's enable and disable functions are the application's.
       draw_state::MaterialChanged();
+      draw_state::ForgetMeshRun();
     }
   }
 
