@@ -2,9 +2,9 @@
 // character.b3d): each frame is UpdateWorld + RenderWorld at 640 x 360 with
 // every copy in view and playing its loop. With Irrlicht 1.8.5 present the
 // same crowd is drawn by it as well, its frames alternated with the engine's
-// in one run, each in its own GL context; "ratio" is the engine's time over
-// Irrlicht's. BM_CrowdGrowth runs 100 and 1,000 copies alternately and
-// reports 1,000 copies' time over 100 copies' as "growth".
+// in one run, each in its own GL context; "ratio" is the engine's CPU time
+// over Irrlicht's (the process's, rasterizer threads included). BM_CrowdGrowth runs 100 and 1,000 copies alternately and
+// reports 1,000 copies' CPU time over 100 copies' as "growth".
 //
 // Needs an X display (run under xvfb-run).
 #include <GL/glew.h>
@@ -21,6 +21,7 @@
 #include "engine/core/light.h"
 #include "engine/geometry/mesh.h"
 
+#include "bench/cpu_time.h"
 #include "bench/irrlicht_side.h"
 
 namespace {
@@ -161,6 +162,8 @@ double Seconds(F&& f) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+using benchtime::CpuSeconds;
+
 // range(0) copies; the time is the engine's frame.
 void BM_CrowdFrame(benchmark::State& state) {
   if (!EnsureGL()) {
@@ -183,17 +186,19 @@ void BM_CrowdFrame(benchmark::State& state) {
 #endif
   double engine_s = 0.0;
   for (auto _ : state) {
-    const double engine = Seconds([] { Engine().Frame(); });
+    double engine = 0.0;
+    const double wall = Seconds([&engine] { engine = CpuSeconds([] { Engine().Frame(); }); });
     engine_s += engine;
 #ifdef LB_HAVE_IRRLICHT
-    irr_s += Seconds([] { Irrlicht().Frame(); });
+    irr_s += CpuSeconds([] { Irrlicht().Frame(); });
 #endif
-    state.SetIterationTime(engine);
+    state.SetIterationTime(wall);
   }
   const double frames = static_cast<double>(state.iterations());
   if (frames > 0) {
 #ifdef LB_HAVE_IRRLICHT
-    state.counters["irrlicht_ms"] = irr_s * 1000.0 / frames;
+    state.counters["cpu_ms"] = engine_s * 1000.0 / frames;
+    state.counters["irrlicht_cpu_ms"] = irr_s * 1000.0 / frames;
     state.counters["ratio"] = irr_s > 0.0 ? engine_s / irr_s : 0.0;
 #endif
   }
@@ -226,7 +231,7 @@ void BM_CrowdGrowth(benchmark::State& state) {
       }
       Engine().Frame();
       double& sum = n == 100 ? small_s : large_s;
-      for (int f = 0; f < kFrames; ++f) sum += Seconds([] { Engine().Frame(); });
+      for (int f = 0; f < kFrames; ++f) sum += CpuSeconds([] { Engine().Frame(); });
     }
     state.ResumeTiming();
   }

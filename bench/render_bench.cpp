@@ -25,6 +25,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/render_list.h"
+#include "bench/cpu_time.h"
 #include "bench/irrlicht_side.h"
 
 // ---- Counting GL calls ----------------------------------------------------------
@@ -336,8 +337,9 @@ class IrrlichtCubes {
 };
 
 // Engine frames and Irrlicht frames of the same cubes at 64 x 36 with the
-// default settings, alternated in one run: the time is the engine's,
-// "irrlicht_ms" Irrlicht's and "ratio" engine over Irrlicht.
+// default settings, alternated in one run: the time is the engine's (wall
+// clock), "cpu_ms" and "irrlicht_cpu_ms" the process CPU time of each frame
+// and "ratio" engine over Irrlicht in CPU time.
 void BM_RenderFrameAgainstIrrlicht(benchmark::State& state) {
   if (!EnsureGL()) {
     state.SkipWithError("no GL context");
@@ -364,21 +366,20 @@ void BM_RenderFrameAgainstIrrlicht(benchmark::State& state) {
   for (auto _ : state) {
     glfwMakeContextCurrent(engine_window);
     const auto t0 = Clock::now();
-    Global::RenderWorld();
-    glFinish();
+    engine_s += benchtime::CpuSeconds([] {
+      Global::RenderWorld();
+      glFinish();
+    });
     const auto t1 = Clock::now();
-    irr_cubes.Frame();
-    const auto t2 = Clock::now();
-    const double engine = std::chrono::duration<double>(t1 - t0).count();
-    engine_s += engine;
-    irr_s += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(engine);
+    irr_s += benchtime::CpuSeconds([] { irr_cubes.Frame(); });
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
   glfwMakeContextCurrent(engine_window);
   cam->CameraViewport(0, 0, Global::width, Global::height);
   cam->PositionEntity(0, 0, 0);
-  state.counters["irrlicht_ms"] =
-      state.iterations() > 0 ? irr_s * 1000.0 / static_cast<double>(state.iterations()) : 0.0;
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = frames > 0 ? engine_s * 1000.0 / frames : 0.0;
+  state.counters["irrlicht_cpu_ms"] = frames > 0 ? irr_s * 1000.0 / frames : 0.0;
   state.counters["ratio"] = irr_s > 0.0 ? engine_s / irr_s : 0.0;
 }
 BENCHMARK(BM_RenderFrameAgainstIrrlicht)

@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "bench/cpu_time.h"
 #include "engine/api/quarvel.h"
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
@@ -317,7 +317,8 @@ void BM_MD2Frames(benchmark::State& state) {
 BENCHMARK(BM_MD2Frames)->Arg(20)->Arg(200)->Arg(2000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // MD2 files of 20, 200 and 2,000 frames of 2,000 vertices read in turn in
-// each iteration: the time per frame of each (us_per_frame_N) and "growth",
+// each iteration: the time per frame of each (us_per_frame_N, this thread's
+// CPU time, reading and freeing) and "growth",
 // the time per frame at 2,000 frames over that at 20.
 void BM_MD2FrameGrowth(benchmark::State& state) {
   constexpr int kFrameCounts[] = {20, 200, 2000};
@@ -327,11 +328,11 @@ void BM_MD2FrameGrowth(benchmark::State& state) {
     paths[k] = Write("md2g_" + std::to_string(kFrameCounts[k]), Md2(kFrameCounts[k], 2000), ".md2");
   for (auto _ : state) {
     for (int k = 0; k < 3; ++k) {
-      const auto t0 = std::chrono::steady_clock::now();
+      const double t0 = benchtime::ThreadSeconds();
       Mesh* m = MD2::LoadMD2(paths[k]);
       benchmark::DoNotOptimize(m);
       if (m != nullptr) m->FreeEntity();
-      seconds[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      seconds[k] += benchtime::ThreadSeconds() - t0;
     }
   }
   const double iterations = static_cast<double>(state.iterations());

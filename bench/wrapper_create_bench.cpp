@@ -9,11 +9,11 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "bench/wrapper_world.h"
 #include "engine/api/quarvel.h"
 #include "wrapper/brush.h"
@@ -113,7 +113,7 @@ BENCHMARK(BM_CommandCreateAndFreeCubes)
 // Textured cubes made through the flat layer and through the command set in
 // one run, at 1,000, 10,000 and 100,000 cubes: create, texture (one shared
 // texture) and position each cube. Rounds alternate the two ways and the
-// sizes; the counters give the median time per cube of each (us_flat_N,
+// sizes; the counters give the median time (this thread's CPU time) per cube of each (us_flat_N,
 // us_cmd_N), the command set over the flat layer (cmd_over_flat_N), the
 // command set's time per cube at 100,000 over that at 1,000 (cmd_growth),
 // and the heap each cube holds once made (bytes_flat, bytes_cmd, their
@@ -136,14 +136,11 @@ double Median(std::vector<double> v) {
 template <class Prepare, class Make>
 double MakeCubes(int n, Prepare prepare, Make make, std::size_t* bytes) {
   ResetWorld();
-  // The memory the last round freed is given back first: otherwise the
-  // allocator sorts it out during the next round's first allocations.
-  malloc_trim(0);
   prepare();
   const std::size_t before = HeapInUse();
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = benchtime::ThreadSeconds();
   for (int i = 0; i < n; ++i) make(i);
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double s = benchtime::ThreadSeconds() - t0;
   *bytes = HeapInUse() - before;
   ResetWorld();
   return s;
@@ -167,6 +164,10 @@ void BM_TexturedCubesFlatAndCommands(benchmark::State& state) {
   std::vector<double> flat_s[3], cmd_s[3];
   std::size_t flat_bytes = 0, cmd_bytes = 0;
   for (auto _ : state) {
+    // Untimed: the allocator sorts out what the last round freed during the
+    // first allocations after it.
+    std::size_t unused = 0;
+    MakeCubes(kSizes[0], flat_prepare, flat, &unused);
     for (int k = 0; k < 3; ++k) {
       const int n = kSizes[k];
       std::size_t fb = 0, cb = 0;
