@@ -22,6 +22,7 @@
 #include "engine/geometry/mesh.h"
 
 #include "bench/cpu_time.h"
+#include "bench/gl_window.h"
 #include "bench/irrlicht_side.h"
 
 namespace {
@@ -35,24 +36,11 @@ GLFWwindow* engine_window = nullptr;
 
 bool EnsureGL() {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
-  if (state != 0) return state == 1;
-  state = -1;
-  if (!glfwInit()) return false;
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
-  glfwWindowHint(GLFW_DEPTH_BITS, 24);
-  engine_window = glfwCreateWindow(kWidth, kHeight, "character bench", nullptr, nullptr);
-  if (engine_window == nullptr) return false;
-  glfwMakeContextCurrent(engine_window);
-  glewExperimental = GL_TRUE;
-  if (glewInit() != GLEW_OK) return false;
-  glGetError();
-  Global::width = kWidth;
-  Global::height = kHeight;
-  Global::GraphicsInit();
-  state = 1;
-  return true;
+  if (state == 0) {
+    engine_window = benchgl::OpenWindow(kWidth, kHeight, "character bench", [] {});
+    state = engine_window != nullptr ? 1 : -1;
+  }
+  return state == 1;
 }
 
 // Where copy i of n stands: a square grid in the x-y plane (the character is

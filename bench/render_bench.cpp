@@ -26,6 +26,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/render/render_list.h"
 #include "bench/cpu_time.h"
+#include "bench/gl_window.h"
 #include "bench/irrlicht_side.h"
 
 // ---- Counting GL calls ----------------------------------------------------------
@@ -117,25 +118,8 @@ namespace {
 
 bool EnsureGL() {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
-  if (state != 0) return state == 1;
-  state = -1;
-  if (!glfwInit()) return false;
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
-  glfwWindowHint(GLFW_DEPTH_BITS, 24);
-  GLFWwindow* w = glfwCreateWindow(160, 120, "render bench", nullptr, nullptr);
-  if (w == nullptr) return false;
-  glfwMakeContextCurrent(w);
-  glewExperimental = GL_TRUE;
-  if (glewInit() != GLEW_OK) return false;
-  CountGLEWCalls();
-  glGetError();
-  Global::width = 160;
-  Global::height = 120;
-  Global::GraphicsInit();
-  state = 1;
-  return true;
+  if (state == 0) state = benchgl::OpenWindow(160, 120, "render bench", CountGLEWCalls) != nullptr ? 1 : -1;
+  return state == 1;
 }
 
 // A world of n lit cubes in a grid in front of one camera, all in view.
