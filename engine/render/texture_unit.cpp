@@ -3,6 +3,7 @@
 #include "engine/core/gl_seam.h"
 #include "engine/material/texture.h"
 #include "engine/material/texture_params.h"
+#include "engine/render/draw_state.h"
 
 void SetTextureUnit(const Texture& t, GLuint name, const TextureUnitSetup& setup) {
   const GLenum target = setup.target;
@@ -11,11 +12,8 @@ void SetTextureUnit(const Texture& t, GLuint name, const TextureUnitSetup& setup
   if (setup.fixed) glEnable(target);
   glBindTexture(target, name);
 
-  if ((t.flags & TEX_MASKED) != 0) {
-    glEnable(GL_ALPHA_TEST);
-  } else {
-    glDisable(GL_ALPHA_TEST);
-  }
+  // Through draw_state: the mesh draw caches the alpha test within a pass.
+  draw_state::SetAlphaTest((t.flags & TEX_MASKED) != 0);
 
   if (Texture::anisotropy_supported != 0) {
     float level = MaxAnisotropy();
