@@ -173,9 +173,11 @@ void Camera::Render() {
   draw_state::BeginMeshRun();
   for (Mesh* mesh : render_list) {
     if (mesh == nullptr) continue;
+    // A kind with a draw of its own may leave any state behind. Asked
+    // before the draw: the draw may free the mesh.
+    const bool own_draw = typeid(*mesh) != typeid(Mesh);
     mesh->Render();
-    // A kind with a draw of its own may leave any state behind.
-    if (typeid(*mesh) != typeid(Mesh)) draw_state::ForgetMeshRun();
+    if (own_draw) draw_state::ForgetMeshRun();
   }
   draw_state::EndMeshRun();
   render_list_drawing = false;
