@@ -138,6 +138,22 @@ BENCHMARK(BM_B3DStrip)->ArgsProduct({{10000, 100000, 1000000}, {100}})->Complexi
 BENCHMARK(BM_B3DStrip)->ArgsProduct({{10000, 100000, 1000000}, {1000}})->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
+// n brush groups of two quads each: the reader makes n brushes and frees
+// each once the surfaces hold copies, so the time per group stays the same
+// from 1,000 to 100,000 groups.
+void BM_B3DBrushGroups(benchmark::State& state) {
+  const int groups = static_cast<int>(state.range(0));
+  const std::string& path = StripFile(4 * groups, groups);
+  for (auto _ : state) {
+    Mesh* m = B3D::LoadAnimB3D(path);
+    benchmark::DoNotOptimize(m);
+    if (m != nullptr) m->FreeEntity();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_B3DBrushGroups)->ArgNames({"groups"})->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The whole model as one merged mesh, as the flat layer's LoadMesh gives it.
 void BM_Grid512_qvLoadMesh(benchmark::State& state) {
   const std::string& path = GridFile();

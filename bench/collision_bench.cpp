@@ -9,15 +9,15 @@
 #include <random>
 #include <vector>
 
-#include "engine/collision/col_tree.h"
-#include "engine/collision/collision.h"
 #include "engine/collision/collision_update.h"
-#include "engine/collision/transform.h"
 #include "engine/core/camera.h"
 #include "engine/core/global.h"
 #include "engine/core/pivot.h"
+#include "engine/geometry/col_tree.h"
+#include "engine/geometry/collision.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/geometry/transform.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/animation/animation.h"
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/core/entity.h"
-#include "engine/formats/animation.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 

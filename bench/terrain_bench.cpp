@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "engine/collision/col_tree.h"
-#include "engine/collision/collision_sweep.h"
 #include "engine/core/camera.h"
+#include "engine/geometry/col_tree.h"
+#include "engine/geometry/collision_sweep.h"
 #include "engine/special/geosphere.h"
 #include "engine/special/terrain.h"
 

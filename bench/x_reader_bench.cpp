@@ -1,5 +1,6 @@
 // DirectX text reading: parsing grows linearly with the number of sibling
-// templates, and a 256 x 256-vertex grid is read beside a general model-import
+// templates and with the number of frames that each hold a mesh without
+// normals (each mesh's normals are made over its own vertices only), and a 256 x 256-vertex grid is read beside a general model-import
 // library on the same file in the same run.
 #include <benchmark/benchmark.h>
 
@@ -76,6 +77,32 @@ void BM_XSiblingTemplates(benchmark::State& state) {
 }
 BENCHMARK(BM_XSiblingTemplates)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+
+// n frames, each with a one-triangle mesh that carries no normals.
+std::string FramesWithoutNormals(int n) {
+  std::string text = "xof 0303txt 0032\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string x = std::to_string(i);
+    text += "Frame f" + x + " {\nMesh m" + x + " {3; " + x + ";0;0;, " + x + ";1;0;, " + x +
+            ";0;1;; 1; 3;0,1,2;;}\n}\n";
+  }
+  return text;
+}
+
+void BM_XFramesWithoutNormals(benchmark::State& state) {
+  const std::string path =
+      Write("frames" + std::to_string(state.range(0)), FramesWithoutNormals(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    Mesh* m = LoaderX::LoadX(path);
+    if (m == nullptr) state.SkipWithError("the frames file did not load");
+    benchmark::DoNotOptimize(m);
+    if (m != nullptr) m->FreeEntity();
+  }
+  state.SetComplexityN(state.range(0));
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_XFramesWithoutNormals)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The grid file, written once and removed at exit.
 const std::string& GridFile() {

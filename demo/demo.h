@@ -71,6 +71,9 @@ int Main();
 int RunDemo();
 // Logic ticks due at now since lastTick (whole tickPeriods).
 int TicksDue(std::uint32_t now, std::uint32_t last, int period);
+// True when Escape was pressed since it was last asked or is held now: the
+// frame loop ends at the next frame boundary on a tap shorter than a frame.
+bool EscapeRequested();
 // Torch flicker from the tick count: 0 to 1.
 float Flicker(double t);
 // The moving light's local position at tick t.

@@ -21,6 +21,13 @@ float Flicker(double t) {
   return static_cast<float>((1.0 + toolkit::Sin(3.0 * t) * toolkit::Cos(1.5 * t)) / 256.0 * 128.0);
 }
 
+bool EscapeRequested() {
+  // Both are asked every time: the hit count is cleared only by asking.
+  const bool hit = toolkit::KeyHit(toolkit::VK_ESCAPE) != 0;
+  const bool held = toolkit::KeyDown(toolkit::VK_ESCAPE) != 0;
+  return hit || held;
+}
+
 void MovingLightPosition(double t, float& x, float& y, float& z) {
   const double a = (2.0 + (2.0 - 4.0 * toolkit::Sin(t / 2.0))) * levelscale;
   const double b = 8.0 * levelscale;
@@ -160,7 +167,7 @@ int RunDemo() {
   ResetMouse();
   texAL = texNM = texRO = texME = texHM = texAO = texEM = 1;
 
-  while (toolkit::KeyDown(toolkit::VK_ESCAPE) == 0) Frame();
+  while (!EscapeRequested()) Frame();
   return 0;
 }
 

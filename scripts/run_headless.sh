@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the demo on a display nobody looks at: waits for its window, presses
-# BACKSPACE for a screenshot, then Escape, and prints the screenshot's path.
+# BACKSPACE for a screenshot, then taps Escape, and prints the screenshot's path.
 set -euo pipefail
 program="$1"
 shot="$(dirname "$program")/FOV115.png"
@@ -22,10 +22,9 @@ for _ in $(seq 1 600); do
   [ -f "$shot" ] && break
   sleep 0.1
 done
-xdotool keydown Escape
+xdotool key Escape
 status=0
 wait "$pid" || status=$?
-xdotool keyup Escape
 if [ -f "$shot" ]; then
   echo "Screenshot: $shot"
 else

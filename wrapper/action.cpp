@@ -10,19 +10,21 @@ namespace quarvel {
 namespace {
 
 const EngineCollection kActionList = {
-    [](void*) { return qvGlobalListSize(1, 1); },
-    [](void*, std::int32_t* c) -> void* { return qvGlobalActionListItem(1, 1, c); },
-    [](void*) { return qvGlobalListChanges(1, 1); }};
+    [](void*) { return qvGlobalListSize(qv::Action::kClass, qv::Action::action_list); },
+    [](void*, std::int32_t* c) -> void* {
+      return qvGlobalActionListItem(qv::Action::kClass, qv::Action::action_list, c);
+    },
+    [](void*) { return qvGlobalListChanges(qv::Action::kClass, qv::Action::action_list); }};
 
 const MemberTable<TAction, Action>& ActionMembers() {
   static const MemberTable<TAction, Action> table = {
-      {&TAction::act, qvActionIntPtr, 2},
-      {&TAction::rate, qvActionFloatPtr, 5},
-      {&TAction::a, qvActionFloatPtr, 6},
-      {&TAction::b, qvActionFloatPtr, 7},
-      {&TAction::c, qvActionFloatPtr, 8},
-      {&TAction::endact, qvActionIntPtr, 11},
-      {&TAction::lifetime, qvActionIntPtr, 12},
+      {&TAction::act, qvActionIntPtr, qv::Action::act},
+      {&TAction::rate, qvActionFloatPtr, qv::Action::rate},
+      {&TAction::a, qvActionFloatPtr, qv::Action::a},
+      {&TAction::b, qvActionFloatPtr, qv::Action::b},
+      {&TAction::c, qvActionFloatPtr, qv::Action::c},
+      {&TAction::endact, qvActionIntPtr, qv::Action::endact},
+      {&TAction::lifetime, qvActionIntPtr, qv::Action::lifetime},
   };
   return table;
 }
@@ -58,8 +60,8 @@ void TAction::InitFields() {
   Action* engine = LiveAs<Action>();
   if (engine == nullptr) return;
   ActionMembers().Bind(*this, engine);
-  ent = ExistingWrapper<TEntity>(qvActionEntityObj(engine, 3));
-  target = ExistingWrapper<TEntity>(qvActionEntityObj(engine, 4));
+  ent = ExistingWrapper<TEntity>(qvActionEntityObj(engine, qv::Action::ent));
+  target = ExistingWrapper<TEntity>(qvActionEntityObj(engine, qv::Action::target));
   CopyList_(action_list());
   exists = 1;
 }
@@ -106,11 +108,11 @@ int TAction::AppendAction(const Ref<TAction>& next) {
   Action* first = action();
   Action* second = next != nullptr ? next->action() : nullptr;
   if (first == nullptr || second == nullptr) return 0;
-  const std::int32_t before = qvGlobalListSize(1, 1);
+  const std::int32_t before = qvGlobalListSize(qv::Action::kClass, qv::Action::action_list);
   qvAppendAction(first, second);
   // The engine took the action out of its list (it refuses an append that
   // would make a loop): the mirror loses it too, and the cursor the element.
-  if (qvGlobalListSize(1, 1) < before) {
+  if (qvGlobalListSize(qv::Action::kClass, qv::Action::action_list) < before) {
     LeaveActionList(second);
     --action_list().cursor;
   }

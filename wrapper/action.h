@@ -10,7 +10,7 @@
 // good: deleted at once when the engine has moved it to its finished list,
 // else by the update that does so. Either way the wrapper is freed at once.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0 or Null.
 #pragma once
 
@@ -45,7 +45,7 @@ class TAction : public Wrapper, public FamilyOps<TAction, Action> {
   static FamilyMap& Family();
   Action* action() const { return exists == 1 ? LiveAs<Action>() : nullptr; }
 
-  // ---- Methods, in slot order -------------------------------------------------
+  // ---- Methods ----------------------------------------------------------------
   TAction();
   ~TAction() override;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.

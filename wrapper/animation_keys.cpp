@@ -12,18 +12,18 @@ namespace {
 
 const MemberTable<TAnimationKeys, AnimationKeys>& KeyMembers() {
   static const MemberTable<TAnimationKeys, AnimationKeys> table = {
-      {&TAnimationKeys::frames, qvAnimationKeysIntPtr, 1},
-      {&TAnimationKeys::flags, qvAnimationKeysIntPtr, 2},
-      {&TAnimationKeys::px, qvAnimationKeysFloatPtr, 3},
-      {&TAnimationKeys::py, qvAnimationKeysFloatPtr, 4},
-      {&TAnimationKeys::pz, qvAnimationKeysFloatPtr, 5},
-      {&TAnimationKeys::sx, qvAnimationKeysFloatPtr, 6},
-      {&TAnimationKeys::sy, qvAnimationKeysFloatPtr, 7},
-      {&TAnimationKeys::sz, qvAnimationKeysFloatPtr, 8},
-      {&TAnimationKeys::qw, qvAnimationKeysFloatPtr, 9},
-      {&TAnimationKeys::qx, qvAnimationKeysFloatPtr, 10},
-      {&TAnimationKeys::qy, qvAnimationKeysFloatPtr, 11},
-      {&TAnimationKeys::qz, qvAnimationKeysFloatPtr, 12},
+      {&TAnimationKeys::frames, qvAnimationKeysIntPtr, qv::AnimationKeys::frames},
+      {&TAnimationKeys::flags, qvAnimationKeysIntPtr, qv::AnimationKeys::flags},
+      {&TAnimationKeys::px, qvAnimationKeysFloatPtr, qv::AnimationKeys::px},
+      {&TAnimationKeys::py, qvAnimationKeysFloatPtr, qv::AnimationKeys::py},
+      {&TAnimationKeys::pz, qvAnimationKeysFloatPtr, qv::AnimationKeys::pz},
+      {&TAnimationKeys::sx, qvAnimationKeysFloatPtr, qv::AnimationKeys::sx},
+      {&TAnimationKeys::sy, qvAnimationKeysFloatPtr, qv::AnimationKeys::sy},
+      {&TAnimationKeys::sz, qvAnimationKeysFloatPtr, qv::AnimationKeys::sz},
+      {&TAnimationKeys::qw, qvAnimationKeysFloatPtr, qv::AnimationKeys::qw},
+      {&TAnimationKeys::qx, qvAnimationKeysFloatPtr, qv::AnimationKeys::qx},
+      {&TAnimationKeys::qy, qvAnimationKeysFloatPtr, qv::AnimationKeys::qy},
+      {&TAnimationKeys::qz, qvAnimationKeysFloatPtr, qv::AnimationKeys::qz},
   };
   return table;
 }
@@ -50,13 +50,13 @@ void TAnimationKeys::ReleaseFields() { KeyMembers().Clear(*this); }
 
 std::int32_t* TAnimationKeys::AnimationKeysIntArrayResize(int array_no, std::int32_t length) {
   AnimationKeys* k = keys();
-  if (k == nullptr || array_no != 2) return nullptr;
+  if (k == nullptr) return nullptr;
   return qvAnimationKeysIntArrayResize(k, array_no, length);
 }
 
 float* TAnimationKeys::AnimationKeysFloatArrayResize(int array_no, std::int32_t length) {
   AnimationKeys* k = keys();
-  if (k == nullptr || array_no < 3 || array_no > 12) return nullptr;
+  if (k == nullptr) return nullptr;
   return qvAnimationKeysFloatArrayResize(k, array_no, length);
 }
 
@@ -72,19 +72,23 @@ void TAnimationKeys::DebugFields(int debug_subs, int debug_level) {
   AnimationKeys* k = keys();
   // Element lines show only what the engine's arrays hold now.
   const auto length = [k](int n) { return k != nullptr ? qvAnimationKeysArrayLength(k, n) : 0; };
-  DumpArrayHead<std::int32_t>(dump, "flags", flags,
-                              k != nullptr ? qvAnimationKeysIntPtr(k, 2) : nullptr, 2, length(2));
+  DumpArrayHead<std::int32_t>(
+      dump, "flags", flags,
+      k != nullptr ? qvAnimationKeysIntPtr(k, qv::AnimationKeys::flags) : nullptr, 2,
+      length(qv::AnimationKeys::flags));
   const struct {
     const char* name;
     float* field;
-  } arrays[] = {{"px", px}, {"py", py}, {"pz", pz}, {"sx", sx}, {"sy", sy},
-                {"sz", sz}, {"qw", qw}, {"qx", qx}, {"qy", qy}, {"qz", qz}};
-  int number = 3;
+    int number;
+  } arrays[] = {{"px", px, qv::AnimationKeys::px}, {"py", py, qv::AnimationKeys::py},
+                {"pz", pz, qv::AnimationKeys::pz}, {"sx", sx, qv::AnimationKeys::sx},
+                {"sy", sy, qv::AnimationKeys::sy}, {"sz", sz, qv::AnimationKeys::sz},
+                {"qw", qw, qv::AnimationKeys::qw}, {"qx", qx, qv::AnimationKeys::qx},
+                {"qy", qy, qv::AnimationKeys::qy}, {"qz", qz, qv::AnimationKeys::qz}};
   for (const auto& a : arrays) {
     DumpArrayHead<float>(dump, a.name, a.field,
-                         k != nullptr ? qvAnimationKeysFloatPtr(k, number) : nullptr, 2,
-                         length(number));
-    ++number;
+                         k != nullptr ? qvAnimationKeysFloatPtr(k, a.number) : nullptr, 2,
+                         length(a.number));
   }
   dump.End();
 }

@@ -43,7 +43,7 @@ class TAnimationKeys : public Wrapper, public FamilyOps<TAnimationKeys, Animatio
   static FamilyMap& Family();
   AnimationKeys* keys() const { return LiveAs<AnimationKeys>(); }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TAnimationKeys();
   ~TAnimationKeys() override;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.
@@ -52,9 +52,9 @@ class TAnimationKeys : public Wrapper, public FamilyOps<TAnimationKeys, Animatio
   // A new empty key table, wrapped; for a bone it becomes the bone's table
   // and the bone wrapper's keys field.
   static Ref<TAnimationKeys> NewAnimationKeys(const Ref<TBone>& bone);
-  // Array 2: the new address of the flags; null (and no call) otherwise.
+  // The flags: their new address; null for any other number.
   std::int32_t* AnimationKeysIntArrayResize(int array_no, std::int32_t length);
-  // Arrays 3-12: the array's new address; null (and no call) otherwise.
+  // A key value array (px ... qz): its new address; null otherwise.
   float* AnimationKeysFloatArrayResize(int array_no, std::int32_t length);
   // A new table with this one's keys, wrapped.
   Ref<TAnimationKeys> Copy();

@@ -328,16 +328,20 @@ class Reader {
       Ref<TSurface> a = mesh_->NewSurface();
       if (a == nullptr || a->no_verts == nullptr) continue;
       mesh_->MeshListAdd(mesh_->anim_surf_list, a);
-      a->SurfaceFloatArrayCopy(3, s);
+      a->SurfaceFloatArrayCopy(qv::Surface::vert_coords, s);
       AnimSurface as;
       as.surf = a;
       as.count = *s->no_verts;
       *a->no_verts = as.count;
       as.vmin = *a->vmin = *s->vmin;
       as.vmax = *a->vmax = *s->vmax;
+      constexpr int kBones[] = {qv::Surface::vert_bone1_no, qv::Surface::vert_bone2_no,
+                                qv::Surface::vert_bone3_no, qv::Surface::vert_bone4_no};
+      constexpr int kWeights[] = {qv::Surface::vert_weight1, qv::Surface::vert_weight2,
+                                  qv::Surface::vert_weight3, qv::Surface::vert_weight4};
       for (int k = 0; k < 4; ++k) {
-        as.bone[k] = a->SurfaceIntArrayResize(9 + k, as.count + 1);
-        as.weight[k] = a->SurfaceFloatArrayResize(13 + k, as.count + 1);
+        as.bone[k] = a->SurfaceIntArrayResize(kBones[k], as.count + 1);
+        as.weight[k] = a->SurfaceFloatArrayResize(kWeights[k], as.count + 1);
       }
       anim_.push_back(as);
     }
@@ -386,8 +390,12 @@ class Reader {
     Ref<TAnimationKeys> keys = TAnimationKeys::NewAnimationKeys(b);
     if (keys == nullptr || keys->frames == nullptr) throw Damaged{};
     *keys->frames = frames_;
-    keys->AnimationKeysIntArrayResize(2, frames_ + 1);
-    for (int n = 3; n <= 12; ++n) keys->AnimationKeysFloatArrayResize(n, frames_ + 1);
+    keys->AnimationKeysIntArrayResize(qv::AnimationKeys::flags, frames_ + 1);
+    for (int n : {qv::AnimationKeys::px, qv::AnimationKeys::py, qv::AnimationKeys::pz,
+                  qv::AnimationKeys::sx, qv::AnimationKeys::sy, qv::AnimationKeys::sz,
+                  qv::AnimationKeys::qw, qv::AnimationKeys::qx, qv::AnimationKeys::qy,
+                  qv::AnimationKeys::qz})
+      keys->AnimationKeysFloatArrayResize(n, frames_ + 1);
     keys->InitFields();
     keys_ = keys;
     Place(b, true);
@@ -408,7 +416,10 @@ class Reader {
       if (bone_ == nullptr || keys_ == nullptr || frame < 0 || frame > frames_) continue;
       TAnimationKeys& k = *keys_;
       const std::size_t f = static_cast<std::size_t>(frame);
-      k.flags[f] += flags;
+      // Flags are added, not or-ed; the sum wraps round as the engine
+      // reader's does, so both readers give one table for any file.
+      k.flags[f] = static_cast<std::int32_t>(static_cast<std::uint32_t>(k.flags[f]) +
+                                             static_cast<std::uint32_t>(flags));
       if ((flags & 1) != 0) {
         k.px[f] = p[0];
         k.py[f] = p[1];
@@ -500,9 +511,17 @@ class Reader {
 
   void Register() {
     bone_->EntityListAdd(TEntity::entity_list(), nullptr);
-    mesh_->MeshArrayResize(4, bone_count_);
-    mesh_->MeshArraySet(4, bone_count_ - 1, bone_);
-    mesh_->CopyList(mesh_->bones);  // the set element joins the mirror too
+    if (mesh_->bones.EngineSize() == bone_count_ - 1 && mesh_->bones.cursor == bone_count_ - 1 &&
+        mesh_->bones.size() == static_cast<std::size_t>(bone_count_ - 1)) {
+      // The bone array and its mirror hold the bones before this one: the
+      // bone is appended to both, as growing the array by one and setting
+      // its last element would leave them, without reading the others again.
+      mesh_->MeshListAdd(mesh_->bones, bone_);
+    } else {
+      mesh_->MeshArrayResize(qv::Mesh::bones, bone_count_);
+      mesh_->MeshArraySet(qv::Mesh::bones, bone_count_ - 1, bone_);
+      mesh_->CopyList(mesh_->bones);  // the set element joins the mirror too
+    }
     last_node_ = bone_;
     bone_.reset();
     keys_.reset();
@@ -617,11 +636,15 @@ class Reader {
   }
 
   // Texture records that never loaded and that no brush names hold nothing.
+  // The BRUS brushes only carried their values to the surfaces painted with
+  // them: they go, so a model freed again leaves none behind.
   void FreeUnusedRecords() {
     for (const Ref<TTexture>& t : unloaded_)
       if (std::find(used_.begin(), used_.end(), t.get()) == used_.end()) t->FreeTexture();
     unloaded_.clear();
-    textures_.clear();  // the rest belong to the brushes and the cache now
+    textures_.clear();  // the rest belong to the surfaces and the cache now
+    for (const Ref<TBrush>& b : brushes_)
+      if (b != nullptr) b->FreeBrush();
     brushes_.clear();
   }
 
@@ -741,12 +764,12 @@ int TB3D::TrimVerts(const Ref<TSurface>& surface) {
   Surface* s = InstanceAs<Surface>(surface);
   if (s == nullptr) return 0;
   qvTrimVerts(s);
-  surface->vert_coords = qvSurfaceFloatPtr(s, 3);
-  surface->vert_norm = qvSurfaceFloatPtr(s, 4);
-  surface->vert_tex_coords0 = qvSurfaceFloatPtr(s, 5);
-  surface->vert_tex_coords1 = qvSurfaceFloatPtr(s, 6);
-  surface->vert_col = qvSurfaceFloatPtr(s, 7);
-  surface->tris = qvSurfaceShortPtr(s, 8);
+  surface->vert_coords = qvSurfaceFloatPtr(s, qv::Surface::vert_coords);
+  surface->vert_norm = qvSurfaceFloatPtr(s, qv::Surface::vert_norm);
+  surface->vert_tex_coords0 = qvSurfaceFloatPtr(s, qv::Surface::vert_tex_coords0);
+  surface->vert_tex_coords1 = qvSurfaceFloatPtr(s, qv::Surface::vert_tex_coords1);
+  surface->vert_col = qvSurfaceFloatPtr(s, qv::Surface::vert_col);
+  surface->tris = qvSurfaceShortPtr(s, qv::Surface::tris);
   return 0;
 }
 

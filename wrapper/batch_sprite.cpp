@@ -8,11 +8,11 @@ namespace quarvel {
 
 namespace {
 
-// The engine statics of class 59: the batch table (list 9) and the newest
-// batch id (member 10).
-constexpr int kBatchClass = 59;
-constexpr int kBatchTable = 9;
-constexpr int kCurrentBatch = 10;
+// The engine statics of the batch sprites: the batch table and the newest
+// batch id.
+constexpr int kBatchClass = qv::BatchSprite::kClass;
+constexpr int kBatchTable = qv::BatchSprite::batch_list;
+constexpr int kCurrentBatch = qv::BatchSprite::current_batch;
 // Texture flags that keep a batch's blend: alpha (2) and masked (4).
 constexpr int kKeepBlendFlags = 2 | 4;
 constexpr int kAdditiveBlend = 3;
@@ -47,7 +47,7 @@ void RefreshChildren(Entity* parent) {
 // After an engine call that may have made batch meshes (listed at the top
 // level and in the entity list): both mirrors are brought up to date.
 void MirrorMadeMeshes(std::int32_t listed_before) {
-  if (qvGlobalListSize(12, 1) == listed_before) return;
+  if (qvGlobalListSize(qv::Entity::kClass, qv::Entity::entity_list) == listed_before) return;
   TEntity::CopyList_(TEntity::entity_list());
   RefreshChildren(nullptr);
 }
@@ -101,14 +101,14 @@ void TBatchSprite::Copy() {}
 void TBatchSprite::BatchSpriteParent(int batch_id, const Ref<TEntity>& parent, int global) {
   const int id = batch_id == 0 ? CurrentBatchId() : batch_id;
   Entity* before = TableEntry(id);
-  Entity* old_parent = before != nullptr ? qvEntityParentObj(before, 3) : nullptr;
-  const std::int32_t listed_before = qvGlobalListSize(12, 1);
+  Entity* old_parent = before != nullptr ? qvEntityParentObj(before, qv::Entity::parent) : nullptr;
+  const std::int32_t listed_before = qvGlobalListSize(qv::Entity::kClass, qv::Entity::entity_list);
   qvBatchSpriteParent(batch_id, Inst(parent), global);
   // The engine makes a freed batch's mesh again before it moves it.
   MirrorMadeMeshes(listed_before);
   Entity* mesh = TableEntry(id);
   if (mesh == nullptr) return;
-  Entity* new_parent = qvEntityParentObj(mesh, 3);
+  Entity* new_parent = qvEntityParentObj(mesh, qv::Entity::parent);
   if (const Ref<TEntity> w = TEntity::GetObject(mesh)) w->parent = TEntity::GetObject(new_parent);
   if (before == mesh) RefreshChildren(old_parent);
   RefreshChildren(new_parent);
@@ -125,7 +125,7 @@ void TBatchSprite::BatchSpriteOrigin(float x, float y, float z) {
 }
 
 Ref<TBatchSpriteMesh> TBatchSprite::CreateBatchMesh(int batch_id) {
-  const std::int32_t listed_before = qvGlobalListSize(12, 1);
+  const std::int32_t listed_before = qvGlobalListSize(qv::Entity::kClass, qv::Entity::entity_list);
   Entity* mesh = qvCreateBatchMesh(batch_id);
   Ref<TBatchSpriteMesh> w = ExistingWrapper<TBatchSpriteMesh>(mesh);
   if (w == nullptr) w = TBatchSpriteMesh::CreateObject(mesh);
@@ -134,7 +134,7 @@ Ref<TBatchSpriteMesh> TBatchSprite::CreateBatchMesh(int batch_id) {
 }
 
 Ref<TBatchSprite> TBatchSprite::CreateBatchSprite(const Ref<TEntity>& parent) {
-  const std::int32_t listed_before = qvGlobalListSize(12, 1);
+  const std::int32_t listed_before = qvGlobalListSize(qv::Entity::kClass, qv::Entity::entity_list);
   Ref<TBatchSprite> sprite = CreateObject(qvCreateBatchSprite(Inst(parent)));
   MirrorMadeMeshes(listed_before);
   return sprite;
@@ -142,7 +142,7 @@ Ref<TBatchSprite> TBatchSprite::CreateBatchSprite(const Ref<TEntity>& parent) {
 
 Ref<TBatchSpriteMesh> TBatchSprite::LoadBatchTexture(const std::string& file, int flags,
                                                      int batch_id) {
-  const std::int32_t listed_before = qvGlobalListSize(12, 1);
+  const std::int32_t listed_before = qvGlobalListSize(qv::Entity::kClass, qv::Entity::entity_list);
   if (texture_loader_mode == 2) {
     Ref<TBatchSpriteMesh> mesh =
         TBatchSpriteMesh::CreateObject(qvLoadBatchTexture(file.c_str(), flags, batch_id));

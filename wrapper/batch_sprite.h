@@ -13,7 +13,7 @@
 // that exists and makes none. Freeing a batch mesh frees the sprites of its
 // batch too: their wrappers are released with it (entity.cpp's subtree).
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0 or Null.
 #pragma once
 
@@ -40,17 +40,17 @@ class TBatchSpriteMesh : public TMesh {
 class TBatchSprite : public TSprite {
  public:
   // ---- Globals ----------------------------------------------------------------
-  // The mirror of the engine's batch table (class 59, list 9), made with one
+  // The mirror of the engine's batch table (batch_list), made with one
   // empty element by the wrapper module's start-up; rebuilt by CopyArray_.
   static std::vector<Ref<TBatchSpriteMesh>>& batch_list();
   // The table entries CopyArray_ consumed.
   static inline std::int32_t batch_list_id = 0;
-  // The engine's newest batch id (class 59, member 10); null until InitGlobals.
+  // The engine's newest batch id (current_batch); null until InitGlobals.
   static inline std::int32_t* current_batch = nullptr;
 
   BatchSprite* batch_sprite() const { return dynamic_cast<BatchSprite*>(mesh()); }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TBatchSprite();
   ~TBatchSprite() override;
   // Always a new batch-sprite wrapper for the address (Null for 0).

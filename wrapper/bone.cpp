@@ -12,16 +12,26 @@ namespace {
 
 const MemberTable<TBone, Bone>& BoneMembers() {
   static const MemberTable<TBone, Bone> table = {
-      {&TBone::n_px, qvBoneFloatPtr, 1},   {&TBone::n_py, qvBoneFloatPtr, 2},
-      {&TBone::n_pz, qvBoneFloatPtr, 3},   {&TBone::n_sx, qvBoneFloatPtr, 4},
-      {&TBone::n_sy, qvBoneFloatPtr, 5},   {&TBone::n_sz, qvBoneFloatPtr, 6},
-      {&TBone::n_rx, qvBoneFloatPtr, 7},   {&TBone::n_ry, qvBoneFloatPtr, 8},
-      {&TBone::n_rz, qvBoneFloatPtr, 9},   {&TBone::n_qx, qvBoneFloatPtr, 11},
-      {&TBone::n_qy, qvBoneFloatPtr, 12},  {&TBone::n_qz, qvBoneFloatPtr, 13},
-      {&TBone::n_qw, qvBoneFloatPtr, 10},  {&TBone::kx, qvBoneFloatPtr, 18},
-      {&TBone::ky, qvBoneFloatPtr, 19},    {&TBone::kz, qvBoneFloatPtr, 20},
-      {&TBone::kqx, qvBoneFloatPtr, 22},   {&TBone::kqy, qvBoneFloatPtr, 23},
-      {&TBone::kqz, qvBoneFloatPtr, 24},   {&TBone::kqw, qvBoneFloatPtr, 21},
+      {&TBone::n_px, qvBoneFloatPtr, qv::Bone::n_px},
+      {&TBone::n_py, qvBoneFloatPtr, qv::Bone::n_py},
+      {&TBone::n_pz, qvBoneFloatPtr, qv::Bone::n_pz},
+      {&TBone::n_sx, qvBoneFloatPtr, qv::Bone::n_sx},
+      {&TBone::n_sy, qvBoneFloatPtr, qv::Bone::n_sy},
+      {&TBone::n_sz, qvBoneFloatPtr, qv::Bone::n_sz},
+      {&TBone::n_rx, qvBoneFloatPtr, qv::Bone::n_rx},
+      {&TBone::n_ry, qvBoneFloatPtr, qv::Bone::n_ry},
+      {&TBone::n_rz, qvBoneFloatPtr, qv::Bone::n_rz},
+      {&TBone::n_qx, qvBoneFloatPtr, qv::Bone::n_qx},
+      {&TBone::n_qy, qvBoneFloatPtr, qv::Bone::n_qy},
+      {&TBone::n_qz, qvBoneFloatPtr, qv::Bone::n_qz},
+      {&TBone::n_qw, qvBoneFloatPtr, qv::Bone::n_qw},
+      {&TBone::kx, qvBoneFloatPtr, qv::Bone::kx},
+      {&TBone::ky, qvBoneFloatPtr, qv::Bone::ky},
+      {&TBone::kz, qvBoneFloatPtr, qv::Bone::kz},
+      {&TBone::kqx, qvBoneFloatPtr, qv::Bone::kqx},
+      {&TBone::kqy, qvBoneFloatPtr, qv::Bone::kqy},
+      {&TBone::kqz, qvBoneFloatPtr, qv::Bone::kqz},
+      {&TBone::kqw, qvBoneFloatPtr, qv::Bone::kqw},
   };
   return table;
 }
@@ -43,10 +53,10 @@ void TBone::InitFields() {
   Bone* b = bone();
   if (b == nullptr) return;
   BoneMembers().Bind(*this, b);
-  keys = WrapperFor<TAnimationKeys>(qvBoneKeysObj(b, 14));
-  mat2 = WrapperFor<TMatrix>(qvBoneMatrixObj(b, 15));
-  inv_mat = WrapperFor<TMatrix>(qvBoneMatrixObj(b, 16));
-  tform_mat = WrapperFor<TMatrix>(qvBoneMatrixObj(b, 17));
+  keys = WrapperFor<TAnimationKeys>(qvBoneKeysObj(b, qv::Bone::keys));
+  mat2 = WrapperFor<TMatrix>(qvBoneMatrixObj(b, qv::Bone::mat2));
+  inv_mat = WrapperFor<TMatrix>(qvBoneMatrixObj(b, qv::Bone::inv_mat));
+  tform_mat = WrapperFor<TMatrix>(qvBoneMatrixObj(b, qv::Bone::tform_mat));
 }
 
 void TBone::ReleaseFields() {
@@ -128,7 +138,7 @@ void TBone::DebugFields(int debug_subs, int debug_level) {
 Ref<TAnimationKeys> TAnimationKeys::NewAnimationKeys(const Ref<TBone>& bone) {
   Bone* b = bone != nullptr ? bone->bone() : nullptr;
   Ref<TAnimationKeys> keys = CreateObject(qvNewAnimationKeys(b));
-  if (b != nullptr) bone->keys = GetObject(qvBoneKeysObj(b, 14));
+  if (b != nullptr) bone->keys = GetObject(qvBoneKeysObj(b, qv::Bone::keys));
   return keys;
 }
 

@@ -50,7 +50,7 @@ class TBone : public TEntity {
   // no bone (whose bone members stay unbound).
   Bone* bone() const { return dynamic_cast<Bone*>(entity()); }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TBone();
   ~TBone() override;
   // Always a new bone wrapper for the address (Null for 0).

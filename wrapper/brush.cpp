@@ -14,29 +14,31 @@ namespace quarvel {
 namespace {
 
 const EngineCollection kBrushList = {
-    [](void*) { return qvGlobalListSize(5, 12); },
-    [](void*, std::int32_t* c) -> void* { return qvGlobalBrushListItem(5, 12, c); },
-    [](void*) { return qvGlobalListChanges(5, 12); }};
+    [](void*) { return qvGlobalListSize(qv::Brush::kClass, qv::Brush::brush_list); },
+    [](void*, std::int32_t* c) -> void* {
+      return qvGlobalBrushListItem(qv::Brush::kClass, qv::Brush::brush_list, c);
+    },
+    [](void*) { return qvGlobalListChanges(qv::Brush::kClass, qv::Brush::brush_list); }};
 
 const MemberTable<TBrush, Brush>& BrushMembers() {
   static const MemberTable<TBrush, Brush> table = {
-      {&TBrush::no_texs, qvBrushIntPtr, 1},
-      {&TBrush::name, qvBrushString, qvBrushSetString, 2},
-      {&TBrush::red, qvBrushFloatPtr, 3},
-      {&TBrush::green, qvBrushFloatPtr, 4},
-      {&TBrush::blue, qvBrushFloatPtr, 5},
-      {&TBrush::alpha, qvBrushFloatPtr, 6},
-      {&TBrush::shine, qvBrushFloatPtr, 7},
-      {&TBrush::blend, qvBrushIntPtr, 8},
-      {&TBrush::fx, qvBrushIntPtr, 9},
-      {&TBrush::cache_frame, qvBrushIntArrayPtr, 10},
+      {&TBrush::no_texs, qvBrushIntPtr, qv::Brush::no_texs},
+      {&TBrush::name, qvBrushString, qvBrushSetString, qv::Brush::name},
+      {&TBrush::red, qvBrushFloatPtr, qv::Brush::red},
+      {&TBrush::green, qvBrushFloatPtr, qv::Brush::green},
+      {&TBrush::blue, qvBrushFloatPtr, qv::Brush::blue},
+      {&TBrush::alpha, qvBrushFloatPtr, qv::Brush::alpha},
+      {&TBrush::shine, qvBrushFloatPtr, qv::Brush::shine},
+      {&TBrush::blend, qvBrushIntPtr, qv::Brush::blend},
+      {&TBrush::fx, qvBrushIntPtr, qv::Brush::fx},
+      {&TBrush::cache_frame, qvBrushIntArrayPtr, qv::Brush::cache_frame},
   };
   return table;
 }
 
 bool InSlots(Brush* b, Texture* t) {
   for (int i = 0; i < TBrush::kSlots; ++i)
-    if (qvBrushTextureObj(b, 11, i) == t) return true;
+    if (qvBrushTextureObj(b, qv::Brush::tex, i) == t) return true;
   return false;
 }
 
@@ -70,7 +72,7 @@ void TBrush::InitFields() {
 void TBrush::BindSlots() {
   Brush* b = brush();
   for (int i = 0; i < kSlots; ++i)
-    tex[i] = b != nullptr ? TextureSlotWrapper(qvBrushTextureObj(b, 11, i)) : nullptr;
+    tex[i] = b != nullptr ? TextureSlotWrapper(qvBrushTextureObj(b, qv::Brush::tex, i)) : nullptr;
 }
 
 void TBrush::ReleaseFields() {
@@ -191,7 +193,7 @@ void TBrush::BrushTexture(const Ref<Wrapper>& texture, int frame, int layer) {
   Texture* t = TextureInstance(texture);
   qvBrushTexture(b, t, frame, layer);
   // The slot follows the engine's, which takes no null texture.
-  if (t != nullptr && qvBrushTextureObj(b, 11, layer) == t) tex[layer] = texture;
+  if (t != nullptr && qvBrushTextureObj(b, qv::Brush::tex, layer) == t) tex[layer] = texture;
 }
 
 void TBrush::BrushBlend(int blend_mode) {

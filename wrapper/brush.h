@@ -10,7 +10,7 @@
 // or surface wrapper whose brush it is, and the application. It holds the
 // wrappers of its texture slots.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0, Null or "".
 #pragma once
 
@@ -52,7 +52,7 @@ class TBrush : public Wrapper, public FamilyOps<TBrush, Brush> {
   static FamilyMap& Family();
   Brush* brush() const { return LiveAs<Brush>(); }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TBrush();
   ~TBrush() override;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.

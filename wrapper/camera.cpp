@@ -11,38 +11,39 @@ namespace quarvel {
 namespace {
 
 const EngineCollection kCameras = {
-    [](void*) { return qvGlobalListSize(6, 1); },
+    [](void*) { return qvGlobalListSize(qv::Camera::kClass, qv::Camera::cam_list); },
     [](void*, std::int32_t* c) -> void* {
-      return static_cast<Entity*>(qvGlobalCameraListItem(6, 1, c));
+      return static_cast<Entity*>(
+          qvGlobalCameraListItem(qv::Camera::kClass, qv::Camera::cam_list, c));
     },
-    [](void*) { return qvGlobalListChanges(6, 1); }};
+    [](void*) { return qvGlobalListChanges(qv::Camera::kClass, qv::Camera::cam_list); }};
 
 const MemberTable<TCamera, Camera>& CameraMembers() {
   static const MemberTable<TCamera, Camera> table = {
-      {&TCamera::vx, qvCameraIntPtr, 3},
-      {&TCamera::vy, qvCameraIntPtr, 4},
-      {&TCamera::vwidth, qvCameraIntPtr, 5},
-      {&TCamera::vheight, qvCameraIntPtr, 6},
-      {&TCamera::cls_r, qvCameraFloatPtr, 7},
-      {&TCamera::cls_g, qvCameraFloatPtr, 8},
-      {&TCamera::cls_b, qvCameraFloatPtr, 9},
-      {&TCamera::cls_color, qvCameraBytePtr, 10},
-      {&TCamera::cls_zbuffer, qvCameraBytePtr, 11},
-      {&TCamera::range_near, qvCameraFloatPtr, 12},
-      {&TCamera::range_far, qvCameraFloatPtr, 13},
-      {&TCamera::zoom, qvCameraFloatPtr, 14},
-      {&TCamera::proj_mode, qvCameraIntPtr, 15},
-      {&TCamera::fog_mode, qvCameraIntPtr, 16},
-      {&TCamera::fog_r, qvCameraFloatPtr, 17},
-      {&TCamera::fog_g, qvCameraFloatPtr, 18},
-      {&TCamera::fog_b, qvCameraFloatPtr, 19},
-      {&TCamera::fog_range_near, qvCameraFloatPtr, 20},
-      {&TCamera::fog_range_far, qvCameraFloatPtr, 21},
-      {&TCamera::project_enabled, qvCameraIntPtr, 22},
-      {&TCamera::mod_mat, qvCameraFloatPtr, 23},
-      {&TCamera::proj_mat, qvCameraFloatPtr, 24},
-      {&TCamera::Viewport, qvCameraIntPtr, 25},
-      {&TCamera::frustum, qvCameraFloatPtr, 29},
+      {&TCamera::vx, qvCameraIntPtr, qv::Camera::vx},
+      {&TCamera::vy, qvCameraIntPtr, qv::Camera::vy},
+      {&TCamera::vwidth, qvCameraIntPtr, qv::Camera::vwidth},
+      {&TCamera::vheight, qvCameraIntPtr, qv::Camera::vheight},
+      {&TCamera::cls_r, qvCameraFloatPtr, qv::Camera::cls_r},
+      {&TCamera::cls_g, qvCameraFloatPtr, qv::Camera::cls_g},
+      {&TCamera::cls_b, qvCameraFloatPtr, qv::Camera::cls_b},
+      {&TCamera::cls_color, qvCameraBytePtr, qv::Camera::cls_color},
+      {&TCamera::cls_zbuffer, qvCameraBytePtr, qv::Camera::cls_zbuffer},
+      {&TCamera::range_near, qvCameraFloatPtr, qv::Camera::range_near},
+      {&TCamera::range_far, qvCameraFloatPtr, qv::Camera::range_far},
+      {&TCamera::zoom, qvCameraFloatPtr, qv::Camera::zoom},
+      {&TCamera::proj_mode, qvCameraIntPtr, qv::Camera::proj_mode},
+      {&TCamera::fog_mode, qvCameraIntPtr, qv::Camera::fog_mode},
+      {&TCamera::fog_r, qvCameraFloatPtr, qv::Camera::fog_r},
+      {&TCamera::fog_g, qvCameraFloatPtr, qv::Camera::fog_g},
+      {&TCamera::fog_b, qvCameraFloatPtr, qv::Camera::fog_b},
+      {&TCamera::fog_range_near, qvCameraFloatPtr, qv::Camera::fog_range_near},
+      {&TCamera::fog_range_far, qvCameraFloatPtr, qv::Camera::fog_range_far},
+      {&TCamera::project_enabled, qvCameraIntPtr, qv::Camera::project_enabled},
+      {&TCamera::mod_mat, qvCameraFloatPtr, qv::Camera::mod_mat},
+      {&TCamera::proj_mat, qvCameraFloatPtr, qv::Camera::proj_mat},
+      {&TCamera::Viewport, qvCameraIntPtr, qv::Camera::Viewport},
+      {&TCamera::frustum, qvCameraFloatPtr, qv::Camera::frustum},
   };
   return table;
 }
@@ -61,9 +62,9 @@ MirrorOf<TCamera>& TCamera::camera_list() {
 }
 
 void TCamera::InitGlobals() {
-  projected_x = qvGlobalFloatPtr(6, 26);
-  projected_y = qvGlobalFloatPtr(6, 27);
-  projected_z = qvGlobalFloatPtr(6, 28);
+  projected_x = qvGlobalFloatPtr(qv::Camera::kClass, qv::Camera::projected_x);
+  projected_y = qvGlobalFloatPtr(qv::Camera::kClass, qv::Camera::projected_y);
+  projected_z = qvGlobalFloatPtr(qv::Camera::kClass, qv::Camera::projected_z);
 }
 
 void TCamera::InitFields() {
@@ -153,14 +154,14 @@ Ref<TCamera> TCamera::CreateObject(Entity* address) { return NewWrapper<TCamera>
 void TCamera::CameraListAdd(WrapperList& list) {
   Camera* c = camera();
   if (c == nullptr || &list != &camera_list()) return;
-  qvGlobalCameraListAdd(1, c);
+  qvGlobalCameraListAdd(qv::Camera::cam_list, c);
   AddList_(list);
 }
 
 void TCamera::CameraListRemove(WrapperList& list) {
   Camera* c = camera();
   if (c == nullptr || &list != &camera_list()) return;
-  camera_list().RemoveWith(this, [&] { qvGlobalCameraListRemove(1, c); });
+  camera_list().RemoveWith(this, [&] { qvGlobalCameraListRemove(qv::Camera::cam_list, c); });
 }
 
 void TCamera::UpdateFog() {
@@ -236,7 +237,8 @@ float TCamera::ProjectedZ() { return qvProjectedZ(); }
 
 int TCamera::EntityInView(const Ref<TEntity>& ent) {
   Camera* c = camera();
-  return c != nullptr ? qvEntityInView(Inst(ent), c) : 0;
+  Entity* e = Inst(ent);
+  return c != nullptr && e != nullptr ? qvEntityInView(e, c) : 0;
 }
 
 void TCamera::Render() {
@@ -267,7 +269,8 @@ void TCamera::ExtractFrustum() {
 
 float TCamera::EntityInFrustum(const Ref<TEntity>& ent) {
   Camera* c = camera();
-  return c != nullptr ? qvCameraEntityInFrustum(c, Inst(ent)) : 0.0f;
+  Entity* e = Inst(ent);
+  return c != nullptr && e != nullptr ? qvCameraEntityInFrustum(c, e) : 0.0f;
 }
 
 void TCamera::accPerspective(float fovy, float aspect, float near_range, float far_range,

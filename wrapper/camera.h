@@ -59,7 +59,7 @@ class TCamera : public TEntity {
   Ref<TEntity> CopyEntity(const Ref<TEntity>& new_parent) override;
   void Update() override;
 
-  // Methods in slot order after those of TEntity.
+  // Methods after those of TEntity.
   static Ref<TCamera> CreateObject(Entity* address);
   // Paired changes of the engine camera list and camera_list.
   void CameraListAdd(WrapperList& list);

@@ -49,17 +49,19 @@ namespace {
 // The engine string behind `field` of a brush, entity or texture wrapper,
 // tried in that order by the object's type: the member number of the text
 // member whose value `field` is, or 0.
-int BrushTextMember(const TBrush& b, const char* field) { return field == b.name ? 2 : 0; }
+int BrushTextMember(const TBrush& b, const char* field) {
+  return field == b.name ? qv::Brush::name : 0;
+}
 
 int EntityTextMember(const TEntity& e, const char* field) {
-  if (field == e.name) return 24;
-  if (field == e.class_name) return 25;
+  if (field == e.name) return qv::Entity::name;
+  if (field == e.class_name) return qv::Entity::class_name;
   return 0;
 }
 
 int TextureTextMember(const TTexture& t, const char* field) {
-  if (field == t.file) return 3;
-  if (field == t.file_abs) return 13;
+  if (field == t.file) return qv::Texture::file;
+  if (field == t.file_abs) return qv::Texture::file_abs;
   return 0;
 }
 

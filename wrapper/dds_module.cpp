@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/material/dds_numbers.h"
 #include "toolkit/runtime.h"
 #include "wrapper/debug_dump.h"
 #include "wrapper/family_map.h"
@@ -85,21 +86,21 @@ std::uint64_t TDDS::loads() { return dds_loads; }
 void TDDS::InitFields() {
   DDS* d = record();
   if (d == nullptr) return;
-  buffer = qvDDSPointer(d, 1);
-  dxt = qvDDSPointer(d, 9);
-  width = qvDDSInt(d, 3);
-  height = qvDDSInt(d, 4);
-  depth = qvDDSInt(d, 5);
-  mipmapcount = qvDDSInt(d, 6);
-  pitch = qvDDSInt(d, 7);
-  size = qvDDSInt(d, 8);
-  format = qvDDSFormatInt(d, 10);
-  components = qvDDSFormatInt(d, 11);
-  target = qvDDSFormatInt(d, 12);
+  buffer = qvDDSPointer(d, qv::DDS::buffer);
+  dxt = qvDDSPointer(d, qv::DDS::dxt);
+  width = qvDDSInt(d, qv::DDS::width);
+  height = qvDDSInt(d, qv::DDS::height);
+  depth = qvDDSInt(d, qv::DDS::depth);
+  mipmapcount = qvDDSInt(d, qv::DDS::mipmapcount);
+  pitch = qvDDSInt(d, qv::DDS::pitch);
+  size = qvDDSInt(d, qv::DDS::size);
+  format = qvDDSFormatInt(d, qv::DDS::format);
+  components = qvDDSFormatInt(d, qv::DDS::components);
+  target = qvDDSFormatInt(d, qv::DDS::target);
   if (*mipmapcount > 0) {
     mipmaps.assign(static_cast<std::size_t>(*mipmapcount), nullptr);
     for (int i = 0; i < *mipmapcount; ++i) {
-      DDS* sub = qvDDSMipmap(d, 2, i);
+      DDS* sub = qvDDSMipmap(d, qv::DDS::mipmaps, i);
       if (sub == nullptr) continue;
       Ref<TDDS> w = GetObject(sub);
       mipmaps[static_cast<std::size_t>(i)] = w != nullptr ? w : CreateObject(sub);

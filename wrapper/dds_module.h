@@ -57,7 +57,7 @@ class TDDS : public Wrapper, public FamilyOps<TDDS, DDS> {
   static std::uint64_t loads();
   DDS* record() const { return LiveAs<DDS>(); }
 
-  // ---- Methods, in slot order -------------------------------------------------
+  // ---- Methods ----------------------------------------------------------------
   TDDS();
   ~TDDS() override;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.

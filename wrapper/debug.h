@@ -55,7 +55,7 @@ class TDebug {
   static void Register();
   static bool registered();
 
-  // ---- Type functions, in slot order ---------------------------------------------
+  // ---- Type functions ------------------------------------------------------------
   // Prints the number of entities in the entity list, and of cameras, lights,
   // pivots, meshes, sprites and bones among them (a sprite counts as a mesh
   // too). 0.

@@ -19,9 +19,11 @@
 namespace quarvel {
 
 const EngineCollection kEntityChildren = {
-    [](void* e) { return qvEntityListSize(static_cast<Entity*>(e), 2); },
-    [](void* e, std::int32_t* c) -> void* { return qvEntityListItem(static_cast<Entity*>(e), 2, c); },
-    [](void* e) { return qvEntityListChanges(static_cast<Entity*>(e), 2); }};
+    [](void* e) { return qvEntityListSize(static_cast<Entity*>(e), qv::Entity::child_list); },
+    [](void* e, std::int32_t* c) -> void* {
+      return qvEntityListItem(static_cast<Entity*>(e), qv::Entity::child_list, c);
+    },
+    [](void* e) { return qvEntityListChanges(static_cast<Entity*>(e), qv::Entity::child_list); }};
 
 namespace {
 
@@ -33,50 +35,50 @@ const EngineCollection kGlobalEntities = {
 
 const MemberTable<TEntity, Entity>& EntityMembers() {
   static const MemberTable<TEntity, Entity> table = {
-      {&TEntity::px, qvEntityFloatPtr, 6},
-      {&TEntity::py, qvEntityFloatPtr, 7},
-      {&TEntity::pz, qvEntityFloatPtr, 8},
-      {&TEntity::sx, qvEntityFloatPtr, 9},
-      {&TEntity::sy, qvEntityFloatPtr, 10},
-      {&TEntity::sz, qvEntityFloatPtr, 11},
-      {&TEntity::rx, qvEntityFloatPtr, 12},
-      {&TEntity::ry, qvEntityFloatPtr, 13},
-      {&TEntity::rz, qvEntityFloatPtr, 14},
-      {&TEntity::qw, qvEntityFloatPtr, 15},
-      {&TEntity::qx, qvEntityFloatPtr, 16},
-      {&TEntity::qy, qvEntityFloatPtr, 17},
-      {&TEntity::qz, qvEntityFloatPtr, 18},
-      {&TEntity::order, qvEntityIntPtr, 20},
-      {&TEntity::alpha_order, qvEntityFloatPtr, 21},
-      {&TEntity::hide, qvEntityIntPtr, 22},
-      {&TEntity::cull_radius, qvEntityFloatPtr, 23},
-      {&TEntity::name, qvEntityString, qvEntitySetString, 24},
-      {&TEntity::class_name, qvEntityString, qvEntitySetString, 25},
-      {&TEntity::anim, qvEntityIntPtr, 27},
-      {&TEntity::anim_render, qvEntityIntPtr, 28},
-      {&TEntity::anim_mode, qvEntityIntPtr, 29},
-      {&TEntity::anim_time, qvEntityFloatPtr, 30},
-      {&TEntity::anim_speed, qvEntityFloatPtr, 31},
-      {&TEntity::anim_seq, qvEntityIntPtr, 32},
-      {&TEntity::anim_trans, qvEntityIntPtr, 33},
-      {&TEntity::anim_dir, qvEntityIntPtr, 34},
-      {&TEntity::anim_seqs_first, qvEntityIntPtr, 35},
-      {&TEntity::anim_seqs_last, qvEntityIntPtr, 36},
-      {&TEntity::no_seqs, qvEntityIntPtr, 37},
-      {&TEntity::anim_update, qvEntityIntPtr, 38},
-      {&TEntity::anim_list, qvEntityIntPtr, 39},
-      {&TEntity::collision_type, qvEntityIntPtr, 40},
-      {&TEntity::radius_x, qvEntityFloatPtr, 41},
-      {&TEntity::radius_y, qvEntityFloatPtr, 42},
-      {&TEntity::box_x, qvEntityFloatPtr, 43},
-      {&TEntity::box_y, qvEntityFloatPtr, 44},
-      {&TEntity::box_z, qvEntityFloatPtr, 45},
-      {&TEntity::box_w, qvEntityFloatPtr, 46},
-      {&TEntity::box_h, qvEntityFloatPtr, 47},
-      {&TEntity::box_d, qvEntityFloatPtr, 48},
-      {&TEntity::no_collisions, qvEntityIntPtr, 49},
-      {&TEntity::pick_mode, qvEntityIntPtr, 69},
-      {&TEntity::obscurer, qvEntityIntPtr, 70},
+      {&TEntity::px, qvEntityFloatPtr, qv::Entity::px},
+      {&TEntity::py, qvEntityFloatPtr, qv::Entity::py},
+      {&TEntity::pz, qvEntityFloatPtr, qv::Entity::pz},
+      {&TEntity::sx, qvEntityFloatPtr, qv::Entity::sx},
+      {&TEntity::sy, qvEntityFloatPtr, qv::Entity::sy},
+      {&TEntity::sz, qvEntityFloatPtr, qv::Entity::sz},
+      {&TEntity::rx, qvEntityFloatPtr, qv::Entity::rx},
+      {&TEntity::ry, qvEntityFloatPtr, qv::Entity::ry},
+      {&TEntity::rz, qvEntityFloatPtr, qv::Entity::rz},
+      {&TEntity::qw, qvEntityFloatPtr, qv::Entity::qw},
+      {&TEntity::qx, qvEntityFloatPtr, qv::Entity::qx},
+      {&TEntity::qy, qvEntityFloatPtr, qv::Entity::qy},
+      {&TEntity::qz, qvEntityFloatPtr, qv::Entity::qz},
+      {&TEntity::order, qvEntityIntPtr, qv::Entity::order},
+      {&TEntity::alpha_order, qvEntityFloatPtr, qv::Entity::alpha_order},
+      {&TEntity::hide, qvEntityIntPtr, qv::Entity::hide},
+      {&TEntity::cull_radius, qvEntityFloatPtr, qv::Entity::cull_radius},
+      {&TEntity::name, qvEntityString, qvEntitySetString, qv::Entity::name},
+      {&TEntity::class_name, qvEntityString, qvEntitySetString, qv::Entity::class_name},
+      {&TEntity::anim, qvEntityIntPtr, qv::Entity::anim},
+      {&TEntity::anim_render, qvEntityIntPtr, qv::Entity::anim_render},
+      {&TEntity::anim_mode, qvEntityIntPtr, qv::Entity::anim_mode},
+      {&TEntity::anim_time, qvEntityFloatPtr, qv::Entity::anim_time},
+      {&TEntity::anim_speed, qvEntityFloatPtr, qv::Entity::anim_speed},
+      {&TEntity::anim_seq, qvEntityIntPtr, qv::Entity::anim_seq},
+      {&TEntity::anim_trans, qvEntityIntPtr, qv::Entity::anim_trans},
+      {&TEntity::anim_dir, qvEntityIntPtr, qv::Entity::anim_dir},
+      {&TEntity::anim_seqs_first, qvEntityIntPtr, qv::Entity::anim_seqs_first},
+      {&TEntity::anim_seqs_last, qvEntityIntPtr, qv::Entity::anim_seqs_last},
+      {&TEntity::no_seqs, qvEntityIntPtr, qv::Entity::no_seqs},
+      {&TEntity::anim_update, qvEntityIntPtr, qv::Entity::anim_update},
+      {&TEntity::anim_list, qvEntityIntPtr, qv::Entity::anim_list},
+      {&TEntity::collision_type, qvEntityIntPtr, qv::Entity::collision_type},
+      {&TEntity::radius_x, qvEntityFloatPtr, qv::Entity::radius_x},
+      {&TEntity::radius_y, qvEntityFloatPtr, qv::Entity::radius_y},
+      {&TEntity::box_x, qvEntityFloatPtr, qv::Entity::box_x},
+      {&TEntity::box_y, qvEntityFloatPtr, qv::Entity::box_y},
+      {&TEntity::box_z, qvEntityFloatPtr, qv::Entity::box_z},
+      {&TEntity::box_w, qvEntityFloatPtr, qv::Entity::box_w},
+      {&TEntity::box_h, qvEntityFloatPtr, qv::Entity::box_h},
+      {&TEntity::box_d, qvEntityFloatPtr, qv::Entity::box_d},
+      {&TEntity::no_collisions, qvEntityIntPtr, qv::Entity::no_collisions},
+      {&TEntity::pick_mode, qvEntityIntPtr, qv::Entity::pick_mode},
+      {&TEntity::obscurer, qvEntityIntPtr, qv::Entity::obscurer},
   };
   return table;
 }
@@ -96,14 +98,47 @@ int TakeOut(WrapperList& mirror, const std::vector<Ref<Wrapper>>& wrappers) {
   return taken;
 }
 
+// The walk of one FreeEntityList call over the wrapped descendants: the
+// entities still to visit, the one being visited, and the walk it runs
+// within (a kind's override may free other entities, with walks of their own).
+struct SubtreeWalk {
+  static inline SubtreeWalk* current = nullptr;
+  std::vector<Ref<TEntity>> stack;
+  const TEntity* visiting = nullptr;
+  SubtreeWalk* outer = current;
+
+  SubtreeWalk() { current = this; }
+  ~SubtreeWalk() { current = outer; }
+  SubtreeWalk(const SubtreeWalk&) = delete;
+  SubtreeWalk& operator=(const SubtreeWalk&) = delete;
+
+  // Children in list order: the first is visited first.
+  void Push(std::vector<Ref<TEntity>>&& children) {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+  }
+  void Run() {
+    while (!stack.empty()) {
+      const Ref<TEntity> child = std::move(stack.back());
+      stack.pop_back();
+      if (child->exists != 1) continue;
+      child->exists = 0;
+      visiting = child.get();
+      child->FreeEntityList();
+      visiting = nullptr;
+    }
+  }
+};
+
 // The sprites of a batch, which the free of their batch mesh frees first
 // although they are not its children; none for any other entity.
 std::vector<Entity*> BatchSprites(Entity* e) {
   auto* batch = dynamic_cast<BatchSpriteMesh*>(e);
-  const std::int32_t n = batch != nullptr ? qvBatchSpriteMeshListSize(batch, 4) : 0;
+  const std::int32_t n =
+      batch != nullptr ? qvBatchSpriteMeshListSize(batch, qv::BatchSpriteMesh::sprite_list) : 0;
   if (n <= 0) return {};
   std::vector<BatchSprite*> sprites(static_cast<std::size_t>(n));
-  sprites.resize(static_cast<std::size_t>(qvBatchSpriteMeshListCopy(batch, 4, sprites.data(), n)));
+  sprites.resize(static_cast<std::size_t>(
+      qvBatchSpriteMeshListCopy(batch, qv::BatchSpriteMesh::sprite_list, sprites.data(), n)));
   return std::vector<Entity*>(sprites.begin(), sprites.end());
 }
 
@@ -120,11 +155,12 @@ std::vector<Entity*> Subtree(Entity* top) {
     stack.pop_back();
     if (e == nullptr || !seen.insert(e).second) continue;
     out.push_back(e);
-    const std::int32_t n = qvEntityListSize(e, 2);
+    const std::int32_t n = qvEntityListSize(e, qv::Entity::child_list);
     std::vector<Entity*> children;
     children.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
     std::int32_t cursor = 0;
-    for (std::int32_t i = 0; i < n; ++i) children.push_back(qvEntityListItem(e, 2, &cursor));
+    for (std::int32_t i = 0; i < n; ++i)
+      children.push_back(qvEntityListItem(e, qv::Entity::child_list, &cursor));
     const std::vector<Entity*> sprites = BatchSprites(e);
     children.insert(children.begin(), sprites.begin(), sprites.end());
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
@@ -186,12 +222,14 @@ FamilyMap& TEntity::Family() {
 }
 
 MirrorOf<TEntity>& TEntity::entity_list() {
-  static auto* m = new MirrorOf<TEntity>(kGlobalEntities<12, 1>);  // lives for the whole run
+  static auto* m = new MirrorOf<TEntity>(
+      kGlobalEntities<qv::Entity::kClass, qv::Entity::entity_list>);  // lives for the whole run
   return *m;
 }
 
 MirrorOf<TEntity>& TEntity::animate_list() {
-  static auto* m = new MirrorOf<TEntity>(kGlobalEntities<12, 26>);
+  static auto* m =
+      new MirrorOf<TEntity>(kGlobalEntities<qv::Entity::kClass, qv::Entity::animate_list>);
   return *m;
 }
 
@@ -201,9 +239,9 @@ PendingList<TEntity>& TEntity::pending_list() {
 }
 
 void TEntity::InitGlobals() {
-  tformed_x = qvGlobalFloatPtr(12, 71);
-  tformed_y = qvGlobalFloatPtr(12, 72);
-  tformed_z = qvGlobalFloatPtr(12, 73);
+  tformed_x = qvGlobalFloatPtr(qv::Entity::kClass, qv::Entity::tformed_x);
+  tformed_y = qvGlobalFloatPtr(qv::Entity::kClass, qv::Entity::tformed_y);
+  tformed_z = qvGlobalFloatPtr(qv::Entity::kClass, qv::Entity::tformed_z);
 }
 
 // ---- Binding ----------------------------------------------------------------------
@@ -213,11 +251,11 @@ void TEntity::InitFields() {
   if (e == nullptr) return;
   CopyList(child_list);
   EntityMembers().Bind(*this, e);
-  const Ref<TEntity> p = Existing(qvEntityParentObj(e, 3));
+  const Ref<TEntity> p = Existing(qvEntityParentObj(e, qv::Entity::parent));
   parent = p;
   if (p != nullptr) p->CopyList(p->child_list);
-  mat = WrapperFor<TMatrix>(qvEntityMatrixObj(e, 4));
-  rotmat = WrapperFor<TMatrix>(qvEntityMatrixObj(e, 5));
+  mat = WrapperFor<TMatrix>(qvEntityMatrixObj(e, qv::Entity::mat));
+  rotmat = WrapperFor<TMatrix>(qvEntityMatrixObj(e, qv::Entity::rotmat));
   BindBrush();
   CopyList_(entity_list());
   if (p == nullptr)
@@ -245,8 +283,8 @@ void TEntity::SetString(const char* member, const std::string& text) {
 
 void TEntity::FetchSeqArrays() {
   if (Entity* e = entity()) {
-    anim_seqs_first = qvEntityIntPtr(e, 35);
-    anim_seqs_last = qvEntityIntPtr(e, 36);
+    anim_seqs_first = qvEntityIntPtr(e, qv::Entity::anim_seqs_first);
+    anim_seqs_last = qvEntityIntPtr(e, qv::Entity::anim_seqs_last);
   }
 }
 
@@ -289,10 +327,12 @@ void TEntity::EntityListAdd(WrapperList& list, const Ref<TEntity>& obj) {
   if (&list == &child_list || (root != nullptr && &list == root)) {
     Entity* o = InstanceAs<Entity>(obj);
     if (o == nullptr) return;
-    qvEntityListAdd(&list == &child_list ? e : TGlobal::root_ent()->entity(), 2, o);
+    qvEntityListAdd(&list == &child_list ? e : TGlobal::root_ent()->entity(),
+                    qv::Entity::child_list, o);
     AddList(list);
   } else if (&list == &entity_list() || &list == &animate_list()) {
-    qvGlobalEntityListAdd(&list == &entity_list() ? 1 : 26, e);
+    qvGlobalEntityListAdd(
+        &list == &entity_list() ? qv::Entity::entity_list : qv::Entity::animate_list, e);
     AddList_(list);
   }
 }
@@ -304,13 +344,14 @@ void TEntity::EntityListRemove(WrapperList& list, const Ref<TEntity>& obj) {
   if (&list == &child_list) {
     Entity* o = InstanceAs<Entity>(obj);
     if (o == nullptr) return;
-    child_list.RemoveWith(obj.get(), [&] { qvEntityListRemove(e, 2, o); });
+    child_list.RemoveWith(obj.get(), [&] { qvEntityListRemove(e, qv::Entity::child_list, o); });
   } else if (root != nullptr && &list == root) {
     Entity* root_entity = TGlobal::root_ent()->entity();
     if (root_entity == nullptr) return;
-    root->RemoveWith(this, [&] { qvEntityListRemove(root_entity, 2, e); });
+    root->RemoveWith(this, [&] { qvEntityListRemove(root_entity, qv::Entity::child_list, e); });
   } else if (&list == &entity_list() || &list == &animate_list()) {
-    const int list_no = &list == &entity_list() ? 1 : 26;
+    const int list_no =
+        &list == &entity_list() ? qv::Entity::entity_list : qv::Entity::animate_list;
     static_cast<MirrorOf<TEntity>&>(list).RemoveWith(this, [&] { qvGlobalEntityListRemove(list_no, e); });
   }
 }
@@ -345,9 +386,9 @@ void TEntity::FreeEntity() {
   }
   ReleaseKindParts(subtree);
   for (Entity* d : subtree) {
-    MarkFreed(qvEntityMatrixObj(d, 4));
-    MarkFreed(qvEntityMatrixObj(d, 5));
-    MarkFreed(qvEntityBrushObj(d, 19));
+    MarkFreed(qvEntityMatrixObj(d, qv::Entity::mat));
+    MarkFreed(qvEntityMatrixObj(d, qv::Entity::rotmat));
+    MarkFreed(qvEntityBrushObj(d, qv::Entity::brush));
     MarkFreed(d);
   }
   qvFreeEntity(e);
@@ -364,9 +405,9 @@ void TEntity::FreeEntityList() {
 
   // The embedded matrices and brush leave their maps.
   if (Entity* e = entity()) {
-    TMatrix::FreeObject(qvEntityMatrixObj(e, 4));
-    TMatrix::FreeObject(qvEntityMatrixObj(e, 5));
-    FamilyMap::Of("brush_map").Erase(qvEntityBrushObj(e, 19));
+    TMatrix::FreeObject(qvEntityMatrixObj(e, qv::Entity::mat));
+    TMatrix::FreeObject(qvEntityMatrixObj(e, qv::Entity::rotmat));
+    FamilyMap::Of("brush_map").Erase(qvEntityBrushObj(e, qv::Entity::brush));
   }
   mat.reset();
   rotmat.reset();
@@ -391,14 +432,23 @@ void TEntity::FreeEntityList() {
   for (const Ref<Wrapper>& w : same)
     if (TPick::picked_ent().get() == w.get()) TPick::picked_ent().reset();
 
-  for (const Ref<TEntity>& child : child_list.Snapshot()) {
-    if (child->exists != 1) continue;
-    child->exists = 0;
-    child->FreeEntityList();
-  }
+  std::vector<Ref<TEntity>> children = child_list.Snapshot();
   child_list.Clear();
   child_list.cursor = 0;
   for (const Ref<Wrapper>& w : same) Family().EraseIf(instance, w.get());
+
+  // The children are visited through an explicit stack, so a chain of any
+  // depth takes no call frames per level. A child visited by a walk hands
+  // its own children to that walk (its kind's override runs first and then
+  // reaches this point); any other call starts a walk of its own.
+  if (SubtreeWalk* walk = SubtreeWalk::current; walk != nullptr && walk->visiting == this) {
+    walk->visiting = nullptr;
+    walk->Push(std::move(children));
+    return;
+  }
+  SubtreeWalk walk;
+  walk.Push(std::move(children));
+  walk.Run();
 }
 
 // ---- Parents ------------------------------------------------------------------------
@@ -418,7 +468,7 @@ void TEntity::AddParent(const Ref<TEntity>& new_parent) {
   Entity* e = entity();
   if (e == nullptr) return;
   qvEntityAddParent(e, InstanceAs<Entity>(new_parent));
-  const Ref<TEntity> p = Existing(qvEntityParentObj(e, 3));
+  const Ref<TEntity> p = Existing(qvEntityParentObj(e, qv::Entity::parent));
   parent = p;
   if (p != nullptr)
     p->CopyList(p->child_list);
@@ -430,12 +480,21 @@ void TEntity::EntityParent(const Ref<TEntity>& new_parent, int global) {
   Entity* e = entity();
   if (e == nullptr) return;
   const Ref<TEntity> old = parent.lock();
-  qvEntityParent(e, InstanceAs<Entity>(new_parent), global);
-  const Ref<TEntity> p = Existing(qvEntityParentObj(e, 3));
-  parent = p;
-  // Both child lists changed: their mirrors are built again, so that freeing
-  // either parent releases the right wrappers.
   const Ref<TPivot>& root = TGlobal::root_ent();
+  // The entity's wrappers leave the old side's mirror with the engine's
+  // removal, as a run of paired removals: the mirror stays in step and its
+  // copy below reads nothing again.
+  MirrorOf<TEntity>* old_side = old != nullptr ? &old->child_list : root != nullptr ? &root->child_list : nullptr;
+  if (old_side != nullptr) {
+    old_side->BeginRemovals();
+    old_side->TakeOutAhead(instance, WrappersOf(instance));
+  }
+  qvEntityParent(e, InstanceAs<Entity>(new_parent), global);
+  if (old_side != nullptr) old_side->EndRemovals();
+  const Ref<TEntity> p = Existing(qvEntityParentObj(e, qv::Entity::parent));
+  parent = p;
+  // Both child lists changed: their mirrors are brought up to date, so that
+  // freeing either parent releases the right wrappers.
   for (const Ref<TEntity>& side : {old, p}) {
     if (side != nullptr)
       side->CopyList(side->child_list);

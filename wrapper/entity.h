@@ -18,7 +18,7 @@
 // FreeEntityList drops every one of these references for the entity and its
 // wrapped descendants before the engine frees them.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0, Null or "".
 #pragma once
 
@@ -115,7 +115,7 @@ class TEntity : public Wrapper, public FamilyOps<TEntity, Entity> {
   static FamilyMap& Family();
   Entity* entity() const { return LiveAs<Entity>(); }
 
-  // ---- Methods, in slot order -------------------------------------------------
+  // ---- Methods ----------------------------------------------------------------
   TEntity();
   ~TEntity() override;
   // A copy of the entity (and of its subtree) under the new parent.

@@ -8,7 +8,7 @@ namespace quarvel {
 
 void TEntity::BindBrush() {
   Entity* e = entity();
-  brush = e != nullptr ? WrapperFor<TBrush>(qvEntityBrushObj(e, 19)) : nullptr;
+  brush = e != nullptr ? WrapperFor<TBrush>(qvEntityBrushObj(e, qv::Entity::brush)) : nullptr;
 }
 
 void TEntity::RebindBrush() {

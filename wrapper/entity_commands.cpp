@@ -60,7 +60,10 @@ void TEntity::TurnEntity(float pitch, float yaw, float roll, int global) {
 }
 
 void TEntity::PointEntity(const Ref<TEntity>& target, float roll) {
-  if (Entity* e = entity()) qvPointEntity(e, Inst(target), roll);
+  // Without a target there is no direction to point in.
+  Entity* e = entity();
+  Entity* t = Inst(target);
+  if (e != nullptr && t != nullptr) qvPointEntity(e, t, roll);
 }
 
 void TEntity::SetAnimTime(float time, int sequence) {
@@ -137,7 +140,7 @@ void TEntity::NameEntity(const std::string& new_name) {
   if (e == nullptr) return;
   qvNameEntity(e, new_name.c_str());
   // The engine string may have moved.
-  name = qvEntityString(e, 24);
+  name = qvEntityString(e, qv::Entity::name);
 }
 
 float TEntity::EntityX(int global) {
@@ -172,12 +175,12 @@ float TEntity::EntityRoll(int global) {
 
 std::string TEntity::EntityClass() {
   Entity* e = entity();
-  return e != nullptr ? Copied(qvEntityString(e, 25)) : std::string();
+  return e != nullptr ? Copied(qvEntityString(e, qv::Entity::class_name)) : std::string();
 }
 
 std::string TEntity::EntityName() {
   Entity* e = entity();
-  return e != nullptr ? Copied(qvEntityString(e, 24)) : std::string();
+  return e != nullptr ? Copied(qvEntityString(e, qv::Entity::name)) : std::string();
 }
 
 int TEntity::CountChildren() {
@@ -209,19 +212,24 @@ int TEntity::EntityVisible(const Ref<TEntity>& source, const Ref<TEntity>& desti
   return TPick::EntityVisible(source, destination);
 }
 
+// The measures between the receiver and another entity answer 0 when
+// either is Null or freed: the engine reads both.
 float TEntity::EntityDistance(const Ref<TEntity>& other) {
   Entity* e = entity();
-  return e != nullptr ? qvEntityDistance(e, Inst(other)) : 0.0f;
+  Entity* o = Inst(other);
+  return e != nullptr && o != nullptr ? qvEntityDistance(e, o) : 0.0f;
 }
 
 float TEntity::DeltaYaw(const Ref<TEntity>& other) {
   Entity* e = entity();
-  return e != nullptr ? qvDeltaYaw(e, Inst(other)) : 0.0f;
+  Entity* o = Inst(other);
+  return e != nullptr && o != nullptr ? qvDeltaYaw(e, o) : 0.0f;
 }
 
 float TEntity::DeltaPitch(const Ref<TEntity>& other) {
   Entity* e = entity();
-  return e != nullptr ? qvDeltaPitch(e, Inst(other)) : 0.0f;
+  Entity* o = Inst(other);
+  return e != nullptr && o != nullptr ? qvDeltaPitch(e, o) : 0.0f;
 }
 
 void TEntity::TFormPoint(float x, float y, float z, const Ref<TEntity>& source,
@@ -374,7 +382,8 @@ void TEntity::UpdateChildren(const Ref<TEntity>& ent) {
 
 float TEntity::EntityDistanceSquared(const Ref<TEntity>& other) {
   Entity* e = entity();
-  return e != nullptr ? qvEntityDistanceSquared(e, Inst(other)) : 0.0f;
+  Entity* o = Inst(other);
+  return e != nullptr && o != nullptr ? qvEntityDistanceSquared(e, o) : 0.0f;
 }
 
 void TEntity::MQ_Update() {

@@ -14,6 +14,7 @@
 #include "wrapper/loader_options.h"
 #include "wrapper/matrix.h"
 #include "wrapper/mesh.h"
+#include "wrapper/physics.h"
 #include "wrapper/pick.h"
 #include "wrapper/pivot.h"
 #include "wrapper/shader.h"
@@ -25,19 +26,22 @@ namespace quarvel {
 
 namespace {
 
-// The engine's collision statics (class 9): the flag that says the six
-// pivots exist, and the pivots themselves.
-constexpr int kCollisionClass = 9;
-constexpr int kPivotsMadeMember = 7;
-constexpr int kFirstPivotMember = 8;
+// The engine's collision statics: the flag that says the six pivots exist,
+// and the pivots themselves.
+constexpr int kPivotMembers[] = {qv::CollisionPivots::pivot_0, qv::CollisionPivots::pivot_1,
+                                 qv::CollisionPivots::pivot_2, qv::CollisionPivots::pivot_3,
+                                 qv::CollisionPivots::pivot_4, qv::CollisionPivots::pivot_5};
 constexpr int kCollisionPivots = 6;
 
 bool EnginePivotsMade() {
-  const std::int32_t* made = qvGlobalIntPtr(kCollisionClass, kPivotsMadeMember);
+  const std::int32_t* made =
+      qvGlobalIntPtr(qv::CollisionPivots::kClass, qv::CollisionPivots::exist);
   return made != nullptr && *made != 0;
 }
 
-Entity* EnginePivot(int i) { return qvGlobalEntityObj(kCollisionClass, kFirstPivotMember + i); }
+Entity* EnginePivot(int i) {
+  return qvGlobalEntityObj(qv::CollisionPivots::kClass, kPivotMembers[i]);
+}
 
 // ---- Types whose globals and lists join as they are built -----------------------
 // The shadow, terrain and batch-sprite wrappers bind their globals here, in
@@ -104,25 +108,25 @@ int MeshSurfaceListAdd(const Ref<TMesh>& mesh, const Ref<TSurface>& surf, int an
 // ---- Binding ----------------------------------------------------------------------
 
 void TGlobal::InitGlobals() {
-  width = qvGlobalIntPtr(21, 1);
-  height = qvGlobalIntPtr(21, 2);
-  Mode = qvGlobalIntPtr(21, 3);
-  depth = qvGlobalIntPtr(21, 4);
-  rate = qvGlobalIntPtr(21, 5);
-  vbo_enabled = qvGlobalIntPtr(21, 10);
-  vbo_min_tris = qvGlobalIntPtr(21, 11);
-  Shadows_enabled = qvGlobalIntPtr(21, 12);
-  fog_enabled = qvGlobalIntPtr(21, 14);
-  alpha_enable = qvGlobalIntPtr(21, 17);
-  blend_mode = qvGlobalIntPtr(21, 18);
-  fx1 = qvGlobalIntPtr(21, 19);
-  fx2 = qvGlobalIntPtr(21, 20);
-  ambient_red = qvGlobalFloatPtr(21, 6);
-  ambient_green = qvGlobalFloatPtr(21, 7);
-  ambient_blue = qvGlobalFloatPtr(21, 8);
-  anim_speed = qvGlobalFloatPtr(21, 13);
+  width = qvGlobalIntPtr(qv::Global::kClass, qv::Global::width);
+  height = qvGlobalIntPtr(qv::Global::kClass, qv::Global::height);
+  Mode = qvGlobalIntPtr(qv::Global::kClass, qv::Global::Mode);
+  depth = qvGlobalIntPtr(qv::Global::kClass, qv::Global::depth);
+  rate = qvGlobalIntPtr(qv::Global::kClass, qv::Global::rate);
+  vbo_enabled = qvGlobalIntPtr(qv::Global::kClass, qv::Global::vbo_enabled);
+  vbo_min_tris = qvGlobalIntPtr(qv::Global::kClass, qv::Global::vbo_min_tris);
+  Shadows_enabled = qvGlobalIntPtr(qv::Global::kClass, qv::Global::Shadows_enabled);
+  fog_enabled = qvGlobalIntPtr(qv::Global::kClass, qv::Global::fog_enabled);
+  alpha_enable = qvGlobalIntPtr(qv::Global::kClass, qv::Global::alpha_enable);
+  blend_mode = qvGlobalIntPtr(qv::Global::kClass, qv::Global::blend_mode);
+  fx1 = qvGlobalIntPtr(qv::Global::kClass, qv::Global::fx1);
+  fx2 = qvGlobalIntPtr(qv::Global::kClass, qv::Global::fx2);
+  ambient_red = qvGlobalFloatPtr(qv::Global::kClass, qv::Global::ambient_red);
+  ambient_green = qvGlobalFloatPtr(qv::Global::kClass, qv::Global::ambient_green);
+  ambient_blue = qvGlobalFloatPtr(qv::Global::kClass, qv::Global::ambient_blue);
+  anim_speed = qvGlobalFloatPtr(qv::Global::kClass, qv::Global::anim_speed);
 
-  root_ent() = TPivot::CreateObject(qvGlobalEntityObj(21, 15));
+  root_ent() = TPivot::CreateObject(qvGlobalEntityObj(qv::Global::kClass, qv::Global::root_ent));
 
   TCamera::InitGlobals();
   TEntity::InitGlobals();
@@ -293,7 +297,7 @@ void TGlobal::GraphicsInit() {
   glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0.0f);
 
   // Every texture loaded from now on is filtered and mip-mapped.
-  qvTextureFilter("", 9);
+  qvTextureFilter("", qv::Texture::v_scale);
 
   glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
   glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
@@ -361,9 +365,9 @@ void TGlobal::FreeCollisionPivots() {
     for (int i = 0; i < kCollisionPivots; ++i) {
       Entity* e = EnginePivot(i);
       if (e == nullptr) continue;
-      MarkFreed(qvEntityMatrixObj(e, 4));
-      MarkFreed(qvEntityMatrixObj(e, 5));
-      MarkFreed(qvEntityBrushObj(e, 19));
+      MarkFreed(qvEntityMatrixObj(e, qv::Entity::mat));
+      MarkFreed(qvEntityMatrixObj(e, qv::Entity::rotmat));
+      MarkFreed(qvEntityBrushObj(e, qv::Entity::brush));
       MarkFreed(e);
     }
   }
@@ -372,7 +376,7 @@ void TGlobal::FreeCollisionPivots() {
 
 void TGlobal::FreeAllEntities(int& count) {
   const Ref<TPivot> root = root_ent();
-  const void* root_address = qvGlobalEntityObj(21, 15);
+  const void* root_address = qvGlobalEntityObj(qv::Global::kClass, qv::Global::root_ent);
   const auto is_root = [&](const TEntity* w) {
     return w != nullptr &&
            (w == root.get() || (root_address != nullptr && w->instance == root_address));
@@ -405,6 +409,7 @@ void TGlobal::ClearWorld(int entities, int brushes, int textures) {
     Empty(TPick::pick_list());
     Empty(TLight::light_list());
     ClearCollisions();
+    FreeIdlePhysics();
   }
   if (brushes != 0) {
     for (const Ref<TBrush>& b : TBrush::brush_list().Snapshot())

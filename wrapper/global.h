@@ -4,7 +4,7 @@
 //
 // TGlobal is never instantiated. Its pointer globals are null until
 // InitGlobals (run by StartEngineGraphics, startup.h) binds them to the
-// engine's Global statics (class 21); from then on reads and writes through
+// engine's Global statics; from then on reads and writes through
 // them reach engine memory. It keeps the wrappers of the root entity, of the
 // camera in use and of the ambient shader, and carries the world-level
 // operations: clearing the world, the world update with the wrapping of the
@@ -32,7 +32,7 @@ class TGlobal {
  public:
   TGlobal() = delete;
 
-  // Pointers to the engine statics of class 21; null until InitGlobals.
+  // Pointers to the engine's Global statics; null until InitGlobals.
   static inline std::int32_t* width = nullptr;          // 1
   static inline std::int32_t* height = nullptr;         // 2
   static inline std::int32_t* Mode = nullptr;           // 3
@@ -58,7 +58,7 @@ class TGlobal {
   // The ambient shader's wrapper (set by TShader::AmbientShader, shader.cpp).
   static Ref<TShader>& ambient_shader();
 
-  // ---- Type functions, in slot order -----------------------------------------
+  // ---- Type functions --------------------------------------------------------
   // Binds the pointers above, wraps the root entity anew, binds the globals
   // of the other wrapper types, and sets the loader matrices and the
   // cube-map layout to their defaults.

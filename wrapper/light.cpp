@@ -10,21 +10,22 @@ namespace quarvel {
 namespace {
 
 const EngineCollection kLights = {
-    [](void*) { return qvGlobalListSize(25, 5); },
+    [](void*) { return qvGlobalListSize(qv::Light::kClass, qv::Light::light_list); },
     [](void*, std::int32_t* c) -> void* {
-      return static_cast<Entity*>(qvGlobalLightArrayItem(25, 5, c));
+      return static_cast<Entity*>(
+          qvGlobalLightArrayItem(qv::Light::kClass, qv::Light::light_list, c));
     }};
 
 const MemberTable<TLight, Light>& LightMembers() {
   static const MemberTable<TLight, Light> table = {
-      {&TLight::cast_shadow, qvLightBytePtr, 6},
-      {&TLight::light_type, qvLightBytePtr, 7},
-      {&TLight::Range, qvLightFloatPtr, 8},
-      {&TLight::red, qvLightFloatPtr, 9},
-      {&TLight::green, qvLightFloatPtr, 10},
-      {&TLight::blue, qvLightFloatPtr, 11},
-      {&TLight::inner_ang, qvLightFloatPtr, 12},
-      {&TLight::outer_ang, qvLightFloatPtr, 13},
+      {&TLight::cast_shadow, qvLightBytePtr, qv::Light::cast_shadow},
+      {&TLight::light_type, qvLightBytePtr, qv::Light::light_type},
+      {&TLight::Range, qvLightFloatPtr, qv::Light::Range},
+      {&TLight::red, qvLightFloatPtr, qv::Light::red},
+      {&TLight::green, qvLightFloatPtr, qv::Light::green},
+      {&TLight::blue, qvLightFloatPtr, qv::Light::blue},
+      {&TLight::inner_ang, qvLightFloatPtr, qv::Light::inner_ang},
+      {&TLight::outer_ang, qvLightFloatPtr, qv::Light::outer_ang},
   };
   return table;
 }
@@ -49,10 +50,10 @@ MirrorOf<TLight>& TLight::light_list() {
 }
 
 void TLight::InitGlobals() {
-  light_no = qvGlobalIntPtr(25, 1);
-  no_lights = qvGlobalIntPtr(25, 2);
-  max_lights = qvGlobalIntPtr(25, 3);
-  gl_light = qvGlobalIntPtr(25, 4);
+  light_no = qvGlobalIntPtr(qv::Light::kClass, qv::Light::light_no);
+  no_lights = qvGlobalIntPtr(qv::Light::kClass, qv::Light::no_lights);
+  max_lights = qvGlobalIntPtr(qv::Light::kClass, qv::Light::max_lights);
+  gl_light = qvGlobalIntPtr(qv::Light::kClass, qv::Light::gl_light);
 }
 
 void TLight::InitFields() {

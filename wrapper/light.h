@@ -21,7 +21,7 @@ class TLight : public TEntity {
   float* inner_ang = nullptr;
   float* outer_ang = nullptr;
 
-  // Pointers to the engine statics of class 25 (bound by InitGlobals).
+  // Pointers to the engine's Light statics (bound by InitGlobals).
   static inline std::int32_t* light_no = nullptr;
   static inline std::int32_t* no_lights = nullptr;
   static inline std::int32_t* max_lights = nullptr;
@@ -54,7 +54,7 @@ class TLight : public TEntity {
   Ref<TEntity> CopyEntity(const Ref<TEntity>& new_parent) override;
   void Update() override;
 
-  // Methods in slot order after those of TEntity.
+  // Methods after those of TEntity.
   static Ref<TLight> CreateObject(Entity* address);
   static void DebugGlobals(int debug_subs, int debug_level);
   // Reads the ten parameters of GL lights 0 to no_lights - 1 into light_save.

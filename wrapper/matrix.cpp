@@ -9,7 +9,7 @@ namespace quarvel {
 namespace {
 
 const MemberTable<TMatrix, Matrix> kMatrixMembers = {
-    {&TMatrix::grid, qvMatrixFloatPtr, 1},
+    {&TMatrix::grid, qvMatrixFloatPtr, qv::Matrix::grid},
 };
 
 }  // namespace

@@ -4,12 +4,12 @@
 // accessor and the engine member number of each:
 //
 //   const MemberTable<TCamera, Camera> kCameraMembers = {
-//       {&TCamera::vx, qvCameraIntPtr, 3},
-//       {&TCamera::cls_r, qvCameraFloatPtr, 7},
-//       {&TCamera::cls_color, qvCameraBytePtr, 10},
+//       {&TCamera::vx, qvCameraIntPtr, qv::Camera::vx},
+//       {&TCamera::cls_r, qvCameraFloatPtr, qv::Camera::cls_r},
+//       {&TCamera::cls_color, qvCameraBytePtr, qv::Camera::cls_color},
 //   };
 //   const MemberTable<TEntity, Entity> kEntityText = {
-//       {&TEntity::name, qvEntityString, qvEntitySetString, 24},
+//       {&TEntity::name, qvEntityString, qvEntitySetString, qv::Entity::name},
 //   };
 //
 // Bind sets every field to the accessor's answer for (engine object, number)

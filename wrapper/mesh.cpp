@@ -26,17 +26,17 @@ Mesh* MeshOf(const Ref<TMesh>& w) { return w != nullptr ? w->mesh() : nullptr; }
 
 const MemberTable<TMesh, Mesh>& MeshMembers() {
   static const MemberTable<TMesh, Mesh> table = {
-      {&TMesh::no_surfs, qvMeshIntPtr, 1},
-      {&TMesh::reset_col_tree, qvMeshIntPtr, 7},
-      {&TMesh::reset_bounds, qvMeshIntPtr, 8},
-      {&TMesh::min_x, qvMeshFloatPtr, 9},
-      {&TMesh::min_y, qvMeshFloatPtr, 10},
-      {&TMesh::min_z, qvMeshFloatPtr, 11},
-      {&TMesh::max_x, qvMeshFloatPtr, 12},
-      {&TMesh::max_y, qvMeshFloatPtr, 13},
-      {&TMesh::max_z, qvMeshFloatPtr, 14},
-      {&TMesh::shared_surf, qvMeshIntPtr, 15},
-      {&TMesh::shared_anim_surf, qvMeshIntPtr, 16},
+      {&TMesh::no_surfs, qvMeshIntPtr, qv::Mesh::no_surfs},
+      {&TMesh::reset_col_tree, qvMeshIntPtr, qv::Mesh::reset_col_tree},
+      {&TMesh::reset_bounds, qvMeshIntPtr, qv::Mesh::reset_bounds},
+      {&TMesh::min_x, qvMeshFloatPtr, qv::Mesh::min_x},
+      {&TMesh::min_y, qvMeshFloatPtr, qv::Mesh::min_y},
+      {&TMesh::min_z, qvMeshFloatPtr, qv::Mesh::min_z},
+      {&TMesh::max_x, qvMeshFloatPtr, qv::Mesh::max_x},
+      {&TMesh::max_y, qvMeshFloatPtr, qv::Mesh::max_y},
+      {&TMesh::max_z, qvMeshFloatPtr, qv::Mesh::max_z},
+      {&TMesh::shared_surf, qvMeshIntPtr, qv::Mesh::shared_surf},
+      {&TMesh::shared_anim_surf, qvMeshIntPtr, qv::Mesh::shared_anim_surf},
   };
   return table;
 }
@@ -51,18 +51,20 @@ std::unordered_set<TMesh*>& Registry() {
 }  // namespace
 
 const EngineCollection kMeshSurfaces = {
-    [](void* m) { return qvMeshListSize(AsMesh(m), 2); },
-    [](void* m, std::int32_t* c) -> void* { return qvMeshListItem(AsMesh(m), 2, c); }};
+    [](void* m) { return qvMeshListSize(AsMesh(m), qv::Mesh::surf_list); },
+    [](void* m, std::int32_t* c) -> void* { return qvMeshListItem(AsMesh(m), qv::Mesh::surf_list, c); },
+    [](void* m) { return qvMeshListChanges(AsMesh(m), qv::Mesh::surf_list); }};
 
 const EngineCollection kMeshAnimSurfaces = {
-    [](void* m) { return qvMeshListSize(AsMesh(m), 3); },
-    [](void* m, std::int32_t* c) -> void* { return qvMeshListItem(AsMesh(m), 3, c); }};
+    [](void* m) { return qvMeshListSize(AsMesh(m), qv::Mesh::anim_surf_list); },
+    [](void* m, std::int32_t* c) -> void* { return qvMeshListItem(AsMesh(m), qv::Mesh::anim_surf_list, c); },
+    [](void* m) { return qvMeshListChanges(AsMesh(m), qv::Mesh::anim_surf_list); }};
 
 // Bones arrive as entities: the mirror's family is the entity family.
 const EngineCollection kMeshBones = {
-    [](void* m) { return qvMeshListSize(AsMesh(m), 4); },
+    [](void* m) { return qvMeshListSize(AsMesh(m), qv::Mesh::bones); },
     [](void* m, std::int32_t* c) -> void* {
-      return static_cast<Entity*>(qvMeshArrayItem(AsMesh(m), 4, c));
+      return static_cast<Entity*>(qvMeshArrayItem(AsMesh(m), qv::Mesh::bones, c));
     }};
 
 TMesh::TMesh() {
@@ -107,7 +109,7 @@ void TMesh::InitFields() {
   Mesh* m = mesh();
   if (m == nullptr) return;
   MeshMembers().Bind(*this, m);
-  mat_sp = WrapperFor<TMatrix>(qvMeshMatrixObj(m, 5));
+  mat_sp = WrapperFor<TMatrix>(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
   // The mesh's surfaces and bones are wrapped when the mesh is: a mesh the
   // engine built (a cube, a loaded model) answers GetSurface at once.
   CopyList(surf_list);
@@ -134,11 +136,12 @@ void TMesh::AnimArraysMoved(int anim_before) {
       CopyList(surf_list);
       CopyList(anim_surf_list);
       for (const Ref<TSurface>& s : surf_list.Snapshot())
-        if (Surface* e = s->surface()) s->vert_coords = qvSurfaceFloatPtr(e, 3);
+        if (Surface* e = s->surface())
+          s->vert_coords = qvSurfaceFloatPtr(e, qv::Surface::vert_coords);
       for (const Ref<TSurface>& s : anim_surf_list.Snapshot())
         if (Surface* e = s->surface()) {
-          s->vert_coords = qvSurfaceFloatPtr(e, 3);
-          s->vert_weight4 = qvSurfaceFloatPtr(e, 16);
+          s->vert_coords = qvSurfaceFloatPtr(e, qv::Surface::vert_coords);
+          s->vert_weight4 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight4);
         }
       break;
     case 1:
@@ -147,7 +150,8 @@ void TMesh::AnimArraysMoved(int anim_before) {
       break;
     case 2:
       for (const Ref<TSurface>& s : anim_surf_list.Snapshot())
-        if (Surface* e = s->surface()) s->vert_weight4 = qvSurfaceFloatPtr(e, 16);
+        if (Surface* e = s->surface())
+          s->vert_weight4 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight4);
       break;
     default:
       break;
@@ -157,14 +161,20 @@ void TMesh::AnimArraysMoved(int anim_before) {
 // ---- Mirrors ----------------------------------------------------------------------
 
 void TMesh::CopyList(WrapperList& list) {
+  // The mesh's own mirrors are copied as they stand (emptying them first
+  // would make every copy read the whole collection again).
+  if (mesh() != nullptr) {
+    for (MirrorOf<TSurface>* surfaces : {&surf_list, &anim_surf_list})
+      if (&list == surfaces) {
+        surfaces->CopyAll(Unwrapped::kWrap);
+        return;
+      }
+    if (&list == &bones) {
+      bones.CopyAll(Unwrapped::kWrap);
+      return;
+    }
+  }
   TEntity::CopyList(list);
-  if (mesh() == nullptr) return;
-  if (&list == &surf_list)
-    surf_list.CopyAll(Unwrapped::kWrap);
-  else if (&list == &anim_surf_list)
-    anim_surf_list.CopyAll(Unwrapped::kWrap);
-  else if (&list == &bones)
-    bones.CopyAll(Unwrapped::kWrap);
 }
 
 void TMesh::AddList(WrapperList& list) {
@@ -185,13 +195,13 @@ void TMesh::MeshListAdd(WrapperList& list, const Ref<Wrapper>& obj) {
     const auto s = std::dynamic_pointer_cast<TSurface>(obj);
     Surface* e = InstanceAs<Surface>(s);
     if (e == nullptr) return;
-    qvMeshListAdd(m, &list == &surf_list ? 2 : 3, e);
+    qvMeshListAdd(m, &list == &surf_list ? qv::Mesh::surf_list : qv::Mesh::anim_surf_list, e);
     AddList(list);
   } else if (&list == &bones) {
     const auto b = std::dynamic_pointer_cast<TBone>(obj);
     Bone* e = b != nullptr ? b->bone() : nullptr;
     if (e == nullptr) return;
-    qvMeshArrayAdd(m, 4, e);
+    qvMeshArrayAdd(m, qv::Mesh::bones, e);
     AddList(list);
   }
 }
@@ -204,13 +214,13 @@ void TMesh::MeshListRemove(WrapperList& list, const Ref<Wrapper>& obj) {
     Surface* e = InstanceAs<Surface>(s);
     if (e == nullptr) return;
     auto& mirror = static_cast<MirrorOf<TSurface>&>(list);
-    const int list_no = &list == &surf_list ? 2 : 3;
+    const int list_no = &list == &surf_list ? qv::Mesh::surf_list : qv::Mesh::anim_surf_list;
     mirror.RemoveWith(s.get(), [&] { qvMeshListRemove(m, list_no, e); });
   } else if (&list == &bones) {
     const auto b = std::dynamic_pointer_cast<TBone>(obj);
     Bone* e = b != nullptr ? b->bone() : nullptr;
     if (e == nullptr) return;
-    bones.RemoveWith(b.get(), [&] { qvMeshArrayRemove(m, 4, e); });
+    bones.RemoveWith(b.get(), [&] { qvMeshArrayRemove(m, qv::Mesh::bones, e); });
   }
 }
 
@@ -218,14 +228,18 @@ int TMesh::TakeOutSurface(MirrorOf<TSurface>& list, Surface* surface) {
   Mesh* m = mesh();
   if (m == nullptr || surface == nullptr) return 0;
   const bool surfaces = &list == &surf_list;
+  // A run of paired removals: when the mirror listed the surface once, as
+  // the engine list held it, the mirror stays in step and the next copy
+  // reads nothing again.
+  list.BeginRemovals();
+  const int taken = list.TakeOutAhead(surface, AddressRegistry::Get().WrappersAt(surface));
   const std::int32_t before = list.EngineSize();
-  qvMeshListRemove(m, surfaces ? 2 : 3, surface);
+  qvMeshListRemove(m, surfaces ? qv::Mesh::surf_list : qv::Mesh::anim_surf_list, surface);
   const int lost = before - list.EngineSize();
-  for (const Ref<Wrapper>& w : AddressRegistry::Get().WrappersAt(surface))
-    while (list.RemoveFirst(w.get())) {
-    }
-  list.cursor -= lost;
+  // The cursor goes down by what the engine lost, whatever the mirror listed.
+  list.cursor += taken - lost;
   if (list.cursor < 0) list.cursor = 0;
+  list.EndRemovals();
   if (surfaces && lost > 0) {
     if (*no_surfs > 0) *no_surfs = *no_surfs > lost ? *no_surfs - lost : 0;
     *reset_bounds = 1;
@@ -236,8 +250,8 @@ int TMesh::TakeOutSurface(MirrorOf<TSurface>& list, Surface* surface) {
 
 void TMesh::MeshArrayResize(int array_no, std::int32_t length) {
   Mesh* m = mesh();
-  if (m == nullptr || array_no != 4) return;
-  qvMeshArrayResize(m, 4, length);
+  if (m == nullptr || array_no != qv::Mesh::bones) return;
+  qvMeshArrayResize(m, qv::Mesh::bones, length);
   CopyList(bones);
 }
 
@@ -245,8 +259,8 @@ void TMesh::MeshArraySet(int array_no, std::int32_t index, const Ref<Wrapper>& o
   Mesh* m = mesh();
   const auto b = std::dynamic_pointer_cast<TBone>(obj);
   Bone* e = b != nullptr ? b->bone() : nullptr;
-  if (m == nullptr || array_no != 4 || e == nullptr) return;
-  qvMeshArraySet(m, 4, index, e);
+  if (m == nullptr || array_no != qv::Mesh::bones || e == nullptr) return;
+  qvMeshArraySet(m, qv::Mesh::bones, index, e);
 }
 
 // ---- Freeing ------------------------------------------------------------------------
@@ -259,7 +273,7 @@ void TMesh::FreeEntity() {
 void TMesh::FreeEntityList() {
   const Ref<TEntity> keep = RefTo(static_cast<TEntity*>(this));
   if (Mesh* m = mesh()) {
-    TMatrix::FreeObject(qvMeshMatrixObj(m, 5));
+    TMatrix::FreeObject(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
     mat_sp.reset();
     for (MirrorOf<TSurface>* l : {&surf_list, &anim_surf_list}) {
       for (const Ref<TSurface>& s : l->Snapshot()) {
@@ -305,20 +319,20 @@ Ref<TBone> TMesh::CreateBone(const Ref<TEntity>& parent) {
     for (const Ref<TSurface>& s : anim_surf_list.Snapshot()) {
       Surface* e = s->surface();
       if (e == nullptr) continue;
-      s->vert_coords = qvSurfaceFloatPtr(e, 3);
-      s->vert_bone1_no = qvSurfaceIntPtr(e, 9);
-      s->vert_bone2_no = qvSurfaceIntPtr(e, 10);
-      s->vert_bone3_no = qvSurfaceIntPtr(e, 11);
-      s->vert_bone4_no = qvSurfaceIntPtr(e, 12);
-      s->vert_weight1 = qvSurfaceFloatPtr(e, 13);
-      s->vert_weight2 = qvSurfaceFloatPtr(e, 14);
-      s->vert_weight3 = qvSurfaceFloatPtr(e, 15);
-      s->vert_weight4 = qvSurfaceFloatPtr(e, 16);
+      s->vert_coords = qvSurfaceFloatPtr(e, qv::Surface::vert_coords);
+      s->vert_bone1_no = qvSurfaceIntPtr(e, qv::Surface::vert_bone1_no);
+      s->vert_bone2_no = qvSurfaceIntPtr(e, qv::Surface::vert_bone2_no);
+      s->vert_bone3_no = qvSurfaceIntPtr(e, qv::Surface::vert_bone3_no);
+      s->vert_bone4_no = qvSurfaceIntPtr(e, qv::Surface::vert_bone4_no);
+      s->vert_weight1 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight1);
+      s->vert_weight2 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight2);
+      s->vert_weight3 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight3);
+      s->vert_weight4 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight4);
     }
   }
   // A new bone grows the mesh's sequence arrays too.
-  anim_seqs_first = qvEntityIntPtr(m, 35);
-  anim_seqs_last = qvEntityIntPtr(m, 36);
+  anim_seqs_first = qvEntityIntPtr(m, qv::Entity::anim_seqs_first);
+  anim_seqs_last = qvEntityIntPtr(m, qv::Entity::anim_seqs_last);
   return TBone::CreateObject(b);
 }
 
@@ -371,9 +385,9 @@ Ref<TEntity> TMesh::CopyEntity(const Ref<TEntity>& new_parent) {
   Entity* e = entity();
   if (e == nullptr) return nullptr;
   const std::int32_t pickable_before = TPick::EngineSize();
-  Entity* copy = qvCopyEntity(e, Inst(new_parent));
-  // The copy of an entity that is no mesh binds only its entity part.
-  return Copied(CreateObject(copy), pickable_before);
+  // The copy is wrapped by its own kind (that of an entity that is no mesh
+  // binds only its entity part).
+  return Copied(WrapMeshByKind(qvCopyEntity(e, Inst(new_parent))), pickable_before);
 }
 
 Ref<TSurface> TMesh::CreateSurface(const Ref<TBrush>& brush) {
@@ -401,7 +415,7 @@ void TMesh::CopyBonesList(const Ref<TEntity>& entity) {
   const auto w = std::dynamic_pointer_cast<TMesh>(entity);
   Mesh* m = MeshOf(w);
   if (m == nullptr) return;
-  qvCopyBonesList(m, qvMeshArrayPtr(m, 4));
+  qvCopyBonesList(m, qvMeshArrayPtr(m, qv::Mesh::bones));
 }
 
 // ---- Forwarders ---------------------------------------------------------------------------

@@ -21,7 +21,7 @@
 // emptied; a surface that no mesh outside the freed subtree holds is
 // released for good (exists 0), a shared one stays live.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0 or Null.
 #pragma once
 
@@ -65,7 +65,7 @@ class TMesh : public TEntity {
   // False for a wrapper that binds only the entity part of a non-mesh.
   bool has_mesh_part() const { return !entity_only_; }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TMesh();
   ~TMesh() override;
   // Always a new mesh wrapper for the address (Null for 0).
@@ -74,9 +74,9 @@ class TMesh : public TEntity {
   // with surf_list or anim_surf_list, a bone wrapper with bones.
   void MeshListAdd(WrapperList& list, const Ref<Wrapper>& obj);
   void MeshListRemove(WrapperList& list, const Ref<Wrapper>& obj);
-  // Array 4 (the bones): resized, then bones copied again.
+  // The bones array (qv::Mesh::bones): resized, then bones copied again.
   void MeshArrayResize(int array_no, std::int32_t length);
-  // Array 4: the bone in slot `index`; the mirror is not touched.
+  // The bones array: the bone in slot `index`; the mirror is not touched.
   void MeshArraySet(int array_no, std::int32_t index, const Ref<Wrapper>& obj);
   // A bare mesh (no parent, in no list), wrapped.
   static Ref<TMesh> NewMesh();
@@ -194,5 +194,11 @@ Ref<TMesh> WrapEntityPart(Entity* address);
 
 // Whether an engine entity is a mesh (of any mesh kind).
 bool IsEngineMesh(Entity* entity);
+
+// A new wrapper of the kind of the engine entity's own type: a fluid,
+// voxel sprite, particle batch, batch mesh, batch sprite, sprite or mesh
+// (any other entity binds only its entity part, as TMesh). Copies are
+// wrapped this way: the copy's kind is the engine's choice (special.cpp).
+Ref<TMesh> WrapMeshByKind(Entity* address);
 
 }  // namespace quarvel

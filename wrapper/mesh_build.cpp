@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
+#include "toolkit/runtime.h"
 #include "wrapper/brush.h"
 #include "wrapper/mesh.h"
 
@@ -18,18 +20,23 @@ namespace quarvel {
 
 namespace {
 
+// The most divisions a plane takes: (d + 1)^2 vertices in one surface of
+// 16-bit corners.
+constexpr int kMaxPlaneDivisions = 255;
+
 // The descendants of an engine entity in the engine's numbering: the n-th
 // descendant (from 1) is element n - 1.
 std::vector<Entity*> Descendants(Entity* top) {
   std::vector<Entity*> out;
   std::vector<Entity*> stack;
   const auto push_children = [&stack](Entity* e) {
-    const std::int32_t n = qvEntityListSize(e, 2);
+    const std::int32_t n = qvEntityListSize(e, qv::Entity::child_list);
     const std::size_t base = stack.size();
     stack.resize(base + static_cast<std::size_t>(n > 0 ? n : 0));
     std::int32_t cursor = 0;
     // Pushed last child first, so that they come off in list order.
-    for (std::int32_t i = n - 1; i >= 0; --i) stack[base + i] = qvEntityListItem(e, 2, &cursor);
+    for (std::int32_t i = n - 1; i >= 0; --i)
+      stack[base + i] = qvEntityListItem(e, qv::Entity::child_list, &cursor);
   };
   push_children(top);
   while (!stack.empty()) {
@@ -56,6 +63,14 @@ Ref<TMesh> MeshWrapperOf(Entity* e) {
 Ref<TMesh> TMesh::CreatePlane(int divisions, const Ref<TEntity>& parent) {
   const int d = divisions;
   if (d <= 0) return nullptr;
+  // The plane is one surface, whose triangle corners are 16-bit: a grid of
+  // more than 65,536 vertices could not be joined up (and its vertex
+  // numbers would pass the int range before its arrays ran out of memory).
+  if (d > kMaxPlaneDivisions) {
+    toolkit::DebugLog(" CreatePlane failed: " + std::to_string(d) + " divisions, at most " +
+                      std::to_string(kMaxPlaneDivisions));
+    return nullptr;
+  }
   Ref<TMesh> mesh = CreateMesh(parent);
   if (mesh == nullptr) return nullptr;
   Ref<TSurface> surface = mesh->CreateSurface(nullptr);
@@ -147,8 +162,8 @@ void TMesh::TransformVertices(const Ref<TMatrix>& matrix) {
     Surface* s = w->surface();
     if (s == nullptr) continue;
     // The engine's storage as it is now (the wrapper's field may be older).
-    float* coords = qvSurfaceFloatPtr(s, 3);
-    const std::int32_t stored = qvSurfaceArrayLength(s, 3) / 3;
+    float* coords = qvSurfaceFloatPtr(s, qv::Surface::vert_coords);
+    const std::int32_t stored = qvSurfaceArrayLength(s, qv::Surface::vert_coords) / 3;
     const std::int32_t n = std::min(qvCountVertices(s), stored);
     for (std::int32_t v = 0; v < n; ++v) {
       float* c = coords + 3 * v;
@@ -157,7 +172,7 @@ void TMesh::TransformVertices(const Ref<TMatrix>& matrix) {
     w->vert_coords = coords;
     // The positions changed: their buffer, the bounds and the collision
     // tree are stale.
-    if (std::int32_t* dirty = qvSurfaceIntPtr(s, 25)) *dirty |= 1;
+    if (std::int32_t* dirty = qvSurfaceIntPtr(s, qv::Surface::reset_vbo)) *dirty |= 1;
   }
   *reset_bounds = 1;
   *reset_col_tree = 1;

@@ -8,9 +8,9 @@
 // before the engine call.
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "wrapper/address_registry.h"
 #include "wrapper/bone.h"
 #include "wrapper/brush.h"
 #include "wrapper/mesh.h"
@@ -20,21 +20,15 @@ namespace quarvel {
 
 namespace {
 
-// The brushes in the engine's brush list (which outlive their surfaces).
-std::unordered_set<Brush*> ListedBrushes() {
-  std::unordered_set<Brush*> out;
-  const std::int32_t n = qvGlobalListSize(5, 12);
-  std::int32_t cursor = 0;
-  for (std::int32_t i = 0; i < n; ++i) out.insert(qvGlobalBrushListItem(5, 12, &cursor));
-  return out;
-}
-
 // Releases every wrapper of a surface the engine is about to destroy, and
-// of its brush unless the brush list keeps that.
-void ReleaseSurface(Surface* s, const std::unordered_set<Brush*>& listed) {
-  Brush* b = qvSurfaceBrushObj(s, 17);
+// of its brush, which goes with it (out of the brush list too, where a
+// surface's copy of a brush also stands).
+void ReleaseSurface(Surface* s) {
+  Brush* b = qvSurfaceBrushObj(s, qv::Surface::brush);
   MarkFreed(s);
-  if (b != nullptr && listed.count(b) == 0) MarkFreed(b);
+  if (b == nullptr) return;
+  TBrush::brush_list().TakeOutAhead(b, AddressRegistry::Get().WrappersAt(b));
+  MarkFreed(b);
 }
 
 }  // namespace
@@ -46,8 +40,8 @@ void ReleaseKindParts(const std::vector<Entity*>& subtree) {
   for (Entity* e : subtree) {
     if (IsEngineMesh(e)) {
       Mesh* m = static_cast<Mesh*>(e);
-      MarkFreed(qvMeshMatrixObj(m, 5));
-      for (int list_no : {2, 3}) {
+      MarkFreed(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
+      for (int list_no : {qv::Mesh::surf_list, qv::Mesh::anim_surf_list}) {
         const std::int32_t n = qvMeshListSize(m, list_no);
         std::int32_t cursor = 0;
         for (std::int32_t i = 0; i < n; ++i) {
@@ -57,14 +51,13 @@ void ReleaseKindParts(const std::vector<Entity*>& subtree) {
         }
       }
     } else if (Bone* b = dynamic_cast<Bone*>(e)) {
-      MarkFreed(qvBoneKeysObj(b, 14));
-      for (int n : {15, 16, 17}) MarkFreed(qvBoneMatrixObj(b, n));
+      MarkFreed(qvBoneKeysObj(b, qv::Bone::keys));
+      for (int n : {qv::Bone::mat2, qv::Bone::inv_mat, qv::Bone::tform_mat})
+        MarkFreed(qvBoneMatrixObj(b, n));
     }
   }
-  if (order.empty()) return;
-  const std::unordered_set<Brush*> listed = ListedBrushes();
   for (Surface* s : order)
-    if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s, listed);
+    if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s);
 }
 
 void TSurface::FreeSurface() {
@@ -78,12 +71,9 @@ void TSurface::FreeSurface() {
     for (MirrorOf<TSurface>* list : {&m->surf_list, &m->anim_surf_list}) m->TakeOutSurface(*list, s);
   if (TPick::picked_surface() != nullptr && TPick::picked_surface()->instance == s)
     TPick::picked_surface().reset();
-  const std::unordered_set<Brush*> listed = ListedBrushes();
-  Brush* b = qvSurfaceBrushObj(s, 17);
   // The surface's contents go now, whether or not a mesh without a wrapper
   // still holds it: every wrapper of it is released first.
-  MarkFreed(s);
-  if (b != nullptr && listed.count(b) == 0) MarkFreed(b);
+  ReleaseSurface(s);
   qvFreeSurface(s);
 }
 

@@ -7,9 +7,11 @@
 // the collection's calls):
 //
 //   const EngineCollection kChildren = {
-//       [](void* e) { return qvEntityListSize(static_cast<Entity*>(e), 2); },
-//       [](void* e, std::int32_t* c) -> void* { return qvEntityListItem(static_cast<Entity*>(e), 2, c); },
-//       [](void* e) { return qvEntityListChanges(static_cast<Entity*>(e), 2); }};
+//       [](void* e) { return qvEntityListSize(static_cast<Entity*>(e), qv::Entity::child_list); },
+//       [](void* e, std::int32_t* c) -> void* { return qvEntityListItem(static_cast<Entity*>(e),
+//       qv::Entity::child_list, c); },
+//       [](void* e) { return qvEntityListChanges(static_cast<Entity*>(e), qv::Entity::child_list);
+//       }};
 //   MirrorOf<TEntity> child_list{kChildren, this};
 //
 // The item call answers each element as its family's engine type (Entity*

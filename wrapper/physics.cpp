@@ -2,20 +2,29 @@
 
 #include <memory>
 
+#include "wrapper/address_registry.h"
+
 namespace quarvel {
 
 namespace {
 
+// A new wrapper of the address, entered in the per-address registry (in no
+// family map), so that a free of the record reaches it.
 template <class W>
 Ref<W> HoldAddress(typename W::Engine* address) {
   if (address == nullptr) return nullptr;
   Ref<W> w = std::make_shared<W>();
   w->instance = address;
   w->exists = 1;
+  AddressRegistry::Get().Register(*w);
   return w;
 }
 
 }  // namespace
+
+void FreeIdlePhysics() {
+  qvFreeIdlePhysics([](const void* address) { MarkFreed(address); });
+}
 
 // ---- TConstraint ----------------------------------------------------------------------
 

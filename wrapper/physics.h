@@ -3,9 +3,10 @@
 // so every CreateObject makes a wrapper of its own and nothing finds a
 // wrapper again from an engine address.
 //
-// The engine keeps constraints and rigid bodies until the end of the
-// process (clearing the world leaves them); freeing an entity they name
-// makes them do nothing further. The wrapper offers no free operation.
+// Freeing an entity that a constraint or rigid body names makes it do
+// nothing further; clearing the world's entities then frees every such
+// record, and its wrappers answer as freed (GetInstance 0). The wrapper
+// offers no free operation of its own.
 #pragma once
 
 #include "engine/api/quarvel.h"
@@ -45,5 +46,9 @@ class TRigidBody : public Wrapper {
                                          const Ref<TEntity>& p2, const Ref<TEntity>& p3,
                                          const Ref<TEntity>& p4);
 };
+
+// Frees every constraint and rigid body that acts on nothing any more and
+// marks its wrappers freed (the last step of clearing the world's entities).
+void FreeIdlePhysics();
 
 }  // namespace quarvel

@@ -8,9 +8,11 @@ namespace quarvel {
 namespace {
 
 const EngineCollection kPickables = {
-    [](void*) { return qvGlobalListSize(35, 1); },
-    [](void*, std::int32_t* c) -> void* { return qvGlobalEntityListItem(35, 1, c); },
-    [](void*) { return qvGlobalListChanges(35, 1); }};
+    [](void*) { return qvGlobalListSize(qv::Pick::kClass, qv::Pick::pick_list); },
+    [](void*, std::int32_t* c) -> void* {
+      return qvGlobalEntityListItem(qv::Pick::kClass, qv::Pick::pick_list, c);
+    },
+    [](void*) { return qvGlobalListChanges(qv::Pick::kClass, qv::Pick::pick_list); }};
 
 }  // namespace
 
@@ -30,14 +32,14 @@ Ref<TSurface>& TPick::picked_surface() {
 }
 
 void TPick::InitGlobals() {
-  picked_x = qvGlobalFloatPtr(35, 2);
-  picked_y = qvGlobalFloatPtr(35, 3);
-  picked_z = qvGlobalFloatPtr(35, 4);
-  picked_nx = qvGlobalFloatPtr(35, 5);
-  picked_ny = qvGlobalFloatPtr(35, 6);
-  picked_nz = qvGlobalFloatPtr(35, 7);
-  picked_time = qvGlobalFloatPtr(35, 8);
-  picked_triangle = qvGlobalIntPtr(35, 11);
+  picked_x = qvGlobalFloatPtr(qv::Pick::kClass, qv::Pick::picked_x);
+  picked_y = qvGlobalFloatPtr(qv::Pick::kClass, qv::Pick::picked_y);
+  picked_z = qvGlobalFloatPtr(qv::Pick::kClass, qv::Pick::picked_z);
+  picked_nx = qvGlobalFloatPtr(qv::Pick::kClass, qv::Pick::picked_nx);
+  picked_ny = qvGlobalFloatPtr(qv::Pick::kClass, qv::Pick::picked_ny);
+  picked_nz = qvGlobalFloatPtr(qv::Pick::kClass, qv::Pick::picked_nz);
+  picked_time = qvGlobalFloatPtr(qv::Pick::kClass, qv::Pick::picked_time);
+  picked_triangle = qvGlobalIntPtr(qv::Pick::kClass, qv::Pick::picked_triangle);
 }
 
 void TPick::DebugGlobals(int debug_subs, int debug_level) {
@@ -112,12 +114,14 @@ float TPick::PickedNZ() { return qvPickedNZ(); }
 float TPick::PickedTime() { return qvPickedTime(); }
 
 Ref<TEntity> TPick::PickedEntity() {
-  picked_ent() = ExistingWrapper<TEntity>(qvGlobalPickedEntityObj(35, 9));
+  picked_ent() =
+      ExistingWrapper<TEntity>(qvGlobalPickedEntityObj(qv::Pick::kClass, qv::Pick::picked_ent));
   return ExistingWrapper<TEntity>(qvPickedEntity());
 }
 
 Ref<TSurface> TPick::PickedSurface() {
-  picked_surface() = TSurface::GetObject(qvGlobalPickedSurfaceObj(35, 10));
+  picked_surface() =
+      TSurface::GetObject(qvGlobalPickedSurfaceObj(qv::Pick::kClass, qv::Pick::picked_surface));
   return picked_surface();
 }
 

@@ -1,5 +1,5 @@
 // TPick: the picking commands and the results of the last pick. It has no
-// instances; its globals point at the engine's pick statics (class 35) once
+// instances; its globals point at the engine's pick statics once
 // InitGlobals has bound them, and pick_list mirrors the engine's list of
 // pickable entities.
 #pragma once
@@ -31,7 +31,6 @@ class TPick {
   // Mirror of the engine's pickable entities (cursor pick_list().cursor).
   static MirrorOf<TEntity>& pick_list();
 
-  // Methods in slot order.
   static void InitGlobals();
   static void DebugGlobals(int debug_subs, int debug_level);
   // The single append to pick_list (skipped for a wrapper listed already).
@@ -61,7 +60,9 @@ class TPick {
   // The engine's list of pickable entities had `size_before` elements: one
   // single append to pick_list for each element appended since.
   static void AddListSince(std::int32_t size_before);
-  static std::int32_t EngineSize() { return qvGlobalListSize(35, 1); }
+  static std::int32_t EngineSize() {
+    return qvGlobalListSize(qv::Pick::kClass, qv::Pick::pick_list);
+  }
 };
 
 }  // namespace quarvel

@@ -11,7 +11,7 @@ class TPivot : public TEntity {
   TPivot();
   ~TPivot() override;
 
-  // Methods in slot order after those of TEntity.
+  // Methods after those of TEntity.
   // Always a new pivot wrapper for the address (Null for 0).
   static Ref<TPivot> CreateObject(Entity* address);
   // A new engine pivot under the parent (the root entity when Null), wrapped.

@@ -8,8 +8,6 @@
 // rendering).
 //
 // Ownership: postfx_map holds the wrappers.
-//
-// Methods are declared in slot order.
 #pragma once
 
 #include <string>
@@ -30,7 +28,7 @@ class TPostFX : public Wrapper, public FamilyOps<TPostFX, PostFX> {
   static FamilyMap& Family();
   PostFX* chain() const { return LiveAs<PostFX>(); }
 
-  // ---- Methods, in slot order -------------------------------------------------
+  // ---- Methods ----------------------------------------------------------------
   TPostFX() = default;
   ~TPostFX() override = default;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.

@@ -9,10 +9,10 @@ namespace quarvel {
 namespace {
 
 const MemberTable<TQuaternion, Quaternion> kQuaternionMembers = {
-    {&TQuaternion::x, qvQuaternionFloatPtr, 1},
-    {&TQuaternion::y, qvQuaternionFloatPtr, 2},
-    {&TQuaternion::z, qvQuaternionFloatPtr, 3},
-    {&TQuaternion::w, qvQuaternionFloatPtr, 4},
+    {&TQuaternion::x, qvQuaternionFloatPtr, qv::Quaternion::x},
+    {&TQuaternion::y, qvQuaternionFloatPtr, qv::Quaternion::y},
+    {&TQuaternion::z, qvQuaternionFloatPtr, qv::Quaternion::z},
+    {&TQuaternion::w, qvQuaternionFloatPtr, qv::Quaternion::w},
 };
 
 float Flushed(float v) { return (v > -0.0001f && v < 0.0001f) ? 0.0f : v; }

@@ -314,7 +314,7 @@ int TShader::AmbientShader() {
   Shader* s = shader();
   if (s == nullptr) return 0;
   qvAmbientShader(s);
-  Shader* ambient = qvGlobalShaderObj(21, 9);
+  Shader* ambient = qvGlobalShaderObj(qv::Global::kClass, qv::Global::ambient_shader);
   Ref<TShader> w = GetObject(ambient);
   if (w == nullptr && ambient != nullptr) w = CreateObject(ambient);
   TGlobal::ambient_shader() = std::move(w);

@@ -18,8 +18,6 @@
 // ambient_shader holds the ambient shader's. The engine keeps the addresses
 // handed to UseFloat ... UseInteger4 and reads them at every draw: they must
 // stay valid while the shader is in use.
-//
-// Methods are declared in slot order.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +40,7 @@ class TShaderObject : public Wrapper, public FamilyOps<TShaderObject, ShaderObje
   static FamilyMap& Family();
   ShaderObject* object() const { return LiveAs<ShaderObject>(); }
 
-  // ---- Methods, in slot order -------------------------------------------------
+  // ---- Methods ----------------------------------------------------------------
   TShaderObject() = default;
   ~TShaderObject() override = default;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.
@@ -84,7 +82,7 @@ class TShader : public Wrapper, public FamilyOps<TShader, Shader> {
   static FamilyMap& Family();
   Shader* shader() const { return exists == 1 ? LiveAs<Shader>() : nullptr; }
 
-  // ---- Methods, in slot order -------------------------------------------------
+  // ---- Methods ----------------------------------------------------------------
   TShader() = default;
   ~TShader() override = default;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.

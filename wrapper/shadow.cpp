@@ -15,16 +15,20 @@ namespace quarvel {
 namespace {
 
 const EngineCollection kShadowList = {
-    [](void*) { return qvGlobalListSize(46, 1); },
-    [](void*, std::int32_t* c) -> void* { return qvGlobalShadowListItem(46, 1, c); },
-    [](void*) { return qvGlobalListChanges(46, 1); }};
+    [](void*) { return qvGlobalListSize(qv::ShadowObject::kClass, qv::ShadowObject::shadow_list); },
+    [](void*, std::int32_t* c) -> void* {
+      return qvGlobalShadowListItem(qv::ShadowObject::kClass, qv::ShadowObject::shadow_list, c);
+    },
+    [](void*) {
+      return qvGlobalListChanges(qv::ShadowObject::kClass, qv::ShadowObject::shadow_list);
+    }};
 
 const MemberTable<TShadowObject, ShadowObject>& ShadowMembers() {
   static const MemberTable<TShadowObject, ShadowObject> table = {
-      {&TShadowObject::cnt_tris, qvShadowObjectIntPtr, 3},
-      {&TShadowObject::Render, qvShadowObjectBytePtr, 6},
-      {&TShadowObject::Static, qvShadowObjectBytePtr, 7},
-      {&TShadowObject::VCreated, qvShadowObjectBytePtr, 8},
+      {&TShadowObject::cnt_tris, qvShadowObjectIntPtr, qv::ShadowObject::cnt_tris},
+      {&TShadowObject::Render, qvShadowObjectBytePtr, qv::ShadowObject::Render},
+      {&TShadowObject::Static, qvShadowObjectBytePtr, qv::ShadowObject::Static},
+      {&TShadowObject::VCreated, qvShadowObjectBytePtr, qv::ShadowObject::VCreated},
   };
   return table;
 }
@@ -42,16 +46,17 @@ void ReleaseVolumeWrappers(Mesh* volume) {
     for (const Ref<Wrapper>& any : AddressRegistry::Get().WrappersAt(volume))
       if (TEntity::entity_list().RemoveFirst(any.get())) --TEntity::entity_list().cursor;
   }
-  MarkFreed(qvEntityMatrixObj(volume, 4));
-  MarkFreed(qvEntityMatrixObj(volume, 5));
-  MarkFreed(qvEntityBrushObj(volume, 19));
-  MarkFreed(qvMeshMatrixObj(volume, 5));
+  MarkFreed(qvEntityMatrixObj(volume, qv::Entity::mat));
+  MarkFreed(qvEntityMatrixObj(volume, qv::Entity::rotmat));
+  MarkFreed(qvEntityBrushObj(volume, qv::Entity::brush));
+  MarkFreed(qvMeshMatrixObj(volume, qv::Mesh::mat_sp));
   std::int32_t cursor = 0;
-  const std::int32_t n = qvMeshListSize(volume, 2);
+  const std::int32_t n = qvMeshListSize(volume, qv::Mesh::surf_list);
   std::vector<Surface*> surfaces;
-  for (std::int32_t i = 0; i < n; ++i) surfaces.push_back(qvMeshListItem(volume, 2, &cursor));
+  for (std::int32_t i = 0; i < n; ++i)
+    surfaces.push_back(qvMeshListItem(volume, qv::Mesh::surf_list, &cursor));
   for (Surface* s : surfaces) {
-    MarkFreed(qvSurfaceBrushObj(s, 17));
+    MarkFreed(qvSurfaceBrushObj(s, qv::Surface::brush));
     MarkFreed(s);
   }
   MarkFreed(volume);
@@ -72,25 +77,25 @@ MirrorOf<TShadowObject>& TShadowObject::shadow_list() {
 // ---- Binding ----------------------------------------------------------------------
 
 void TShadowObject::InitGlobals() {
-  top_caps = qvGlobalBytePtr(46, 10);
-  parallel = qvGlobalIntPtr(46, 11);
-  midStencilVal = qvGlobalIntPtr(46, 15);
-  VolumeLength = qvGlobalFloatPtr(46, 9);
-  light_x = qvGlobalFloatPtr(46, 12);
-  light_y = qvGlobalFloatPtr(46, 13);
-  light_z = qvGlobalFloatPtr(46, 14);
-  ShadowRed = qvGlobalFloatPtr(46, 16);
-  ShadowGreen = qvGlobalFloatPtr(46, 17);
-  ShadowBlue = qvGlobalFloatPtr(46, 18);
-  ShadowAlpha = qvGlobalFloatPtr(46, 19);
+  top_caps = qvGlobalBytePtr(qv::ShadowObject::kClass, qv::ShadowObject::top_caps);
+  parallel = qvGlobalIntPtr(qv::ShadowObject::kClass, qv::ShadowObject::parallel);
+  midStencilVal = qvGlobalIntPtr(qv::ShadowObject::kClass, qv::ShadowObject::midStencilVal);
+  VolumeLength = qvGlobalFloatPtr(qv::ShadowObject::kClass, qv::ShadowObject::VolumeLength);
+  light_x = qvGlobalFloatPtr(qv::ShadowObject::kClass, qv::ShadowObject::light_x);
+  light_y = qvGlobalFloatPtr(qv::ShadowObject::kClass, qv::ShadowObject::light_y);
+  light_z = qvGlobalFloatPtr(qv::ShadowObject::kClass, qv::ShadowObject::light_z);
+  ShadowRed = qvGlobalFloatPtr(qv::ShadowObject::kClass, qv::ShadowObject::ShadowRed);
+  ShadowGreen = qvGlobalFloatPtr(qv::ShadowObject::kClass, qv::ShadowObject::ShadowGreen);
+  ShadowBlue = qvGlobalFloatPtr(qv::ShadowObject::kClass, qv::ShadowObject::ShadowBlue);
+  ShadowAlpha = qvGlobalFloatPtr(qv::ShadowObject::kClass, qv::ShadowObject::ShadowAlpha);
 }
 
 void TShadowObject::InitFields() {
   ShadowObject* s = LiveAs<ShadowObject>();
   if (s == nullptr) return;
   ShadowMembers().Bind(*this, s);
-  Parent = ExistingWrapper<TMesh>(qvShadowObjectMeshObj(s, 2));
-  Mesh* volume = qvShadowObjectMeshObj(s, 4);
+  Parent = ExistingWrapper<TMesh>(qvShadowObjectMeshObj(s, qv::ShadowObject::Parent));
+  Mesh* volume = qvShadowObjectMeshObj(s, qv::ShadowObject::ShadowMesh);
   ShadowMesh = ExistingWrapper<TMesh>(volume);
   if (ShadowMesh == nullptr && volume != nullptr) ShadowMesh = TMesh::CreateObject(volume);
   CopyList_(shadow_list());
@@ -171,7 +176,8 @@ int TShadowObject::FreeShadow() {
   for (const Ref<Wrapper>& w : AddressRegistry::Get().WrappersAt(s))
     if (shadow_list().RemoveFirst(w.get())) --shadow_list().cursor;
   // The volume as the engine holds it now: none once the world was cleared.
-  if (Mesh* volume = qvShadowObjectMeshObj(s, 4)) ReleaseVolumeWrappers(volume);
+  if (Mesh* volume = qvShadowObjectMeshObj(s, qv::ShadowObject::ShadowMesh))
+    ReleaseVolumeWrappers(volume);
   ShadowMesh.reset();
   qvFreeShadow(s);
   MarkFreed(s);

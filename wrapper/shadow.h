@@ -12,7 +12,7 @@
 // volume was freed (clearing the world) forgets the volume: FreeShadow reads
 // both from the engine when it runs, so it never touches either again.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0 or Null.
 #pragma once
 
@@ -59,7 +59,7 @@ class TShadowObject : public Wrapper, public FamilyOps<TShadowObject, ShadowObje
   static FamilyMap& Family();
   ShadowObject* shadow() const { return exists == 1 ? LiveAs<ShadowObject>() : nullptr; }
 
-  // ---- Methods, in slot order -------------------------------------------------
+  // ---- Methods ----------------------------------------------------------------
   TShadowObject() = default;
   ~TShadowObject() override = default;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.

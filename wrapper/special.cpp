@@ -1,6 +1,8 @@
 #include "wrapper/special.h"
 
+#include "wrapper/batch_sprite.h"
 #include "wrapper/pick.h"
+#include "wrapper/sprite.h"
 
 namespace quarvel {
 
@@ -21,6 +23,16 @@ Ref<TEntity> CopyAs(Entity* e, const Ref<TEntity>& new_parent) {
 }
 
 }  // namespace
+
+Ref<TMesh> WrapMeshByKind(Entity* address) {
+  if (dynamic_cast<Fluid*>(address) != nullptr) return TFluid::CreateObject(address);
+  if (dynamic_cast<VoxelSprite*>(address) != nullptr) return TVoxelSprite::CreateObject(address);
+  if (dynamic_cast<ParticleBatch*>(address) != nullptr) return TParticleBatch::CreateObject(address);
+  if (dynamic_cast<BatchSpriteMesh*>(address) != nullptr) return TBatchSpriteMesh::CreateObject(address);
+  if (dynamic_cast<BatchSprite*>(address) != nullptr) return TBatchSprite::CreateObject(address);
+  if (dynamic_cast<Sprite*>(address) != nullptr) return TSprite::CreateObject(address);
+  return TMesh::CreateObject(address);
+}
 
 // ---- TFluid ------------------------------------------------------------------------
 

@@ -10,7 +10,7 @@
 // its remaining life; both run on the main thread inside the engine's render
 // and update calls.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0 or Null.
 #pragma once
 

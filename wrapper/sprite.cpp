@@ -9,10 +9,13 @@ namespace {
 
 const MemberTable<TSprite, Sprite>& SpriteMembers() {
   static const MemberTable<TSprite, Sprite> table = {
-      {&TSprite::angle, qvSpriteFloatPtr, 1},    {&TSprite::scale_x, qvSpriteFloatPtr, 2},
-      {&TSprite::scale_y, qvSpriteFloatPtr, 3},  {&TSprite::handle_x, qvSpriteFloatPtr, 4},
-      {&TSprite::handle_y, qvSpriteFloatPtr, 5}, {&TSprite::view_mode, qvSpriteIntPtr, 6},
-      {&TSprite::render_mode, qvSpriteIntPtr, 7},
+      {&TSprite::angle, qvSpriteFloatPtr, qv::Sprite::angle},
+      {&TSprite::scale_x, qvSpriteFloatPtr, qv::Sprite::scale_x},
+      {&TSprite::scale_y, qvSpriteFloatPtr, qv::Sprite::scale_y},
+      {&TSprite::handle_x, qvSpriteFloatPtr, qv::Sprite::handle_x},
+      {&TSprite::handle_y, qvSpriteFloatPtr, qv::Sprite::handle_y},
+      {&TSprite::view_mode, qvSpriteIntPtr, qv::Sprite::view_mode},
+      {&TSprite::render_mode, qvSpriteIntPtr, qv::Sprite::render_mode},
   };
   return table;
 }
@@ -53,7 +56,7 @@ Ref<TEntity> TSprite::CopyEntity(const Ref<TEntity>& new_parent) {
   Entity* e = entity();
   if (e == nullptr) return nullptr;
   const std::int32_t pickable_before = TPick::EngineSize();
-  return Copied(CreateObject(qvCopyEntity(e, Inst(new_parent))), pickable_before);
+  return Copied(WrapMeshByKind(qvCopyEntity(e, Inst(new_parent))), pickable_before);
 }
 
 void TSprite::SpriteRenderMode(int mode) {

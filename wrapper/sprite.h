@@ -24,7 +24,7 @@ class TSprite : public TMesh {
   // is no sprite (whose sprite members stay unbound).
   Sprite* sprite() const { return dynamic_cast<Sprite*>(mesh()); }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TSprite();
   ~TSprite() override;
   // Always a new sprite wrapper for the address (Null for 0).

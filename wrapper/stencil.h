@@ -7,8 +7,6 @@
 // nothing and answers 0 or Null.
 //
 // Ownership: stencil_map holds the wrappers.
-//
-// Methods are declared in slot order.
 #pragma once
 
 #include "engine/api/quarvel.h"
@@ -25,7 +23,7 @@ class TStencil : public Wrapper, public FamilyOps<TStencil, Stencil> {
   static FamilyMap& Family();
   Stencil* stencil() const { return exists == 1 ? LiveAs<Stencil>() : nullptr; }
 
-  // ---- Methods, in slot order -------------------------------------------------
+  // ---- Methods ----------------------------------------------------------------
   TStencil() = default;
   ~TStencil() override = default;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.

@@ -14,35 +14,33 @@ namespace {
 
 const MemberTable<TSurface, Surface>& SurfaceMembers() {
   static const MemberTable<TSurface, Surface> table = {
-      {&TSurface::tris, qvSurfaceShortPtr, 8},
-      {&TSurface::no_verts, qvSurfaceIntPtr, 1},
-      {&TSurface::no_tris, qvSurfaceIntPtr, 2},
-      {&TSurface::vert_bone1_no, qvSurfaceIntPtr, 9},
-      {&TSurface::vert_bone2_no, qvSurfaceIntPtr, 10},
-      {&TSurface::vert_bone3_no, qvSurfaceIntPtr, 11},
-      {&TSurface::vert_bone4_no, qvSurfaceIntPtr, 12},
-      {&TSurface::vert_array_size, qvSurfaceIntPtr, 20},
-      {&TSurface::tri_array_size, qvSurfaceIntPtr, 21},
-      {&TSurface::vmin, qvSurfaceIntPtr, 22},
-      {&TSurface::vmax, qvSurfaceIntPtr, 23},
-      {&TSurface::vbo_enabled, qvSurfaceIntPtr, 24},
-      {&TSurface::reset_vbo, qvSurfaceIntPtr, 25},
-      {&TSurface::alpha_enable, qvSurfaceIntPtr, 26},
-      {&TSurface::vbo_id, qvSurfaceIntArrayPtr, 19},
-      {&TSurface::vert_coords, qvSurfaceFloatPtr, 3},
-      {&TSurface::vert_norm, qvSurfaceFloatPtr, 4},
-      {&TSurface::vert_tex_coords0, qvSurfaceFloatPtr, 5},
-      {&TSurface::vert_tex_coords1, qvSurfaceFloatPtr, 6},
-      {&TSurface::vert_col, qvSurfaceFloatPtr, 7},
-      {&TSurface::vert_weight1, qvSurfaceFloatPtr, 13},
-      {&TSurface::vert_weight2, qvSurfaceFloatPtr, 14},
-      {&TSurface::vert_weight3, qvSurfaceFloatPtr, 15},
-      {&TSurface::vert_weight4, qvSurfaceFloatPtr, 16},
+      {&TSurface::tris, qvSurfaceShortPtr, qv::Surface::tris},
+      {&TSurface::no_verts, qvSurfaceIntPtr, qv::Surface::no_verts},
+      {&TSurface::no_tris, qvSurfaceIntPtr, qv::Surface::no_tris},
+      {&TSurface::vert_bone1_no, qvSurfaceIntPtr, qv::Surface::vert_bone1_no},
+      {&TSurface::vert_bone2_no, qvSurfaceIntPtr, qv::Surface::vert_bone2_no},
+      {&TSurface::vert_bone3_no, qvSurfaceIntPtr, qv::Surface::vert_bone3_no},
+      {&TSurface::vert_bone4_no, qvSurfaceIntPtr, qv::Surface::vert_bone4_no},
+      {&TSurface::vert_array_size, qvSurfaceIntPtr, qv::Surface::vert_array_size},
+      {&TSurface::tri_array_size, qvSurfaceIntPtr, qv::Surface::tri_array_size},
+      {&TSurface::vmin, qvSurfaceIntPtr, qv::Surface::vmin},
+      {&TSurface::vmax, qvSurfaceIntPtr, qv::Surface::vmax},
+      {&TSurface::vbo_enabled, qvSurfaceIntPtr, qv::Surface::vbo_enabled},
+      {&TSurface::reset_vbo, qvSurfaceIntPtr, qv::Surface::reset_vbo},
+      {&TSurface::alpha_enable, qvSurfaceIntPtr, qv::Surface::alpha_enable},
+      {&TSurface::vbo_id, qvSurfaceIntArrayPtr, qv::Surface::vbo_id},
+      {&TSurface::vert_coords, qvSurfaceFloatPtr, qv::Surface::vert_coords},
+      {&TSurface::vert_norm, qvSurfaceFloatPtr, qv::Surface::vert_norm},
+      {&TSurface::vert_tex_coords0, qvSurfaceFloatPtr, qv::Surface::vert_tex_coords0},
+      {&TSurface::vert_tex_coords1, qvSurfaceFloatPtr, qv::Surface::vert_tex_coords1},
+      {&TSurface::vert_col, qvSurfaceFloatPtr, qv::Surface::vert_col},
+      {&TSurface::vert_weight1, qvSurfaceFloatPtr, qv::Surface::vert_weight1},
+      {&TSurface::vert_weight2, qvSurfaceFloatPtr, qv::Surface::vert_weight2},
+      {&TSurface::vert_weight3, qvSurfaceFloatPtr, qv::Surface::vert_weight3},
+      {&TSurface::vert_weight4, qvSurfaceFloatPtr, qv::Surface::vert_weight4},
   };
   return table;
 }
-
-bool FloatArrayNumber(int n) { return (n >= 3 && n <= 7) || (n >= 13 && n <= 16); }
 
 }  // namespace
 
@@ -61,8 +59,8 @@ void TSurface::InitFields() {
   Surface* s = surface();
   if (s == nullptr) return;
   SurfaceMembers().Bind(*this, s);
-  brush = WrapperFor<TBrush>(qvSurfaceBrushObj(s, 17));
-  Shader* shader = qvSurfaceShaderObj(s, 18);
+  brush = WrapperFor<TBrush>(qvSurfaceBrushObj(s, qv::Surface::brush));
+  Shader* shader = qvSurfaceShaderObj(s, qv::Surface::ShaderMat);
   ShaderMat = shader != nullptr ? FamilyMap::Of("shader_map").Find(shader) : nullptr;
   exists = 1;
 }
@@ -75,15 +73,24 @@ void TSurface::ReleaseFields() {
 
 float** TSurface::FloatField(int array_no) {
   switch (array_no) {
-    case 3: return &vert_coords;
-    case 4: return &vert_norm;
-    case 5: return &vert_tex_coords0;
-    case 6: return &vert_tex_coords1;
-    case 7: return &vert_col;
-    case 13: return &vert_weight1;
-    case 14: return &vert_weight2;
-    case 15: return &vert_weight3;
-    case 16: return &vert_weight4;
+    case qv::Surface::vert_coords:
+      return &vert_coords;
+    case qv::Surface::vert_norm:
+      return &vert_norm;
+    case qv::Surface::vert_tex_coords0:
+      return &vert_tex_coords0;
+    case qv::Surface::vert_tex_coords1:
+      return &vert_tex_coords1;
+    case qv::Surface::vert_col:
+      return &vert_col;
+    case qv::Surface::vert_weight1:
+      return &vert_weight1;
+    case qv::Surface::vert_weight2:
+      return &vert_weight2;
+    case qv::Surface::vert_weight3:
+      return &vert_weight3;
+    case qv::Surface::vert_weight4:
+      return &vert_weight4;
     default: return nullptr;
   }
 }
@@ -93,19 +100,19 @@ float** TSurface::FloatField(int array_no) {
 float* TSurface::SurfaceFloatArrayCopy(int array_no, const Ref<TSurface>& source) {
   Surface* s = surface();
   Surface* src = InstanceAs<Surface>(source);
-  if (s == nullptr || src == nullptr || array_no < 3 || array_no > 7) return nullptr;
+  if (s == nullptr || src == nullptr) return nullptr;
   return qvSurfaceFloatArrayCopy(s, array_no, src);
 }
 
 std::int32_t* TSurface::SurfaceIntArrayResize(int array_no, std::int32_t length) {
   Surface* s = surface();
-  if (s == nullptr || array_no < 9 || array_no > 12) return nullptr;
+  if (s == nullptr) return nullptr;
   return qvSurfaceIntArrayResize(s, array_no, length);
 }
 
 float* TSurface::SurfaceFloatArrayResize(int array_no, std::int32_t length) {
   Surface* s = surface();
-  if (s == nullptr || !FloatArrayNumber(array_no)) return nullptr;
+  if (s == nullptr) return nullptr;
   return qvSurfaceFloatArrayResize(s, array_no, length);
 }
 
@@ -123,18 +130,18 @@ void TSurface::UpdateTexCoords() {
   Surface* s = surface();
   if (s == nullptr) return;
   qvUpdateTexCoords(s);
-  vert_tex_coords1 = qvSurfaceFloatPtr(s, 6);
+  vert_tex_coords1 = qvSurfaceFloatPtr(s, qv::Surface::vert_tex_coords1);
 }
 
 int TSurface::AddVertex(float x, float y, float z, float u, float v, float w) {
   Surface* s = surface();
   if (s == nullptr) return 0;
   const int result = qvAddVertex(s, x, y, z, u, v, w);
-  vert_coords = qvSurfaceFloatPtr(s, 3);
-  vert_norm = qvSurfaceFloatPtr(s, 4);
-  vert_tex_coords0 = qvSurfaceFloatPtr(s, 5);
-  vert_tex_coords1 = qvSurfaceFloatPtr(s, 6);
-  vert_col = qvSurfaceFloatPtr(s, 7);
+  vert_coords = qvSurfaceFloatPtr(s, qv::Surface::vert_coords);
+  vert_norm = qvSurfaceFloatPtr(s, qv::Surface::vert_norm);
+  vert_tex_coords0 = qvSurfaceFloatPtr(s, qv::Surface::vert_tex_coords0);
+  vert_tex_coords1 = qvSurfaceFloatPtr(s, qv::Surface::vert_tex_coords1);
+  vert_col = qvSurfaceFloatPtr(s, qv::Surface::vert_col);
   return result;
 }
 
@@ -142,7 +149,7 @@ int TSurface::AddTriangle(int v0, int v1, int v2) {
   Surface* s = surface();
   if (s == nullptr) return 0;
   const int result = qvAddTriangle(s, v0, v1, v2);
-  tris = qvSurfaceShortPtr(s, 8);
+  tris = qvSurfaceShortPtr(s, qv::Surface::tris);
   return result;
 }
 
@@ -150,7 +157,7 @@ void TSurface::RemoveTri(int triangle) {
   Surface* s = surface();
   if (s == nullptr) return;
   qvSurfaceRemoveTri(s, triangle);
-  tris = qvSurfaceShortPtr(s, 8);
+  tris = qvSurfaceShortPtr(s, qv::Surface::tris);
 }
 
 // ---- Brush, copies ------------------------------------------------------------------------
@@ -286,14 +293,23 @@ void TSurface::DebugFields(int debug_subs, int debug_level) {
   const auto length = [s](int n) { return s != nullptr ? qvSurfaceArrayLength(s, n) : 0; };
   const auto floats = [s](int n) { return s != nullptr ? qvSurfaceFloatPtr(s, n) : nullptr; };
   const auto ints = [s](int n) { return s != nullptr ? qvSurfaceIntPtr(s, n) : nullptr; };
-  DumpArrayHead<std::uint16_t>(dump, "tris", tris, s != nullptr ? qvSurfaceShortPtr(s, 8) : nullptr,
-                               3, length(8));
+  DumpArrayHead<std::uint16_t>(dump, "tris", tris,
+                               s != nullptr ? qvSurfaceShortPtr(s, qv::Surface::tris) : nullptr, 3,
+                               length(qv::Surface::tris));
   dump.Int("no_verts", no_verts);
   dump.Int("no_tris", no_tris);
-  DumpArrayHead<std::int32_t>(dump, "vert_bone1_no", vert_bone1_no, ints(9), 2, length(9));
-  DumpArrayHead<std::int32_t>(dump, "vert_bone2_no", vert_bone2_no, ints(10), 2, length(10));
-  DumpArrayHead<std::int32_t>(dump, "vert_bone3_no", vert_bone3_no, ints(11), 2, length(11));
-  DumpArrayHead<std::int32_t>(dump, "vert_bone4_no", vert_bone4_no, ints(12), 2, length(12));
+  DumpArrayHead<std::int32_t>(dump, "vert_bone1_no", vert_bone1_no,
+                              ints(qv::Surface::vert_bone1_no), 2,
+                              length(qv::Surface::vert_bone1_no));
+  DumpArrayHead<std::int32_t>(dump, "vert_bone2_no", vert_bone2_no,
+                              ints(qv::Surface::vert_bone2_no), 2,
+                              length(qv::Surface::vert_bone2_no));
+  DumpArrayHead<std::int32_t>(dump, "vert_bone3_no", vert_bone3_no,
+                              ints(qv::Surface::vert_bone3_no), 2,
+                              length(qv::Surface::vert_bone3_no));
+  DumpArrayHead<std::int32_t>(dump, "vert_bone4_no", vert_bone4_no,
+                              ints(qv::Surface::vert_bone4_no), 2,
+                              length(qv::Surface::vert_bone4_no));
   dump.Int("vert_array_size", vert_array_size);
   dump.Int("tri_array_size", tri_array_size);
   dump.Int("vmin", vmin);
@@ -303,15 +319,26 @@ void TSurface::DebugFields(int debug_subs, int debug_level) {
   dump.Int("alpha_enable", alpha_enable);
   dump.Address("vbo_id", vbo_id);
   dump.IndexedLines("vbo_id", vbo_id, 6);
-  DumpArrayHead<float>(dump, "vert_coords", vert_coords, floats(3), 3, length(3));
-  DumpArrayHead<float>(dump, "vert_norm", vert_norm, floats(4), 3, length(4));
-  DumpArrayHead<float>(dump, "vert_col", vert_col, floats(7), 3, length(7));
-  DumpArrayHead<float>(dump, "vert_tex_coords0", vert_tex_coords0, floats(5), 2, length(5));
-  DumpArrayHead<float>(dump, "vert_tex_coords1", vert_tex_coords1, floats(6), 2, length(6));
-  DumpArrayHead<float>(dump, "vert_weight1", vert_weight1, floats(13), 2, length(13));
-  DumpArrayHead<float>(dump, "vert_weight2", vert_weight2, floats(14), 2, length(14));
-  DumpArrayHead<float>(dump, "vert_weight3", vert_weight3, floats(15), 2, length(15));
-  DumpArrayHead<float>(dump, "vert_weight4", vert_weight4, floats(16), 2, length(16));
+  DumpArrayHead<float>(dump, "vert_coords", vert_coords, floats(qv::Surface::vert_coords), 3,
+                       length(qv::Surface::vert_coords));
+  DumpArrayHead<float>(dump, "vert_norm", vert_norm, floats(qv::Surface::vert_norm), 3,
+                       length(qv::Surface::vert_norm));
+  DumpArrayHead<float>(dump, "vert_col", vert_col, floats(qv::Surface::vert_col), 3,
+                       length(qv::Surface::vert_col));
+  DumpArrayHead<float>(dump, "vert_tex_coords0", vert_tex_coords0,
+                       floats(qv::Surface::vert_tex_coords0), 2,
+                       length(qv::Surface::vert_tex_coords0));
+  DumpArrayHead<float>(dump, "vert_tex_coords1", vert_tex_coords1,
+                       floats(qv::Surface::vert_tex_coords1), 2,
+                       length(qv::Surface::vert_tex_coords1));
+  DumpArrayHead<float>(dump, "vert_weight1", vert_weight1, floats(qv::Surface::vert_weight1), 2,
+                       length(qv::Surface::vert_weight1));
+  DumpArrayHead<float>(dump, "vert_weight2", vert_weight2, floats(qv::Surface::vert_weight2), 2,
+                       length(qv::Surface::vert_weight2));
+  DumpArrayHead<float>(dump, "vert_weight3", vert_weight3, floats(qv::Surface::vert_weight3), 2,
+                       length(qv::Surface::vert_weight3));
+  DumpArrayHead<float>(dump, "vert_weight4", vert_weight4, floats(qv::Surface::vert_weight4), 2,
+                       length(qv::Surface::vert_weight4));
   dump.Object("brush", brush.get());
   // The shader's line has no nested dump.
   dump.Line(" ShaderMat: " + AddressText(InstanceOf(ShaderMat)));

@@ -14,7 +14,7 @@
 // Ownership: a surface wrapper is held by surf_map, by the mirrors of the
 // meshes that list it, and by the application. It holds its brush wrapper.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0, Null or a null pointer.
 #pragma once
 
@@ -64,20 +64,20 @@ class TSurface : public Wrapper, public FamilyOps<TSurface, Surface> {
   static FamilyMap& Family();
   Surface* surface() const { return LiveAs<Surface>(); }
 
-  // ---- Methods, in slot order -----------------------------------------------------
+  // ---- Methods --------------------------------------------------------------------
   TSurface();
   ~TSurface() override;
   // CreateObject, FreeObject, GetObject and GetInstance come from FamilyOps.
   void InitFields() override;
   void DebugFields(int debug_subs, int debug_level) override;
-  // Appends the source's array 3-7 to this surface's; the new address, or
-  // null (and no call) for any other number.
+  // Appends the source's vertex array (vert_coords ... vert_col) to this
+  // surface's; the new address, or null for any other number.
   float* SurfaceFloatArrayCopy(int array_no, const Ref<TSurface>& source);
-  // Arrays 9-12; the new address, or null (and no call) for any other number.
+  // The bone-number arrays; the new address, or null for any other number.
   std::int32_t* SurfaceIntArrayResize(int array_no, std::int32_t length);
-  // Arrays 3-7 and 13-16; the new address, or null (and no call) otherwise.
+  // The vertex and weight arrays; the new address, or null otherwise.
   float* SurfaceFloatArrayResize(int array_no, std::int32_t length);
-  // Appends one value to array 3-7 or 13-16 and fetches that field again.
+  // Appends one value to a vertex or weight array and fetches that field again.
   void SurfaceFloatArrayAdd(int array_no, float value);
   // Takes the surface out of every mesh mirror and engine list that holds
   // it, then frees it; nothing the second time.
@@ -130,7 +130,7 @@ class TSurface : public Wrapper, public FamilyOps<TSurface, Surface> {
   void ReleaseFields() override;
 
  private:
-  // The field that holds array 3-7 or 13-16, or null for another number.
+  // The field that holds a vertex or weight array, or null for another number.
   float** FloatField(int array_no);
 };
 

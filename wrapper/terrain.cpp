@@ -11,20 +11,21 @@ namespace quarvel {
 
 namespace {
 
-// The engine's terrain list (class 51, list 1), answered as entities.
+// The engine's terrain list, answered as entities.
 const EngineCollection kTerrainList = {
-    [](void*) { return qvGlobalListSize(51, 1); },
+    [](void*) { return qvGlobalListSize(qv::Terrain::kClass, qv::Terrain::terrain_list); },
     [](void*, std::int32_t* c) -> void* {
-      return static_cast<Entity*>(qvGlobalTerrainListItem(51, 1, c));
+      return static_cast<Entity*>(
+          qvGlobalTerrainListItem(qv::Terrain::kClass, qv::Terrain::terrain_list, c));
     },
-    [](void*) { return qvGlobalListChanges(51, 1); }};
+    [](void*) { return qvGlobalListChanges(qv::Terrain::kClass, qv::Terrain::terrain_list); }};
 
 const MemberTable<TTerrain, Terrain>& TerrainMembers() {
   static const MemberTable<TTerrain, Terrain> table = {
-      {&TTerrain::size, qvTerrainFloatPtr, 5},
-      {&TTerrain::vsize, qvTerrainFloatPtr, 6},
-      {&TTerrain::level2dzsize, qvTerrainFloatPtr, 7},
-      {&TTerrain::height, qvTerrainFloatPtr, 8},
+      {&TTerrain::size, qvTerrainFloatPtr, qv::Terrain::size},
+      {&TTerrain::vsize, qvTerrainFloatPtr, qv::Terrain::vsize},
+      {&TTerrain::level2dzsize, qvTerrainFloatPtr, qv::Terrain::level2dzsize},
+      {&TTerrain::height, qvTerrainFloatPtr, qv::Terrain::height},
   };
   return table;
 }
@@ -46,15 +47,17 @@ MirrorOf<TTerrain>& TTerrain::terrain_list() {
 
 Ref<TTerrain> TTerrain::CreateObject(Entity* address) { return NewWrapper<TTerrain>(address); }
 
-void TTerrain::InitGlobals() { triangleindex = qvGlobalIntPtr(51, 2); }
+void TTerrain::InitGlobals() {
+  triangleindex = qvGlobalIntPtr(qv::Terrain::kClass, qv::Terrain::triangleindex);
+}
 
 void TTerrain::InitFields() {
   TEntity::InitFields();
   Terrain* t = terrain();
   if (t == nullptr) return;
   TerrainMembers().Bind(*this, t);
-  eyepoint = ExistingWrapper<TCamera>(qvTerrainCameraObj(t, 10));
-  ShaderMat = TShader::GetObject(qvTerrainShaderObj(t, 11));
+  eyepoint = ExistingWrapper<TCamera>(qvTerrainCameraObj(t, qv::Terrain::eyepoint));
+  ShaderMat = TShader::GetObject(qvTerrainShaderObj(t, qv::Terrain::ShaderMat));
   CopyList_(terrain_list());
 }
 
@@ -96,9 +99,10 @@ void TTerrain::DebugGlobals(int debug_subs, int debug_level) {
   dump.Line(" Terrain: ");
   dump.Int("triangleindex", triangleindex);
   // The stream moves as it grows: its storage and length as they are now.
-  float* const current = qvGlobalFloatPtr(51, 4);
+  float* const current = qvGlobalFloatPtr(qv::Terrain::kClass, qv::Terrain::vertices);
   vertices = current;
-  DumpArrayHead<float>(dump, "vertices", vertices, current, 3, qvGlobalArrayLength(51, 4));
+  DumpArrayHead<float>(dump, "vertices", vertices, current, 3,
+                       qvGlobalArrayLength(qv::Terrain::kClass, qv::Terrain::vertices));
   dump.End();
 }
 
@@ -163,7 +167,7 @@ void TTerrain::UpdateTerrain() {
   Terrain* t = terrain();
   if (t == nullptr) return;
   qvUpdateTerrain(t);
-  vertices = qvGlobalFloatPtr(51, 4);
+  vertices = qvGlobalFloatPtr(qv::Terrain::kClass, qv::Terrain::vertices);
 }
 
 void TTerrain::RecreateROAM() {
@@ -243,7 +247,7 @@ void TOcTree::OctreeMesh(const Ref<TMesh>& mesh, int level, float x, float y, fl
   // (the old parent's or the root's, and the octree's) are built again.
   const Ref<TEntity> old_parent = mesh->parent.lock();
   qvOctreeMesh(o, m, level, x, y, z, near_dist, far_dist);
-  mesh->parent = ExistingWrapper<TEntity>(qvEntityParentObj(m, 3));
+  mesh->parent = ExistingWrapper<TEntity>(qvEntityParentObj(m, qv::Entity::parent));
   if (old_parent != nullptr)
     old_parent->CopyList(old_parent->child_list);
   else if (MirrorOf<TEntity>* root = RootChildList())

@@ -14,7 +14,7 @@
 // wrappers of its eyepoint and shader. Freeing it, or a subtree holding it,
 // takes it out of terrain_list.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper
+// Calls on a freed or unbound wrapper
 // do nothing and answer 0 or Null.
 #pragma once
 
@@ -52,7 +52,7 @@ class TTerrain : public TEntity {
   // The engine terrain; null once freed and for an entity of another kind.
   Terrain* terrain() const { return dynamic_cast<Terrain*>(entity()); }
 
-  // ---- Methods, in slot order -------------------------------------------------------
+  // ---- Methods ----------------------------------------------------------------------
   TTerrain();
   ~TTerrain() override;
   // Always a new terrain wrapper for the address (Null for 0).

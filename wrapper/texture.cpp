@@ -17,39 +17,41 @@ namespace quarvel {
 
 namespace {
 
-constexpr int kCacheList = 2;    // engine texture list 2: the reuse cache
-constexpr int kHandleList = 20;  // engine texture list 20: every handle handed out
+constexpr int kCacheList = qv::Texture::tex_list_loaded;  // the reuse cache
+constexpr int kHandleList = qv::Texture::tex_list;        // every handle handed out
 
 template <int N>
 const EngineCollection& TextureCollection() {
   static const EngineCollection c = {
-      [](void*) { return qvGlobalListSize(52, N); },
-      [](void*, std::int32_t* cursor) -> void* { return qvGlobalTextureListItem(52, N, cursor); },
-      [](void*) { return qvGlobalListChanges(52, N); }};
+      [](void*) { return qvGlobalListSize(qv::Texture::kClass, N); },
+      [](void*, std::int32_t* cursor) -> void* {
+        return qvGlobalTextureListItem(qv::Texture::kClass, N, cursor);
+      },
+      [](void*) { return qvGlobalListChanges(qv::Texture::kClass, N); }};
   return c;
 }
 
 const MemberTable<TTexture, Texture>& TextureMembers() {
   static const MemberTable<TTexture, Texture> table = {
-      {&TTexture::texture, qvTextureGLNamePtr, 1},
-      {&TTexture::file, qvTextureString, qvTextureSetString, 3},
-      {&TTexture::frames, qvTextureGLNamePtr, 4},
-      {&TTexture::flags, qvTextureIntPtr, 5},
-      {&TTexture::blend, qvTextureIntPtr, 6},
-      {&TTexture::coords, qvTextureIntPtr, 7},
-      {&TTexture::u_scale, qvTextureFloatPtr, 8},
-      {&TTexture::v_scale, qvTextureFloatPtr, 9},
-      {&TTexture::u_pos, qvTextureFloatPtr, 10},
-      {&TTexture::v_pos, qvTextureFloatPtr, 11},
-      {&TTexture::angle, qvTextureFloatPtr, 12},
-      {&TTexture::file_abs, qvTextureString, qvTextureSetString, 13},
-      {&TTexture::width, qvTextureIntPtr, 14},
-      {&TTexture::height, qvTextureIntPtr, 15},
-      {&TTexture::no_frames, qvTextureIntPtr, 16},
-      {&TTexture::framebuffer, qvTextureGLNamePtr, 17},
-      {&TTexture::cube_face, qvTextureIntPtr, 18},
-      {&TTexture::cube_mode, qvTextureIntPtr, 19},
-      {&TTexture::format, qvTextureIntPtr, 21},
+      {&TTexture::texture, qvTextureGLNamePtr, qv::Texture::texture},
+      {&TTexture::file, qvTextureString, qvTextureSetString, qv::Texture::file},
+      {&TTexture::frames, qvTextureGLNamePtr, qv::Texture::frames},
+      {&TTexture::flags, qvTextureIntPtr, qv::Texture::flags},
+      {&TTexture::blend, qvTextureIntPtr, qv::Texture::blend},
+      {&TTexture::coords, qvTextureIntPtr, qv::Texture::coords},
+      {&TTexture::u_scale, qvTextureFloatPtr, qv::Texture::u_scale},
+      {&TTexture::v_scale, qvTextureFloatPtr, qv::Texture::v_scale},
+      {&TTexture::u_pos, qvTextureFloatPtr, qv::Texture::u_pos},
+      {&TTexture::v_pos, qvTextureFloatPtr, qv::Texture::v_pos},
+      {&TTexture::angle, qvTextureFloatPtr, qv::Texture::angle},
+      {&TTexture::file_abs, qvTextureString, qvTextureSetString, qv::Texture::file_abs},
+      {&TTexture::width, qvTextureIntPtr, qv::Texture::width},
+      {&TTexture::height, qvTextureIntPtr, qv::Texture::height},
+      {&TTexture::no_frames, qvTextureIntPtr, qv::Texture::no_frames},
+      {&TTexture::framebuffer, qvTextureGLNamePtr, qv::Texture::framebuffer},
+      {&TTexture::cube_face, qvTextureIntPtr, qv::Texture::cube_face},
+      {&TTexture::cube_mode, qvTextureIntPtr, qv::Texture::cube_mode},
+      {&TTexture::format, qvTextureIntPtr, qv::Texture::format},
   };
   return table;
 }
@@ -94,8 +96,8 @@ std::vector<std::shared_ptr<TTextureFilter>>& TTextureFilter::filter_list() {
 }
 
 void TTexture::InitGlobals() {
-  anisotropy_supported = qvGlobalIntPtr(52, 22);
-  anisotropy = qvGlobalFloatPtr(52, 23);
+  anisotropy_supported = qvGlobalIntPtr(qv::Texture::kClass, qv::Texture::anisotropy_supported);
+  anisotropy = qvGlobalFloatPtr(qv::Texture::kClass, qv::Texture::anisotropy);
 }
 
 void TTexture::InitFields() {
@@ -112,8 +114,8 @@ void TTexture::InitFields() {
 void TTexture::BindArrays() {
   Texture* t = engine();
   if (t == nullptr) return;
-  frames = qvTextureGLNamePtr(t, 4);
-  framebuffer = qvTextureGLNamePtr(t, 17);
+  frames = qvTextureGLNamePtr(t, qv::Texture::frames);
+  framebuffer = qvTextureGLNamePtr(t, qv::Texture::framebuffer);
   gltex = frames != nullptr ? frames : texture;
 }
 
@@ -168,9 +170,9 @@ int TTexture::TextureListRemove(WrapperList& list) {
   const int list_no = &list == &tex_list_loaded() ? kCacheList : &list == &tex_list() ? kHandleList : 0;
   if (list_no == 0) return 0;
   MirrorOf<TTexture>& mirror = list_no == kCacheList ? tex_list_loaded() : tex_list();
-  const std::int32_t before = qvGlobalListSize(52, list_no);
+  const std::int32_t before = qvGlobalListSize(qv::Texture::kClass, list_no);
   qvGlobalTextureListRemove(list_no, t);
-  RemoveLost(mirror, *this, t, before - qvGlobalListSize(52, list_no));
+  RemoveLost(mirror, *this, t, before - qvGlobalListSize(qv::Texture::kClass, list_no));
   return 0;
 }
 
@@ -182,19 +184,21 @@ void TTexture::FreeTexture() {
   exists = 0;
   const Ref<TTexture> keep = RefTo(this);
   pixmap.reset();
-  const std::int32_t handles = qvGlobalListSize(52, kHandleList);
-  const std::int32_t cached = qvGlobalListSize(52, kCacheList);
+  const std::int32_t handles = qvGlobalListSize(qv::Texture::kClass, kHandleList);
+  const std::int32_t cached = qvGlobalListSize(qv::Texture::kClass, kCacheList);
   bool destroyed = qvReleaseTexture(t) != 0;
-  RemoveLost(tex_list(), *this, t, handles - qvGlobalListSize(52, kHandleList));
-  RemoveLost(tex_list_loaded(), *this, t, cached - qvGlobalListSize(52, kCacheList));
-  // The engine took every handle of this texture out of list 20 and keeps
+  RemoveLost(tex_list(), *this, t, handles - qvGlobalListSize(qv::Texture::kClass, kHandleList));
+  RemoveLost(tex_list_loaded(), *this, t,
+             cached - qvGlobalListSize(qv::Texture::kClass, kCacheList));
+  // The engine took every handle of this texture out of the handle list and keeps
   // the texture only while another texture with its key has a handle out
   // (two textures share a key when one cell of a strip was cut anew), or
   // when no list held it (NewTexture): either way nobody else can free it.
   if (!destroyed) {
-    const std::int32_t still_cached = qvGlobalListSize(52, kCacheList);
+    const std::int32_t still_cached = qvGlobalListSize(qv::Texture::kClass, kCacheList);
     qvDestroyTexture(t, 0);
-    RemoveLost(tex_list_loaded(), *this, t, still_cached - qvGlobalListSize(52, kCacheList));
+    RemoveLost(tex_list_loaded(), *this, t,
+               still_cached - qvGlobalListSize(qv::Texture::kClass, kCacheList));
     destroyed = true;
   }
   if (destroyed)
@@ -356,14 +360,15 @@ void TTexture::DebugFields(int debug_subs, int debug_level) {
   // The arrays are fetched anew: a load may have replaced them.
   BindArrays();
   dump.Address("frames", frames);
-  const std::int32_t frame_names = qvTextureArrayLength(engine(), 4);
+  const std::int32_t frame_names = qvTextureArrayLength(engine(), qv::Texture::frames);
   if (frames != nullptr && no_frames != nullptr)
     for (int i = 0; i < *no_frames && i < frame_names; ++i)
       dump.Line(" frames[" + toolkit::IntToString(i) + "] = " + ValueText(frames[i]));
   dump.Address("framebuffer", framebuffer);
   if (framebuffer != nullptr) {
     // A depth render keeps one name; the missing second one reads as 0.
-    const std::uint32_t second = qvTextureArrayLength(engine(), 17) > 1 ? framebuffer[1] : 0u;
+    const std::uint32_t second =
+        qvTextureArrayLength(engine(), qv::Texture::framebuffer) > 1 ? framebuffer[1] : 0u;
     dump.Line(" framebuffer[0] = " + ValueText(framebuffer[0]) + " [1] = " + ValueText(second));
   }
   dump.Address("gltex", gltex);

@@ -16,7 +16,7 @@
 // TMaterial stands for an engine texture holding a 3D texture: it is entered
 // in tex_map but binds no member, so `exists` stays 0.
 //
-// Methods are declared in slot order. Calls on a freed or unbound wrapper do
+// Calls on a freed or unbound wrapper do
 // nothing and answer 0, Null or "".
 #pragma once
 
@@ -98,7 +98,7 @@ class TTexture : public Wrapper, public FamilyOps<TTexture, Texture> {
   // The full copy of a mirror; any other list is emptied.
   static void CopyList_(WrapperList& list);
 
-  // ---- Operations, in slot order --------------------------------------------------
+  // ---- Operations -----------------------------------------------------------------
   // tex_list_loaded or tex_list: the engine list gets this texture, the mirror its wrapper.
   int TextureListAdd(WrapperList& list);
   // tex_list_loaded or tex_list: every occurrence leaves the engine list and

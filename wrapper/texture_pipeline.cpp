@@ -143,7 +143,7 @@ class TextureLoad {
     if (dds_ != nullptr) dds_->FreeDDS();
   }
 
-  // Steps 11 and 12: the DDS format, the record released, the level count.
+  // The end of a load: the DDS format, the record released, the level count.
   Ref<TTexture> Finish() {
     TTexture& t = *tex_;
     if (dds_ != nullptr) {
@@ -191,7 +191,8 @@ class TextureLoad {
     if (first > cells - 1) first = static_cast<int>(cells - 1);
     if (first + static_cast<long long>(count) > cells) return RefuseFramesResult();
     toolkit::PixmapPtr cell = toolkit::CreatePixmap(fw, fh, toolkit::PF_RGBA8888, 4);
-    std::uint32_t* names = qvTextureArrayResize(t.engine(), 4, static_cast<std::uint32_t>(count));
+    std::uint32_t* names =
+        qvTextureArrayResize(t.engine(), qv::Texture::frames, static_cast<std::uint32_t>(count));
     if (cell == nullptr || names == nullptr) return RefuseFramesResult();
     *t.no_frames = count;
     t.frames = names;

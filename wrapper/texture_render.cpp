@@ -1,7 +1,7 @@
 // Render to texture below GL 2.1: a camera's picture or depth rendered into
 // the texture through EXT framebuffer objects. The framebuffer object and
 // its depth renderbuffer are made once and kept in the engine texture's
-// render-target array (member 17), which the engine deletes with the texture.
+// render-target array (framebuffer), which the engine deletes with the texture.
 #include <GL/glew.h>
 
 #include "toolkit/graphics.h"
@@ -29,11 +29,11 @@ bool PackedDepthStencil() { return THardwareInfo::packed_depth_stencil != 0; }
 // The render-target record of two names; the framebuffer object of a
 // record made by a depth render is kept as its first name.
 std::uint32_t* TargetRecord(Texture* t) {
-  std::uint32_t* names = qvTextureGLNamePtr(t, 17);
-  const std::int32_t length = qvTextureArrayLength(t, 17);
+  std::uint32_t* names = qvTextureGLNamePtr(t, qv::Texture::framebuffer);
+  const std::int32_t length = qvTextureArrayLength(t, qv::Texture::framebuffer);
   if (names != nullptr && length >= 2) return names;
   const std::uint32_t kept = names != nullptr ? names[0] : 0u;
-  names = qvTextureArrayResize(t, 17, 2);
+  names = qvTextureArrayResize(t, qv::Texture::framebuffer, 2);
   if (names != nullptr) names[0] = kept;
   return names;
 }
@@ -56,7 +56,8 @@ void TTexture::CameraToTexEXT(const Ref<TCamera>& camera, int /*frame*/) {
   const GLuint name = *texture;
   const int w = *width, h = *height;
   glBindTexture(target, name);
-  if (framebuffer == nullptr || qvTextureArrayLength(t, 17) < 2 || framebuffer[1] == 0) {
+  if (framebuffer == nullptr || qvTextureArrayLength(t, qv::Texture::framebuffer) < 2 ||
+      framebuffer[1] == 0) {
     std::uint32_t* names = TargetRecord(t);
     if (names == nullptr) return;
     if (names[0] == 0) glGenFramebuffersEXT(1, &names[0]);

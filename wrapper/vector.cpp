@@ -9,9 +9,9 @@ namespace quarvel {
 namespace {
 
 const MemberTable<TVector, Vector> kVectorMembers = {
-    {&TVector::x, qvVectorFloatPtr, 1},
-    {&TVector::y, qvVectorFloatPtr, 2},
-    {&TVector::z, qvVectorFloatPtr, 3},
+    {&TVector::x, qvVectorFloatPtr, qv::Vector::x},
+    {&TVector::y, qvVectorFloatPtr, qv::Vector::y},
+    {&TVector::z, qvVectorFloatPtr, qv::Vector::z},
 };
 
 // A vector the engine has just made: its existing wrapper, else a new one.

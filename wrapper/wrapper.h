@@ -46,6 +46,14 @@
 //    dump order and End(); a derived type then continues with its base's
 //    DebugFields(dump.subs(), dump.level()) when dump.ContinueToBase().
 //
+// Method order
+// ------------
+// Every wrapper type declares its methods in slot order: the order of the
+// type's documented method table, a derived type's own after its base's. So
+// each header reads against its table line by line, and a method stands
+// where the table puts it (the engine's virtual operations keep their slots
+// likewise, engine/core/entity.h). The headers do not repeat this.
+//
 // Ownership
 // ---------
 // Wrappers live in std::shared_ptr (Ref<T>). Family maps, mirrors, object

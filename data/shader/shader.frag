@@ -68,7 +68,24 @@ mat3 TangentFrame(vec3 n, vec3 p, vec2 uv) {
   return mat3(t * inv, b * inv, n);
 }
 
-// GGX / Trowbridge-Reitz normal distribution.
+// Every operation below keeps to its defined domain: a NaN or negative value
+// in one term would turn the whole pixel black. Cosines of unit vectors come
+// out a little over 1 by rounding (a light at the eye gives h = v), so they
+// are clamped to [0, 1] before they enter pow or 1 - x.
+
+// Unit vector of a, or the fallback where a has no direction.
+vec3 SafeNormalize(vec3 a, vec3 fallback) {
+  float len2 = dot(a, a);
+  return len2 > 1e-24 ? a * inversesqrt(len2) : fallback;
+}
+
+// The half vector of l and v. Where l is opposite v every direction across v
+// is a limit of it; the one nearest n is taken (n itself when n lies along v).
+vec3 HalfVector(vec3 l, vec3 v, vec3 n) {
+  return SafeNormalize(l + v, SafeNormalize(n - v * dot(n, v), n));
+}
+
+// GGX / Trowbridge-Reitz normal distribution. d >= a2 > 0 for ndoth in [0, 1].
 float DistributionGGX(float ndoth, float alpha) {
   float a2 = alpha * alpha;
   float d = ndoth * ndoth * (a2 - 1.0) + 1.0;
@@ -83,8 +100,11 @@ float VisibilitySmithGGXCorrelated(float ndotv, float ndotl, float alpha) {
   return 0.5 / max(gv + gl, 1e-6);
 }
 
+// Schlick's Fresnel; (1 - v.h)^5 by products, its base kept in [0, 1].
 vec3 FresnelSchlick(float vdoth, vec3 f0) {
-  return f0 + (vec3(1.0) - f0) * pow(1.0 - vdoth, 5.0);
+  float x = clamp(1.0 - vdoth, 0.0, 1.0);
+  float x2 = x * x;
+  return f0 + (vec3(1.0) - f0) * (x2 * x2 * x);
 }
 
 // Smooth fall-off to zero at the light's range, shaped by AttA and AttB.
@@ -93,7 +113,16 @@ float Attenuation(float dist, float range) {
   float x = dist / range;
   float x2 = x * x;
   float window = clamp(1.0 - x2 * x2, 0.0, 1.0);
-  return window * window / (1.0 + AttA * x + AttB * x2);
+  return window * window / max(1.0 + AttA * x + AttB * x2, 1e-6);
+}
+
+// Spot cone: a smooth rise over the inner quarter of the cosine range above
+// the cut-off. A cut-off cosine of 1 (a cone of 0 degrees) leaves no range to
+// rise over; the rise tends to a step there.
+float SpotFactor(float cosAngle, float edge) {
+  float inner = mix(edge, 1.0, 0.25);
+  if (inner <= edge) return cosAngle >= edge ? 1.0 : 0.0;
+  return smoothstep(edge, inner, cosAngle);
 }
 
 vec3 Uncharted2Curve(vec3 x) {
@@ -102,6 +131,7 @@ vec3 Uncharted2Curve(vec3 x) {
 }
 
 vec3 ToneMap(vec3 c) {
+  c = max(c, vec3(0.0));  // a light of negative colour can take a sum below 0
   if (flagTM == 1) {  // Filmic (Hejl-Dawson form, includes its own gamma)
     vec3 x = max(vec3(0.0), c - 0.004);
     vec3 y = (x * (6.2 * x + 0.5)) / (x * (6.2 * x + 1.7) + 0.06);
@@ -137,8 +167,16 @@ void main() {
     return;
   }
 
-  vec3 ng = normalize(vNormal);
-  if (!gl_FrontFacing) ng = -ng;
+  // The interpolated normal can vanish (a mesh flattened by a scale of 0);
+  // the face's own normal from the position's derivatives, turned to the
+  // eye, stands in then.
+  vec3 faceNormal = SafeNormalize(cross(dFdx(vEyePos), dFdy(vEyePos)), v);
+  if (dot(faceNormal, v) < 0.0) faceNormal = -faceNormal;
+  vec3 ng = faceNormal;
+  if (dot(vNormal, vNormal) > 1e-24) {
+    ng = normalize(vNormal);
+    if (!gl_FrontFacing) ng = -ng;
+  }
   mat3 tbn = TangentFrame(ng, vEyePos, vUV);
 
   // Height map: parallax offset of the texture coordinates along the view.
@@ -174,8 +212,8 @@ void main() {
     vec4 lp = gl_LightSource[i].position;
     vec3 l;
     float att;
-    if (lp.w == 0.0) {  // directional
-      l = normalize(lp.xyz);
+    if (lp.w == 0.0) {  // directional; no light without a direction
+      l = SafeNormalize(lp.xyz, vec3(0.0));
       att = 1.0;
     } else {
       vec3 toLight = lp.xyz / lp.w - vEyePos;
@@ -183,9 +221,8 @@ void main() {
       l = toLight / max(ld, 1e-6);
       att = Attenuation(ld, lightradius[i].Float * levelscale);
       if (gl_LightSource[i].spotCutoff < 180.0) {
-        float cosAngle = dot(-l, normalize(gl_LightSource[i].spotDirection));
-        float edge = gl_LightSource[i].spotCosCutoff;
-        att *= smoothstep(edge, mix(edge, 1.0, 0.25), cosAngle);
+        float cosAngle = dot(-l, SafeNormalize(gl_LightSource[i].spotDirection, -l));
+        att *= SpotFactor(cosAngle, gl_LightSource[i].spotCosCutoff);
       }
     }
     if (i == 0 && flagTL == 1) att *= 0.8 + 0.2 * flicker;  // the bright torch flickers
@@ -195,9 +232,9 @@ void main() {
 
     vec3 brdf;
     if (flagPB == 1) {
-      vec3 h = normalize(l + v);
-      float ndoth = max(dot(n, h), 0.0);
-      float vdoth = max(dot(v, h), 0.0);
+      vec3 h = HalfVector(l, v, n);
+      float ndoth = clamp(dot(n, h), 0.0, 1.0);
+      float vdoth = clamp(dot(v, h), 0.0, 1.0);
       vec3 f = FresnelSchlick(vdoth, f0);
       vec3 specular = DistributionGGX(ndoth, alpha) *
                       VisibilitySmithGGXCorrelated(ndotv, ndotl, alpha) * f;
@@ -205,10 +242,10 @@ void main() {
       brdf = kd * albedo / PI + specular;
     } else {
       // Plain model: Lambert plus a Blinn-Phong highlight.
-      vec3 h = normalize(l + v);
+      vec3 h = HalfVector(l, v, n);
       float shininess = 2.0 / max(alpha * alpha, 1e-4) - 2.0;
-      float spec = pow(max(dot(n, h), 0.0), max(shininess, 1.0)) * (shininess + 8.0) / (8.0 * PI);
-      brdf = albedo / PI + f0 * spec;
+      float highlight = pow(clamp(dot(n, h), 0.0, 1.0), max(shininess, 1.0)) * (shininess + 8.0) / (8.0 * PI);
+      brdf = albedo / PI + f0 * highlight;
     }
     lo += PI * brdf * radiance * ndotl;
   }

@@ -1,32 +1,41 @@
-// Members of scripted actions by member number.
+// Members of scripted actions by member number, expanded from the member
+// catalogue (engine/api/members/action.inc).
 #include "engine/api/binding.h"
+#include "engine/api/member_access.h"
 #include "engine/collision/action.h"
+
+using binding::Address;
 
 extern "C" {
 
 std::int32_t* qvActionIntPtr(Action* action, int member_no) {
   switch (member_no) {
-    case 2: return &action->act;
-    case 11: return &action->endact;
-    case 12: return &action->lifetime;
-    default: return nullptr;
+#define QV_IntPtr(cls, number, name) case number: return Address(action->name);
+#define QV_CATALOGUE "engine/api/members/action.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 float* qvActionFloatPtr(Action* action, int member_no) {
   switch (member_no) {
-    case 5: return &action->rate;
-    case 6: return &action->a;
-    case 7: return &action->b;
-    case 8: return &action->c;
-    default: return nullptr;
+#define QV_FloatPtr(cls, number, name) case number: return Address(action->name);
+#define QV_CATALOGUE "engine/api/members/action.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 Entity* qvActionEntityObj(Action* action, int member_no) {
-  if (member_no == 3) return action->ent;
-  if (member_no == 4) return action->target;
-  return nullptr;
+  switch (member_no) {
+#define QV_EntityObj(cls, number, name) case number: return Address(action->name);
+#define QV_CATALOGUE "engine/api/members/action.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
 }
 
 }  // extern "C"

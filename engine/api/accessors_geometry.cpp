@@ -1,6 +1,7 @@
 // Members of meshes, surfaces, sprites, textures, bones and key tables by
 // member number, the mesh's surface lists and bones array, and the growable
-// arrays handed out by address.
+// arrays handed out by address. The tables are expanded from the member
+// catalogues (engine/api/members).
 #include <algorithm>
 #include <cstddef>
 #include <list>
@@ -12,8 +13,9 @@
 
 #include "engine/api/binding.h"
 #include "engine/api/binding_cursor.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
+#include "engine/api/member_access.h"
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
@@ -21,6 +23,8 @@
 #include "engine/material/texture.h"
 
 namespace {
+
+using binding::Address;
 
 // Resizes an array to n entries, new ones `fill`; answers its storage, or
 // null (nothing changed) for a negative or unaffordable size.
@@ -37,47 +41,97 @@ T* ResizeArray(std::vector<T>& v, std::int64_t n, const T& fill) {
   return v.data();
 }
 
-std::list<Surface*>* SurfaceList(Mesh* m, int list_no) {
-  if (list_no == 2) return &m->surf_list;
-  if (list_no == 3) return &m->anim_surf_list;
-  return nullptr;
+TrackedList<Surface*>* SurfaceList(Mesh* m, int list_no) {
+  switch (list_no) {
+#define QV_SurfaceList(cls, number, name) case number: return &m->name;
+#define QV_CATALOGUE "engine/api/members/mesh.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
 }
 
-// Surface float arrays: 3-7 (vertex data) and 13-16 (bone weights).
+std::vector<Bone*>* BoneArray(Mesh* m, int array_no) {
+  switch (array_no) {
+#define QV_BoneArray(cls, number, name) case number: return &m->name;
+#define QV_CATALOGUE "engine/api/members/mesh.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+// Surface float arrays: vertex data and bone weights.
 std::vector<float>* SurfaceFloatArray(Surface* s, int array_no) {
   switch (array_no) {
-    case 3: return &s->vert_coords;
-    case 4: return &s->vert_norm;
-    case 5: return &s->vert_tex_coords0;
-    case 6: return &s->vert_tex_coords1;
-    case 7: return &s->vert_col;
-    case 13: return &s->vert_weight1;
-    case 14: return &s->vert_weight2;
-    case 15: return &s->vert_weight3;
-    case 16: return &s->vert_weight4;
-    default: return nullptr;
+#define QV_VertexFloats(cls, number, name) case number: return &s->name;
+#define QV_WeightFloats(cls, number, name) case number: return &s->name;
+#define QV_CATALOGUE "engine/api/members/surface.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+// The vertex-data arrays alone (the ones that are copied).
+std::vector<float>* SurfaceVertexArray(Surface* s, int array_no) {
+  switch (array_no) {
+#define QV_VertexFloats(cls, number, name) case number: return &s->name;
+#define QV_CATALOGUE "engine/api/members/surface.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 std::vector<int>* SurfaceBoneArray(Surface* s, int array_no) {
   switch (array_no) {
-    case 9: return &s->vert_bone1_no;
-    case 10: return &s->vert_bone2_no;
-    case 11: return &s->vert_bone3_no;
-    case 12: return &s->vert_bone4_no;
-    default: return nullptr;
+#define QV_BoneNumbers(cls, number, name) case number: return &s->name;
+#define QV_CATALOGUE "engine/api/members/surface.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<unsigned short>* SurfaceTriangles(Surface* s, int array_no) {
+  switch (array_no) {
+#define QV_Triangles(cls, number, name) case number: return &s->name;
+#define QV_CATALOGUE "engine/api/members/surface.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<int>* KeyFlagArray(AnimationKeys* k, int member_no) {
+  switch (member_no) {
+#define QV_KeyFlags(cls, number, name) case number: return &k->name;
+#define QV_CATALOGUE "engine/api/members/animation_keys.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 std::vector<float>* KeyArray(AnimationKeys* k, int member_no) {
-  if (member_no < 3 || member_no > 12) return nullptr;
-  return k->FloatArrays()[static_cast<std::size_t>(member_no - 3)];
+  switch (member_no) {
+#define QV_KeyFloats(cls, number, name) case number: return &k->name;
+#define QV_CATALOGUE "engine/api/members/animation_keys.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
 }
 
 std::vector<unsigned int>* TextureNameArray(Texture* t, int member_no) {
-  if (member_no == 4) return &t->frames;
-  if (member_no == 17) return &t->framebuffer;
-  return nullptr;
+  switch (member_no) {
+#define QV_GLNames(cls, number, name) case number: return &t->name;
+#define QV_CATALOGUE "engine/api/members/texture.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
 }
 
 // Key tables that a bone held before it was given a new one. Callers may
@@ -95,121 +149,136 @@ extern "C" {
 
 std::int32_t* qvMeshIntPtr(Mesh* m, int member_no) {
   switch (member_no) {
-    case 1: return &m->no_surfs;
-    case 7: return &m->reset_col_tree;
-    case 8: return &m->reset_bounds;
-    case 15: return &m->shared_surf;
-    case 16: return &m->shared_anim_surf;
-    default: return nullptr;
+#define QV_IntPtr(cls, number, name) case number: return Address(m->name);
+#define QV_CATALOGUE "engine/api/members/mesh.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 float* qvMeshFloatPtr(Mesh* m, int member_no) {
   switch (member_no) {
-    case 9: return &m->min_x;
-    case 10: return &m->min_y;
-    case 11: return &m->min_z;
-    case 12: return &m->max_x;
-    case 13: return &m->max_y;
-    case 14: return &m->max_z;
-    default: return nullptr;
+#define QV_FloatPtr(cls, number, name) case number: return Address(m->name);
+#define QV_CATALOGUE "engine/api/members/mesh.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
-Matrix* qvMeshMatrixObj(Mesh* m, int member_no) { return member_no == 5 ? &m->mat_sp : nullptr; }
+Matrix* qvMeshMatrixObj(Mesh* m, int member_no) {
+  switch (member_no) {
+#define QV_MatrixObj(cls, number, name) case number: return Address(m->name);
+#define QV_CATALOGUE "engine/api/members/mesh.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
 
 std::int32_t qvMeshListSize(Mesh* m, int list_no) {
-  if (list_no == 4) return static_cast<std::int32_t>(m->bones.size());
-  if (const std::list<Surface*>* l = SurfaceList(m, list_no))
+  if (const std::vector<Bone*>* bones = BoneArray(m, list_no))
+    return static_cast<std::int32_t>(bones->size());
+  if (const TrackedList<Surface*>* l = SurfaceList(m, list_no))
     return static_cast<std::int32_t>(l->size());
   return 0;
 }
 
 Surface* qvMeshListItem(Mesh* m, int list_no, std::int32_t* cursor) {
-  const std::list<Surface*>* l = SurfaceList(m, list_no);
+  const TrackedList<Surface*>* l = SurfaceList(m, list_no);
   if (l == nullptr) return nullptr;
   return binding::ItemOf(*l, cursor);
 }
 
+std::uint64_t qvMeshListChanges(Mesh* m, int list_no) {
+  const TrackedList<Surface*>* l = SurfaceList(m, list_no);
+  return l != nullptr ? l->changes() : 0;
+}
+
 void qvMeshListAdd(Mesh* m, int list_no, Surface* s) {
   if (s == nullptr) return;
-  if (list_no == 2) m->AttachSurface(s);
-  if (list_no == 3) m->AttachAnimSurface(s);
+  const TrackedList<Surface*>* l = SurfaceList(m, list_no);
+  if (l == &m->surf_list) m->AttachSurface(s);
+  if (l == &m->anim_surf_list) m->AttachAnimSurface(s);
 }
 
 void qvMeshListRemove(Mesh* m, int list_no, Surface* s) {
-  std::list<Surface*>* l = SurfaceList(m, list_no);
+  TrackedList<Surface*>* l = SurfaceList(m, list_no);
   if (l == nullptr) return;
-  for (auto it = l->begin(); it != l->end();) {
-    if (*it != s) {
-      ++it;
-      continue;
-    }
-    it = l->erase(it);
-    // The entry's hold goes with it; the surface itself stays for the caller,
-    // who may put it into another list or free it, unless it was freed
-    // already and this was its last hold.
+  // Each entry's hold goes with it; the surface itself stays for the caller,
+  // who may put it into another list or free it, unless it was freed
+  // already and this was its last hold.
+  const std::size_t entries = l->remove(s);
+  for (std::size_t i = 0; i < entries; ++i)
     if (s != nullptr && s->use_count > 0 && s->Release() == 0 && s->freed) {
       delete s;
       return;
     }
-  }
 }
 
 Bone* qvMeshArrayItem(Mesh* m, int array_no, std::int32_t* cursor) {
-  if (array_no != 4) return nullptr;
-  return binding::ItemOf(m->bones, cursor);
+  const std::vector<Bone*>* bones = BoneArray(m, array_no);
+  if (bones == nullptr) return nullptr;
+  return binding::ItemOf(*bones, cursor);
 }
 
-void* qvMeshArrayPtr(Mesh* m, int array_no) { return array_no == 4 ? &m->bones : nullptr; }
+void* qvMeshArrayPtr(Mesh* m, int array_no) { return BoneArray(m, array_no); }
 
 void qvMeshArrayAdd(Mesh* m, int array_no, Bone* bone) {
-  if (array_no == 4) m->bones.push_back(bone);
+  if (std::vector<Bone*>* bones = BoneArray(m, array_no)) bones->push_back(bone);
 }
 
 void qvMeshArrayRemove(Mesh* m, int array_no, Bone* bone) {
-  if (array_no != 4) return;
-  m->bones.erase(std::remove(m->bones.begin(), m->bones.end(), bone), m->bones.end());
+  std::vector<Bone*>* bones = BoneArray(m, array_no);
+  if (bones == nullptr) return;
+  bones->erase(std::remove(bones->begin(), bones->end(), bone), bones->end());
 }
 
 void qvMeshArraySet(Mesh* m, int array_no, std::int32_t index, Bone* bone) {
-  if (array_no != 4 || index < 0 || static_cast<std::size_t>(index) >= m->bones.size()) return;
-  m->bones[static_cast<std::size_t>(index)] = bone;
+  std::vector<Bone*>* bones = BoneArray(m, array_no);
+  if (bones == nullptr || index < 0 || static_cast<std::size_t>(index) >= bones->size()) return;
+  (*bones)[static_cast<std::size_t>(index)] = bone;
 }
 
 void* qvMeshArrayResize(Mesh* m, int array_no, std::int32_t n) {
-  if (array_no != 4) return nullptr;
-  if (ResizeArray<Bone*>(m->bones, n, nullptr) == nullptr && n != 0) return nullptr;
-  return &m->bones;
+  std::vector<Bone*>* bones = BoneArray(m, array_no);
+  if (bones == nullptr) return nullptr;
+  if (ResizeArray<Bone*>(*bones, n, nullptr) == nullptr && n != 0) return nullptr;
+  return bones;
 }
 
 // ---- Surface -----------------------------------------------------------------
 
 std::uint16_t* qvSurfaceShortPtr(Surface* s, int member_no) {
-  return member_no == 8 ? s->tris.data() : nullptr;
+  switch (member_no) {
+#define QV_Triangles(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/surface.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
 }
 
 std::int32_t* qvSurfaceIntPtr(Surface* s, int member_no) {
   switch (member_no) {
-    case 1: return &s->no_verts;
-    case 2: return &s->no_tris;
-    case 9: return s->vert_bone1_no.data();
-    case 10: return s->vert_bone2_no.data();
-    case 11: return s->vert_bone3_no.data();
-    case 12: return s->vert_bone4_no.data();
-    case 20: return &s->vert_array_size;
-    case 21: return &s->tri_array_size;
-    case 22: return &s->vmin;
-    case 23: return &s->vmax;
-    case 24: return &s->vbo_enabled;
-    case 25: return &s->reset_vbo;
-    case 26: return &s->alpha_enable;
-    default: return nullptr;
+#define QV_IntPtr(cls, number, name) case number: return Address(s->name);
+#define QV_BoneNumbers(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/surface.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 std::int32_t* qvSurfaceIntArrayPtr(Surface* s, int member_no) {
-  return member_no == 19 ? s->vbo_id : nullptr;
+  switch (member_no) {
+#define QV_IntArrayPtr(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/surface.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
 }
 
 float* qvSurfaceFloatPtr(Surface* s, int member_no) {
@@ -217,10 +286,24 @@ float* qvSurfaceFloatPtr(Surface* s, int member_no) {
   return v != nullptr ? v->data() : nullptr;
 }
 
-Brush* qvSurfaceBrushObj(Surface* s, int member_no) { return member_no == 17 ? s->brush : nullptr; }
+Brush* qvSurfaceBrushObj(Surface* s, int member_no) {
+  switch (member_no) {
+#define QV_BrushObj(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/surface.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
 
 Shader* qvSurfaceShaderObj(Surface* s, int member_no) {
-  return member_no == 18 ? s->ShaderMat : nullptr;
+  switch (member_no) {
+#define QV_ShaderObj(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/surface.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
 }
 
 void qvSurfaceFloatArrayAdd(Surface* s, int array_no, float value) {
@@ -240,9 +323,9 @@ std::int32_t* qvSurfaceIntArrayResize(Surface* s, int array_no, std::int32_t n) 
 }
 
 float* qvSurfaceFloatArrayCopy(Surface* dest, int array_no, Surface* source) {
-  if (array_no < 3 || array_no > 7) return nullptr;
-  std::vector<float>* d = SurfaceFloatArray(dest, array_no);
-  const std::vector<float>* src = SurfaceFloatArray(source, array_no);
+  std::vector<float>* d = SurfaceVertexArray(dest, array_no);
+  if (d == nullptr) return nullptr;
+  const std::vector<float>* src = SurfaceVertexArray(source, array_no);
   if (d == src) {
     // Appending an array to itself: the source range must not move while it
     // is read, so the storage is made large enough first.
@@ -257,8 +340,8 @@ float* qvSurfaceFloatArrayCopy(Surface* dest, int array_no, Surface* source) {
 
 std::int32_t qvSurfaceArrayLength(Surface* s, int array_no) {
   std::size_t n = 0;
-  if (array_no == 8)
-    n = s->tris.size();
+  if (const std::vector<unsigned short>* t = SurfaceTriangles(s, array_no))
+    n = t->size();
   else if (const std::vector<float>* f = SurfaceFloatArray(s, array_no))
     n = f->size();
   else if (const std::vector<int>* b = SurfaceBoneArray(s, array_no))
@@ -272,20 +355,21 @@ std::int32_t qvSurfaceUseCount(Surface* s) { return s->use_count; }
 
 std::int32_t* qvSpriteIntPtr(Sprite* s, int member_no) {
   switch (member_no) {
-    case 6: return &s->view_mode;
-    case 7: return &s->render_mode;
-    default: return nullptr;
+#define QV_IntPtr(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/sprite.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 float* qvSpriteFloatPtr(Sprite* s, int member_no) {
   switch (member_no) {
-    case 1: return &s->angle;
-    case 2: return &s->scale_x;
-    case 3: return &s->scale_y;
-    case 4: return &s->handle_x;
-    case 5: return &s->handle_y;
-    default: return nullptr;
+#define QV_FloatPtr(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/sprite.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
@@ -293,32 +377,33 @@ float* qvSpriteFloatPtr(Sprite* s, int member_no) {
 
 std::int32_t* qvTextureIntPtr(Texture* t, int member_no) {
   switch (member_no) {
-    case 5: return &t->flags;
-    case 6: return &t->blend;
-    case 7: return &t->coords;
-    case 14: return &t->width;
-    case 15: return &t->height;
-    case 16: return &t->no_frames;
-    case 18: return &t->cube_face;
-    case 19: return &t->cube_mode;
-    case 21: return &t->format;
-    default: return nullptr;
+#define QV_IntPtr(cls, number, name) case number: return Address(t->name);
+#define QV_CATALOGUE "engine/api/members/texture.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 float* qvTextureFloatPtr(Texture* t, int member_no) {
   switch (member_no) {
-    case 8: return &t->u_scale;
-    case 9: return &t->v_scale;
-    case 10: return &t->u_pos;
-    case 11: return &t->v_pos;
-    case 12: return &t->angle;
-    default: return nullptr;
+#define QV_FloatPtr(cls, number, name) case number: return Address(t->name);
+#define QV_CATALOGUE "engine/api/members/texture.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 std::uint32_t* qvTextureGLNamePtr(Texture* t, int member_no) {
-  if (member_no == 1) return &t->texture;
+  // A name array answers null while it is empty.
+  switch (member_no) {
+#define QV_GLName(cls, number, name) case number: return &t->name;
+#define QV_CATALOGUE "engine/api/members/texture.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      break;
+  }
   std::vector<unsigned int>* names = TextureNameArray(t, member_no);
   if (names == nullptr || names->empty()) return nullptr;
   return names->data();
@@ -347,9 +432,11 @@ std::uint32_t* qvTextureArrayResize(Texture* t, int member_no, std::uint32_t n) 
 
 const char* qvTextureString(Texture* t, int member_no) {
   switch (member_no) {
-    case 3: return t->file.c_str();
-    case 13: return t->file_abs.c_str();
-    default: return nullptr;
+#define QV_String(cls, number, name) case number: return t->name.c_str();
+#define QV_CATALOGUE "engine/api/members/texture.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
@@ -357,9 +444,11 @@ void qvTextureSetString(Texture* t, int member_no, const char* text) {
   if (text == nullptr) return;
   std::string value(text);
   switch (member_no) {
-    case 3: t->file = std::move(value); break;
-    case 13: t->file_abs = std::move(value); break;
-    default: break;
+#define QV_String(cls, number, name) case number: t->name = std::move(value); break;
+#define QV_CATALOGUE "engine/api/members/texture.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      break;
   }
 }
 
@@ -367,65 +456,73 @@ void qvTextureSetString(Texture* t, int member_no, const char* text) {
 
 std::uint8_t* qvShadowObjectBytePtr(ShadowObject* s, int member_no) {
   switch (member_no) {
-    case 6: return &s->Render;
-    case 7: return &s->Static;
-    case 8: return &s->VCreated;
-    default: return nullptr;
+#define QV_BytePtr(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/shadow_object.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 std::int32_t* qvShadowObjectIntPtr(ShadowObject* s, int member_no) {
-  return member_no == 3 ? &s->cnt_tris : nullptr;
+  switch (member_no) {
+#define QV_IntPtr(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/shadow_object.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
 }
 
 Mesh* qvShadowObjectMeshObj(ShadowObject* s, int member_no) {
   switch (member_no) {
-    case 2: return s->Parent;
-    case 4: return s->ShadowMesh;
-    default: return nullptr;
+#define QV_MeshObj(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/shadow_object.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
 Surface* qvShadowObjectSurfaceObj(ShadowObject* s, int member_no) {
-  return member_no == 5 ? s->ShadowVolume : nullptr;
+  switch (member_no) {
+#define QV_SurfaceObj(cls, number, name) case number: return Address(s->name);
+#define QV_CATALOGUE "engine/api/members/shadow_object.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
 }
 
 // ---- Bone --------------------------------------------------------------------
 
 float* qvBoneFloatPtr(Bone* b, int member_no) {
   switch (member_no) {
-    case 1: return &b->n_px;
-    case 2: return &b->n_py;
-    case 3: return &b->n_pz;
-    case 4: return &b->n_sx;
-    case 5: return &b->n_sy;
-    case 6: return &b->n_sz;
-    case 7: return &b->n_rx;
-    case 8: return &b->n_ry;
-    case 9: return &b->n_rz;
-    case 10: return &b->n_qw;
-    case 11: return &b->n_qx;
-    case 12: return &b->n_qy;
-    case 13: return &b->n_qz;
-    case 18: return &b->kx;
-    case 19: return &b->ky;
-    case 20: return &b->kz;
-    case 21: return &b->kqw;
-    case 22: return &b->kqx;
-    case 23: return &b->kqy;
-    case 24: return &b->kqz;
-    default: return nullptr;
+#define QV_FloatPtr(cls, number, name) case number: return Address(b->name);
+#define QV_CATALOGUE "engine/api/members/bone.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
-AnimationKeys* qvBoneKeysObj(Bone* b, int member_no) { return member_no == 14 ? b->keys : nullptr; }
+AnimationKeys* qvBoneKeysObj(Bone* b, int member_no) {
+  switch (member_no) {
+#define QV_KeysObj(cls, number, name) case number: return Address(b->name);
+#define QV_CATALOGUE "engine/api/members/bone.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
 
 Matrix* qvBoneMatrixObj(Bone* b, int member_no) {
   switch (member_no) {
-    case 15: return &b->mat2;
-    case 16: return &b->inv_mat;
-    case 17: return &b->tform_mat;
-    default: return nullptr;
+#define QV_MatrixObj(cls, number, name) case number: return Address(b->name);
+#define QV_CATALOGUE "engine/api/members/bone.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
@@ -433,9 +530,12 @@ Matrix* qvBoneMatrixObj(Bone* b, int member_no) {
 
 std::int32_t* qvAnimationKeysIntPtr(AnimationKeys* k, int member_no) {
   switch (member_no) {
-    case 1: return &k->frames;
-    case 2: return k->flags.data();
-    default: return nullptr;
+#define QV_IntPtr(cls, number, name) case number: return Address(k->name);
+#define QV_KeyFlags(cls, number, name) case number: return Address(k->name);
+#define QV_CATALOGUE "engine/api/members/animation_keys.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
   }
 }
 
@@ -445,8 +545,9 @@ float* qvAnimationKeysFloatPtr(AnimationKeys* k, int member_no) {
 }
 
 std::int32_t* qvAnimationKeysIntArrayResize(AnimationKeys* k, int member_no, std::int32_t n) {
-  if (member_no != 2) return nullptr;
-  return ResizeArray(k->flags, n, 0);
+  std::vector<int>* v = KeyFlagArray(k, member_no);
+  if (v == nullptr) return nullptr;
+  return ResizeArray(*v, n, 0);
 }
 
 float* qvAnimationKeysFloatArrayResize(AnimationKeys* k, int member_no, std::int32_t n) {
@@ -457,8 +558,8 @@ float* qvAnimationKeysFloatArrayResize(AnimationKeys* k, int member_no, std::int
 
 std::int32_t qvAnimationKeysArrayLength(AnimationKeys* k, int member_no) {
   std::size_t n = 0;
-  if (member_no == 2)
-    n = k->flags.size();
+  if (const std::vector<int>* f = KeyFlagArray(k, member_no))
+    n = f->size();
   else if (const std::vector<float>* v = KeyArray(k, member_no))
     n = v->size();
   return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX));

@@ -3,11 +3,11 @@
 // directly.
 //
 // - Statics and global collections by class number and member number
-//   (binding.cpp). Class numbers: 1 actions, 5 Brush, 6 Camera, 9 the
-//   collision statics, 12 Entity, 21 Global, 25 Light, 35 Pick,
-//   46 ShadowObject, 51 Terrain, 52 Texture, 59 BatchSprite. A member number
-//   is the member's position in its class's declaration, from 1, statics
-//   included; a derived class counts its own members from 1 again.
+//   (binding.cpp). A member number is the member's position in its class's
+//   declaration, from 1, statics included; a derived class counts its own
+//   members from 1 again. Every number is written in the class's member
+//   catalogue (engine/api/members/<class>.inc), and member_numbers.h names
+//   them: qv::<class>::kClass, qv::<class>::<member>.
 // - Members of one object by number, per-object collections, growable arrays,
 //   strings and small value objects (accessors*.cpp).
 // - Engine operations that are not commands, and the inline matrix and
@@ -30,8 +30,7 @@
 // address) ever share a value. A reader that sees the count it saw before
 // knows that every element it read then is still there, at the same position,
 // and that anything new stands after them. 0 answers for a collection that
-// keeps no count (the light array, a mesh's surfaces and bones) and for
-// pairs not served.
+// keeps no count (the light array, a mesh's bones) and for pairs not served.
 //
 // A growable array handed out by address moves when it grows: fetch its
 // address again after every add, resize or copy. A string result points at
@@ -39,6 +38,9 @@
 #pragma once
 
 #include <cstdint>
+
+// The class and member numbers by name (qv::Global::kClass, qv::Global::width).
+#include "engine/api/member_numbers.h"
 
 class Action;
 class AnimationKeys;
@@ -72,14 +74,15 @@ Entity* qvGlobalEntityObj(int class_no, int member_no);
 Shader* qvGlobalShaderObj(int class_no, int member_no);
 Surface* qvGlobalPickedSurfaceObj(int class_no, int member_no);
 
-// The number of elements a growable static array holds now: (51, 4) the
-// floats of the terrain vertex stream. 0 for pairs not served.
+// The number of elements a growable static array holds now: the floats of
+// the terrain vertex stream (Terrain::vertices). 0 for pairs not served.
 std::int32_t qvGlobalArrayLength(int class_no, int member_no);
 
 // ---- Global collections -----------------------------------------------------
 std::int32_t qvGlobalListSize(int class_no, int list_no);
-// Entity lists (12, 1), (12, 26), (35, 1); brushes (5, 12); cameras (6, 1);
-// actions (1, 1); shadows (46, 1); textures (52, 2) and (52, 20).
+// The linked lists: Entity entity_list and animate_list, Pick pick_list,
+// Brush brush_list, Camera cam_list, Action action_list, ShadowObject
+// shadow_list, Terrain terrain_list, Texture tex_list_loaded and tex_list.
 std::uint64_t qvGlobalListChanges(int class_no, int list_no);
 Action* qvGlobalActionListItem(int class_no, int list_no, std::int32_t* cursor);
 Brush* qvGlobalBrushListItem(int class_no, int list_no, std::int32_t* cursor);
@@ -88,19 +91,20 @@ Entity* qvGlobalEntityListItem(int class_no, int list_no, std::int32_t* cursor);
 ShadowObject* qvGlobalShadowListItem(int class_no, int list_no, std::int32_t* cursor);
 Terrain* qvGlobalTerrainListItem(int class_no, int list_no, std::int32_t* cursor);
 Texture* qvGlobalTextureListItem(int class_no, int list_no, std::int32_t* cursor);
-// The batch-mesh table (59, 9) is served by batch id: entry 0 and the
-// entries of batches not made (or freed) are null.
+// The batch-mesh table (BatchSprite batch_list) is served by batch id: entry
+// 0 and the entries of batches not made (or freed) are null.
 BatchSpriteMesh* qvGlobalBatchSpriteArrayItem(int class_no, int list_no, std::int32_t* cursor);
 Light* qvGlobalLightArrayItem(int class_no, int list_no, std::int32_t* cursor);
 // Add appends at the tail (duplicates allowed); remove takes out every
-// occurrence. Camera list 1; entity lists 1 and 26; texture lists 2 and 20.
+// occurrence. Camera cam_list; Entity entity_list and animate_list; Texture
+// tex_list_loaded and tex_list.
 void qvGlobalCameraListAdd(int list_no, Camera* camera);
 void qvGlobalCameraListRemove(int list_no, Camera* camera);
 void qvGlobalEntityListAdd(int list_no, Entity* entity);
 void qvGlobalEntityListRemove(int list_no, Entity* entity);
 void qvGlobalTextureListAdd(int list_no, Texture* texture);
 void qvGlobalTextureListRemove(int list_no, Texture* texture);
-// The address of texture list 2 or 20 itself (for qvTexInList); the texture
+// The address of a texture list itself (for qvTexInList); the texture
 // argument is not read.
 void* qvGlobalTextureListPtr(Texture* unused, int list_no);
 
@@ -130,7 +134,7 @@ float* qvLightFloatPtr(Light* light, int member_no);
 std::int32_t* qvBrushIntPtr(Brush* brush, int member_no);
 std::int32_t* qvBrushIntArrayPtr(Brush* brush, int member_no);
 float* qvBrushFloatPtr(Brush* brush, int member_no);
-// The texture in slot index (0-7) of member 11; null outside that range.
+// The texture in slot index (0-7) of tex; null outside that range.
 Texture* qvBrushTextureObj(Brush* brush, int member_no, int index);
 const char* qvBrushString(Brush* brush, int member_no);
 void qvBrushSetString(Brush* brush, int member_no, const char* text);
@@ -141,6 +145,7 @@ float* qvMeshFloatPtr(Mesh* mesh, int member_no);
 Matrix* qvMeshMatrixObj(Mesh* mesh, int member_no);
 std::int32_t qvMeshListSize(Mesh* mesh, int list_no);
 Surface* qvMeshListItem(Mesh* mesh, int list_no, std::int32_t* cursor);
+std::uint64_t qvMeshListChanges(Mesh* mesh, int list_no);
 // Appending takes the list's hold on the surface; removing lets go of it
 // without destroying the surface (the caller may still use it).
 void qvMeshListAdd(Mesh* mesh, int list_no, Surface* surface);
@@ -162,17 +167,19 @@ std::int32_t* qvSurfaceIntArrayPtr(Surface* surface, int member_no);
 float* qvSurfaceFloatPtr(Surface* surface, int member_no);
 Brush* qvSurfaceBrushObj(Surface* surface, int member_no);
 Shader* qvSurfaceShaderObj(Surface* surface, int member_no);
-// Float arrays 3-7 and 13-16; bone-number arrays 9-12. Counts (no_verts ...)
+// Float arrays vert_coords ... vert_col and vert_weight1-4; bone-number
+// arrays vert_bone1_no-vert_bone4_no. Counts (no_verts ...)
 // are the caller's to keep in step. Negative sizes change nothing and answer null.
 void qvSurfaceFloatArrayAdd(Surface* surface, int array_no, float value);
 float* qvSurfaceFloatArrayResize(Surface* surface, int array_no, std::int32_t n);
 std::int32_t* qvSurfaceIntArrayResize(Surface* surface, int array_no, std::int32_t n);
-// Appends the source's array (3-7) to the destination's; the source may be
-// the destination itself.
+// Appends the source's vertex array (vert_coords ... vert_col) to the
+// destination's; the source may be the destination itself.
 float* qvSurfaceFloatArrayCopy(Surface* dest, int array_no, Surface* source);
-// The number of elements array 3-16 holds now (floats, indices or bone
-// numbers, not vertices); 0 for other numbers. Readers of the arrays by
-// address use it to stay inside the storage.
+// The number of elements an array of the surface (vert_coords to
+// vert_weight4) holds now (floats, indices or bone numbers, not vertices);
+// 0 for other numbers. Readers of the arrays by address use it to stay
+// inside the storage.
 std::int32_t qvSurfaceArrayLength(Surface* surface, int array_no);
 // How many holds the meshes' surface lists have on the surface: a mesh
 // free destroys it when its lists hold all of them.
@@ -183,12 +190,12 @@ std::int32_t* qvSpriteIntPtr(Sprite* sprite, int member_no);
 float* qvSpriteFloatPtr(Sprite* sprite, int member_no);
 std::int32_t* qvTextureIntPtr(Texture* texture, int member_no);
 float* qvTextureFloatPtr(Texture* texture, int member_no);
-// 1: the address of the GL name; 4 or 17: the frames or render-target name
+// texture: the address of the GL name; frames or framebuffer: the name
 // array (null while empty).
 std::uint32_t* qvTextureGLNamePtr(Texture* texture, int member_no);
-// The number of names in array 4 or 17 (0 for other numbers and null).
+// The number of names in frames or framebuffer (0 for other numbers and null).
 std::int32_t qvTextureArrayLength(Texture* texture, int member_no);
-// Replaces array 4 or 17 by n names, all 0 until the caller fills them.
+// Replaces frames or framebuffer by n names, all 0 until the caller fills them.
 std::uint32_t* qvTextureArrayResize(Texture* texture, int member_no, std::uint32_t n);
 const char* qvTextureString(Texture* texture, int member_no);
 void qvTextureSetString(Texture* texture, int member_no, const char* text);
@@ -207,22 +214,22 @@ std::int32_t* qvAnimationKeysIntPtr(AnimationKeys* keys, int member_no);
 float* qvAnimationKeysFloatPtr(AnimationKeys* keys, int member_no);
 std::int32_t* qvAnimationKeysIntArrayResize(AnimationKeys* keys, int member_no, std::int32_t n);
 float* qvAnimationKeysFloatArrayResize(AnimationKeys* keys, int member_no, std::int32_t n);
-// The number of entries array 2-12 holds now; 0 for other numbers.
+// The number of entries an array (flags, px ... qz) holds now; 0 for other
+// numbers.
 std::int32_t qvAnimationKeysArrayLength(AnimationKeys* keys, int member_no);
 
 // ---- Action members ------------------------------------------------------------
-// 2 act, 11 endact, 12 lifetime; 5-8 rate, a, b, c; 3 ent, 4 target.
 std::int32_t* qvActionIntPtr(Action* action, int member_no);
 float* qvActionFloatPtr(Action* action, int member_no);
 Entity* qvActionEntityObj(Action* action, int member_no);
 
 // ---- Terrain members (every kind of the terrain family) ------------------------
-// 5 size, 6 vsize, 7 level2dzsize (21 floats), 8 the height array's storage
+// size, vsize, level2dzsize (21 floats), height: the height array's storage
 // (null without heights).
 float* qvTerrainFloatPtr(Terrain* terrain, int member_no);
-// 10: the camera the next mesh build serves (eyepoint).
+// eyepoint: the camera the next mesh build serves.
 Camera* qvTerrainCameraObj(Terrain* terrain, int member_no);
-// 11: the shader the terrain is drawn with.
+// ShaderMat: the shader the terrain is drawn with.
 Shader* qvTerrainShaderObj(Terrain* terrain, int member_no);
 
 // ---- Value objects ------------------------------------------------------------

@@ -4,7 +4,7 @@
 // element when the cursor is negative or at or past the end, null for an
 // empty collection, and always adds one to the cursor.
 //
-// Entity, camera, brush and texture lists are linked lists. Reading element
+// Entity, camera, brush, texture and surface lists are linked lists. Reading element
 // n from the head every time would make a walk over the whole list
 // quadratic, so the position of the last element handed out is remembered,
 // together with the list's change stamp: while the list has not changed, the
@@ -42,20 +42,6 @@ T* ItemOf(const std::vector<T*>& items, std::int32_t* cursor) {
   if (items.empty()) return nullptr;
   if (PastEnd(n, items.size())) return items.back();
   return items[static_cast<std::size_t>(n)];
-}
-
-// Lists without a change stamp (a mesh's few surfaces): walked from
-// whichever end is nearer.
-template <class T>
-T* ItemOf(const std::list<T*>& items, std::int32_t* cursor) {
-  const std::int32_t n = *cursor;
-  *cursor = NextCursor(n);
-  if (items.empty()) return nullptr;
-  const std::size_t size = items.size();
-  if (PastEnd(n, size)) return items.back();
-  const std::size_t index = static_cast<std::size_t>(n);
-  if (index < size / 2) return *std::next(items.begin(), static_cast<std::ptrdiff_t>(index));
-  return *std::prev(items.end(), static_cast<std::ptrdiff_t>(size - index));
 }
 
 // Lists with a change stamp: constant time per step of a walk (see the top

@@ -77,4 +77,9 @@ RigidBody* qvCreateRigidBody(Entity* body, Entity* p1, Entity* p2, Entity* p3, E
 
 void qvFreeRigidBody(RigidBody* rigid_body) { RigidBody::FreeRigidBody(rigid_body); }
 
+void qvFreeIdlePhysics(void (*freeing)(const void* address)) {
+  Constraint::FreeIdle(freeing);
+  RigidBody::FreeIdle(freeing);
+}
+
 }  // extern "C"

@@ -5,7 +5,7 @@
 
 #include "engine/api/flag.h"
 #include "engine/api/quarvel.h"
-#include "engine/formats/bone.h"
+#include "engine/animation/bone.h"
 #include "engine/formats/md2_normals.h"
 #include "engine/geometry/csg.h"
 #include "engine/geometry/mesh.h"

@@ -1,5 +1,6 @@
 // Flat commands of the special entities: batch sprites, particle emitters and
 // particle batches, fluids and blobs, voxel sprites.
+#include <list>
 #include <string>
 
 #include "engine/api/flag.h"
@@ -11,6 +12,21 @@
 #include "engine/special/particle_batch.h"
 #include "engine/special/particle_emitter.h"
 #include "engine/special/voxel_sprite.h"
+
+namespace {
+
+// The batch mesh's sprite list by list number (engine/api/members), or null.
+const std::list<BatchSprite*>* SpriteList(BatchSpriteMesh* mesh, int list_no) {
+  switch (list_no) {
+#define QV_SpriteList(cls, number, name) case number: return &mesh->name;
+#define QV_CATALOGUE "engine/api/members/batch_sprite_mesh.inc"
+#include "engine/api/members/expand.inc"
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -37,15 +53,18 @@ void qvBatchSpriteOrigin(BatchSprite* sprite, float x, float y, float z) {
 }
 
 std::int32_t qvBatchSpriteMeshListSize(BatchSpriteMesh* mesh, int list_no) {
-  if (mesh == nullptr || list_no != 4) return 0;
-  return static_cast<std::int32_t>(mesh->sprite_list.size());
+  if (mesh == nullptr) return 0;
+  const std::list<BatchSprite*>* sprites = SpriteList(mesh, list_no);
+  return sprites != nullptr ? static_cast<std::int32_t>(sprites->size()) : 0;
 }
 
 std::int32_t qvBatchSpriteMeshListCopy(BatchSpriteMesh* mesh, int list_no, BatchSprite** out,
                                        std::int32_t capacity) {
-  if (mesh == nullptr || list_no != 4 || out == nullptr) return 0;
+  if (mesh == nullptr || out == nullptr) return 0;
+  const std::list<BatchSprite*>* sprites = SpriteList(mesh, list_no);
+  if (sprites == nullptr) return 0;
   std::int32_t n = 0;
-  for (BatchSprite* s : mesh->sprite_list) {
+  for (BatchSprite* s : *sprites) {
     if (n >= capacity) break;
     out[n++] = s;
   }

@@ -1,6 +1,5 @@
 // Flat commands for textures, brushes, stencil masks, stencil shadows and
 // post-processing chains.
-#include <GL/glew.h>
 
 #include <string>
 
@@ -192,7 +191,7 @@ void qvStencilAlpha(Stencil* stencil, float alpha) { stencil->StencilAlpha(alpha
 
 void qvUseStencil(Stencil* stencil) {
   if (stencil == nullptr) {
-    glDisable(GL_STENCIL_TEST);
+    StopStencil();
     return;
   }
   stencil->UseStencil();

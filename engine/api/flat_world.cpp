@@ -1,22 +1,23 @@
 // Flat commands of the world, cameras and lights.
-#include <GL/glew.h>
-
 #include <climits>
 #include <cmath>
 #include <string>
 
+#include "engine/api/engine_start.h"
 #include "engine/api/flag.h"
 #include "engine/api/quarvel.h"
 #include "engine/core/camera.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/core/maths.h"
+#include "engine/render/draw_state.h"
 
 extern "C" {
 
 // ---- World ----------------------------------------------------------------------
 
 void qvStartEngineGraphics(int width, int height, int /*depth*/, int /*mode*/, int /*rate*/) {
+  StartEngine();
   // The start state is set before the size is stored, so it never sees it.
   Global::GraphicsInit();
   Global::width = width;
@@ -41,15 +42,9 @@ void qvAmbientLight(float red, float green, float blue) { Global::AmbientLight(r
 
 void qvAntiAlias(int samples) { Global::AntiAlias(samples); }
 
-void qvMSAntiAlias(int enable) {
-  if (enable != 0) {
-    glEnable(GL_MULTISAMPLE);
-  } else {
-    glDisable(GL_MULTISAMPLE);
-  }
-}
+void qvMSAntiAlias(int enable) { draw_state::SetMultisample(enable != 0); }
 
-void qvWireframe(int enable) { glPolygonMode(GL_FRONT, enable != 0 ? GL_LINE : GL_FILL); }
+void qvWireframe(int enable) { draw_state::SetWireframe(enable != 0); }
 
 void qvCollisions(int source_type, int destination_type, int method, int response) {
   Global::Collisions(source_type, destination_type, method, response);

@@ -7,7 +7,7 @@
 #include "engine/api/binding.h"
 #include "engine/core/matrix.h"
 #include "engine/core/vector.h"
-#include "engine/formats/animation_keys.h"
+#include "engine/animation/animation_keys.h"
 
 extern "C" {
 

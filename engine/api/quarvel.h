@@ -32,7 +32,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/light.h"
 #include "engine/core/pivot.h"
-#include "engine/formats/bone.h"
+#include "engine/animation/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/special/batch_sprite.h"
@@ -270,7 +270,8 @@ Action* qvActionTrackByPoint(Entity* entity, Entity* target, float x, float y, f
                              float rate);
 Action* qvActionTrackByDistance(Entity* entity, Entity* target, float distance, float rate);
 Action* qvActionNewtonian(Entity* entity, float rate);
-// `next` starts when `action` finishes. Refused when that would make a loop.
+// `next` starts when `action` finishes. Refused when that would make a loop
+// or `action` has finished already.
 void qvAppendAction(Action* action, Action* next);
 // The action finishes after its next update.
 void qvEndAction(Action* action);
@@ -288,6 +289,11 @@ Constraint* qvCreateConstraint(Entity* ent1, Entity* ent2, float length);
 void qvFreeConstraint(Constraint* constraint);
 RigidBody* qvCreateRigidBody(Entity* body, Entity* p1, Entity* p2, Entity* p3, Entity* p4);
 void qvFreeRigidBody(RigidBody* rigid_body);
+// Frees every constraint and rigid body that acts on nothing any more (one
+// of its entities was freed, or it was made without one); `freeing`, when
+// not null, is told each address first. Clearing the world's entities ends
+// with this.
+void qvFreeIdlePhysics(void (*freeing)(const void* address));
 
 // ---- Meshes (flat_mesh.cpp) -----------------------------------------------------
 
@@ -560,7 +566,7 @@ void qvBatchSpriteParent(int batch_id, Entity* parent, int global);
 // Null allowed: the newest batch's mesh (null when there is none).
 BatchSpriteMesh* qvBatchSpriteEntity(BatchSprite* sprite);
 void qvBatchSpriteOrigin(BatchSprite* sprite, float x, float y, float z);
-// The live sprites of a batch mesh (list 4, in the batch's order): the size,
+// The live sprites of a batch mesh (sprite_list, in the batch's order): the size,
 // and a copy of at most `capacity` of them into `out` answering how many
 // were written. A free of the batch mesh frees these sprites with it.
 std::int32_t qvBatchSpriteMeshListSize(BatchSpriteMesh* mesh, int list_no);

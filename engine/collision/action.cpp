@@ -256,15 +256,45 @@ void Action::OrphanEndActions() {
 
 void Action::AppendAction(Action* action, Action* next) {
   if (!IsLive(action) || !IsLive(next)) return;
+  // An action that has finished, or that nothing will ever start, would
+  // never start `next`: it stays where it is.
+  if (action->place_ == Place::kFinished || action->place_ == Place::kNowhere) return;
   // Appending an action to itself, or to an action that waits on it, would
   // make a loop that never starts.
-  for (const Action* p = action; p != nullptr; p = p->waiting_on_)
-    if (p == next) return;
+  if (WaitsOn(action, next)) return;
   next->Detach();
   action->end_actions.push_back(next);
   next->where_ = std::prev(action->end_actions.end());
   next->place_ = Place::kWaiting;
   next->waiting_on_ = action;
+}
+
+bool Action::WaitsOn(const Action* action, const Action* next) {
+  // Whether `next` stands on the chain from `action` up the actions it waits
+  // on, or (the same) `action` among the actions that wait on `next`,
+  // directly or down a chain. Both are searched a step at a time in turn, so
+  // the answer costs twice the smaller of the two: appending a new action to
+  // the end of a long chain, or a long chain to a new action, takes constant
+  // time.
+  if (action == next) return true;
+  const Action* up = action->waiting_on_;
+  std::vector<const Action*> below{next};  // reached from `next`, in the order reached
+  std::size_t node = 0;                    // the one whose waiting actions are being read
+  auto it = next->end_actions.begin();
+  for (;;) {
+    // One step up.
+    if (up == nullptr) return false;  // the whole chain above `action` seen
+    if (up == next) return true;
+    up = up->waiting_on_;
+    // One step down (passing actions that nothing waits on, each once).
+    while (it == below[node]->end_actions.end()) {
+      if (++node == below.size()) return false;  // everything below `next` seen
+      it = below[node]->end_actions.begin();
+    }
+    const Action* w = *it++;
+    if (w == action) return true;
+    below.push_back(w);
+  }
 }
 
 void Action::EndAction(Action* action) {

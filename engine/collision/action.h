@@ -18,9 +18,8 @@
 // appended to another waits in that one's end_actions until it finishes.
 // Each action knows where it stands, so no operation searches a list.
 //
-// Members are declared in binding order (the number in each comment is the
-// member number; statics counted in place). Members without a number are
-// internal.
+// Members are declared in binding order (engine/api/members/action.inc numbers them,
+// statics counted in place). Members it does not list are internal.
 #pragma once
 
 #include <unordered_set>
@@ -33,16 +32,16 @@ class Entity;
 
 class Action final : private EntityHolder {
  public:
-  static TrackedList<Action*> action_list;  // 1  running and finishing actions
-  int act = 0;                              // 2  the kind, 1-11; 0 once finishing
-  Entity* ent = nullptr;                    // 3  the entity acted on
-  Entity* target = nullptr;                 // 4  the entity followed (kinds 9, 10)
-  float rate = 0.0f;                        // 5  the step per update
-  float a = 0.0f, b = 0.0f, c = 0.0f;       // 6-8 the kind's parameters
-  TrackedList<Action*> end_actions;         // 9  started when this one finishes
-  static TrackedList<Action*> finished_list;  // 10 finished, not yet freed
-  int endact = 0;                           // 11 0 running; 2 end requested; 1 finished by itself
-  int lifetime = 0;                         // 12 updates since the action started
+  static TrackedList<Action*> action_list;  // running and finishing actions
+  int act = 0;                              // the kind, 1-11; 0 once finishing
+  Entity* ent = nullptr;                    // the entity acted on
+  Entity* target = nullptr;                 // the entity followed (kinds 9, 10)
+  float rate = 0.0f;                        // the step per update
+  float a = 0.0f, b = 0.0f, c = 0.0f;       // the kind's parameters
+  TrackedList<Action*> end_actions;         // started when this one finishes
+  static TrackedList<Action*> finished_list;  // finished, not yet freed
+  int endact = 0;                           // 0 running; 2 end requested; 1 finished by itself
+  int lifetime = 0;                         // updates since the action started
 
   // A new running action with those fields, appended to action_list.
   static Action* AddAction(Entity* ent, int act, Entity* target, float a, float b, float c,
@@ -50,8 +49,10 @@ class Action final : private EntityHolder {
   // Advances every running action once, in list order.
   static void UpdateActions();
   // `next` leaves wherever it stands and waits in `action`'s end_actions,
-  // to start when `action` finishes. Refused when `next` is `action` or
-  // `action` already waits (directly or down a chain) on `next`.
+  // to start when `action` finishes. Refused when `next` is `action`,
+  // `action` already waits (directly or down a chain) on `next`, or
+  // `action` has finished already (or will never run): `next` would never
+  // start.
   static void AppendAction(Action* action, Action* next);
   // Asks a running action to finish after its next update.
   static void EndAction(Action* action);
@@ -82,6 +83,8 @@ class Action final : private EntityHolder {
   // action_list to finished_list; answers the element of action_list that
   // followed this action.
   TrackedList<Action*>::iterator Finish();
+  // Whether `action` is `next` or waits on it, directly or down a chain.
+  static bool WaitsOn(const Action* action, const Action* next);
   // End actions of a deleted action stand nowhere: nothing starts them.
   void OrphanEndActions();
 

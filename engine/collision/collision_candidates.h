@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/collision/collision.h"
+#include "engine/geometry/collision.h"
 
 class CollisionSweep;
 class Entity;

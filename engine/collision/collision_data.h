@@ -96,6 +96,7 @@ class CollisionTypes {
 // target, contact and spare under frame; old point under old frame.
 class CollisionPivots {
  public:
+  // The flat layer numbers these members: engine/api/members/collision_pivots.inc.
   static int exist;             // 1 while the six pivots exist
   static Entity* pivot[6];      // the pivots, in binding order
 
@@ -105,7 +106,7 @@ class CollisionPivots {
 };
 
 // How the collision data hears that entities are freed (through the release
-// entries of engine/core/release_entries.h). While an entity is being freed
+// hooks of engine/core/release_entries.h, which engine/render fills). While an entity is being freed
 // it leaves the collision-type lists and the pick list, and no pick result
 // or helper pivot names it any more; once the outermost free is done, the
 // records of the live entities that name a freed one are cleared, and the

@@ -3,9 +3,9 @@
 // Transform from the entity's own space into world space.
 #pragma once
 
-#include "engine/collision/transform.h"
 #include "engine/core/entity.h"
 #include "engine/core/matrix.h"
+#include "engine/geometry/transform.h"
 
 inline Transform FrameOf(const Matrix& m) {
   Transform t;

@@ -5,15 +5,15 @@
 #include <limits>
 #include <vector>
 
-#include "engine/collision/col_tree.h"
 #include "engine/collision/collision_candidates.h"
 #include "engine/collision/collision_data.h"
 #include "engine/collision/collision_frames.h"
-#include "engine/collision/collision_sweep.h"
-#include "engine/collision/vec3.h"
 #include "engine/core/entity.h"
 #include "engine/core/pivot.h"
+#include "engine/geometry/col_tree.h"
+#include "engine/geometry/collision_sweep.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/vec3.h"
 
 namespace {
 

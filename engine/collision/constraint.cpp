@@ -37,6 +37,15 @@ void Constraint::FreeConstraint(Constraint* constraint) {
   delete constraint;
 }
 
+void Constraint::FreeIdle(void (*freeing)(const void* address)) {
+  for (auto it = constraint_list.begin(); it != constraint_list.end();) {
+    Constraint* c = *it++;
+    if (c->ent1 != nullptr && c->ent2 != nullptr) continue;
+    if (freeing != nullptr) freeing(c);
+    FreeConstraint(c);
+  }
+}
+
 void Constraint::UpdateConstraints() {
   for (Constraint* constraint : constraint_list) constraint->Relax();
 }

@@ -31,6 +31,10 @@ class Constraint final : private EntityHolder {
   // One relaxation step over every constraint.
   static void UpdateConstraints();
   static bool IsLive(const Constraint* constraint);
+  // Frees, in list order, every constraint that acts on nothing any more: an
+  // end was freed (or it was made without one). `freeing`, when set, is told
+  // each address before its record goes.
+  static void FreeIdle(void (*freeing)(const void* address));
 
  private:
   Constraint(Entity* ent1, Entity* ent2);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/collision/collision_data.h"
+#include "engine/collision/entity_hold.h"
 #include "engine/collision/pick.h"
 #include "engine/core/entity.h"
-#include "engine/core/physics_entries.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ void LeaveTypeLists(Entity* e) {
     for (int t = 0; t < CollisionTypes::kCount; ++t) CollisionTypes::List(t)->Remove(e);
 }
 
-// Steps 2 to 4 of setting the type of one entity; type is 0..99.
+// Sets the type of one entity (0..99): its place in the type lists, the
+// start of its next sweep and the type itself.
 void SetType(Entity* e, int type) {
   // Membership follows the type: listed once, in the list of that type
   // (collision_type may have been written from outside, so the entity's own
@@ -61,7 +62,7 @@ void CollisionForgetEntity(Entity* e) {
   }
   for (Entity*& pivot : CollisionPivots::pivot)
     if (pivot == e) pivot = nullptr;
-  if (CollisionRecord::live > 0 || PhysicsEntries::entity_holds > 0)
+  if (CollisionRecord::live > 0 || EntityHold::count > 0)
     FreedWhileNamed().push_back(e);
 }
 
@@ -75,7 +76,7 @@ void CollisionForgetFreedEntities() {
   const std::unordered_set<Entity*> gone(freed.begin(), freed.end());
   freed.clear();
   if (CollisionRecord::live > 0) CollisionRecord::ForgetEntities(gone);
-  if (PhysicsEntries::entity_holds > 0) PhysicsEntries::forget_entities(gone);
+  if (EntityHold::count > 0) EntityHold::ForgetFreed(gone);
 }
 
 void Entity::TakeCollisionListsFrom(const Entity* source) {

@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-#include "engine/core/physics_entries.h"
 
 namespace {
 
@@ -14,6 +13,8 @@ std::unordered_map<const Entity*, EntityHold*>& Heads() {
 
 }  // namespace
 
+std::size_t EntityHold::count = 0;
+
 void EntityHold::Hold(Entity* entity) {
   Release();
   if (entity == nullptr) return;
@@ -23,7 +24,7 @@ void EntityHold::Hold(Entity* entity) {
   if (head != nullptr) head->prev_ = this;
   head = this;
   entity_ = entity;
-  ++PhysicsEntries::entity_holds;
+  ++count;
 }
 
 void EntityHold::Release() {
@@ -38,7 +39,7 @@ void EntityHold::Release() {
   if (next_ != nullptr) next_->prev_ = prev_;
   prev_ = next_ = nullptr;
   entity_ = nullptr;
-  --PhysicsEntries::entity_holds;
+  --count;
 }
 
 void EntityHold::ForgetFreed(const std::unordered_set<Entity*>& freed) {

@@ -8,6 +8,7 @@
 // constant time, whatever the number of records.
 #pragma once
 
+#include <cstddef>
 #include <unordered_set>
 
 class Entity;
@@ -39,6 +40,10 @@ class EntityHold {
   // Tells every record holding one of the freed entities to forget its
   // entities. The entities are not read: only their addresses are compared.
   static void ForgetFreed(const std::unordered_set<Entity*>& freed);
+
+  // How many holds exist now: while 0, freeing an entity has nothing to tell
+  // the records.
+  static std::size_t count;
 
  private:
   EntityHolder* owner_;

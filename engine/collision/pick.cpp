@@ -1,11 +1,11 @@
 #include "engine/collision/pick.h"
 
-#include "engine/collision/col_tree.h"
 #include "engine/collision/collision_frames.h"
-#include "engine/collision/collision_sweep.h"
 #include "engine/core/camera.h"
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
+#include "engine/geometry/col_tree.h"
+#include "engine/geometry/collision_sweep.h"
 #include "engine/geometry/mesh.h"
 
 EntityList Pick::pick_list{EntityListKind::kPick};

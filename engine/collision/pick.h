@@ -25,17 +25,18 @@ class Pick {
  public:
   Pick() = delete;
 
-  static EntityList pick_list;     // 1  every pickable entity
-  static float picked_x;           // 2  contact point of the last pick
-  static float picked_y;           // 3
-  static float picked_z;           // 4
-  static float picked_nx;          // 5  normal at the contact
-  static float picked_ny;          // 6
-  static float picked_nz;          // 7
-  static float picked_time;        // 8  0 at the segment's start to 1 at its end
-  static Entity* picked_ent;       // 9  entity picked (null: none)
-  static Surface* picked_surface;  // 10 surface hit of a mesh, else null
-  static int picked_triangle;      // 11
+  // The flat layer numbers these members: engine/api/members/pick.inc.
+  static EntityList pick_list;     // every pickable entity
+  static float picked_x;           // contact point of the last pick
+  static float picked_y;
+  static float picked_z;
+  static float picked_nx;          // normal at the contact
+  static float picked_ny;
+  static float picked_nz;
+  static float picked_time;        // 0 at the segment's start to 1 at its end
+  static Entity* picked_ent;       // entity picked (null: none)
+  static Surface* picked_surface;  // surface hit of a mesh, else null
+  static int picked_triangle;
 
   // The entity hit first on the segment from a to b, or null.
   static Entity* PickSegment(float ax, float ay, float az, float bx, float by, float bz,

@@ -38,6 +38,17 @@ void RigidBody::FreeRigidBody(RigidBody* rigid_body) {
   delete rigid_body;
 }
 
+void RigidBody::FreeIdle(void (*freeing)(const void* address)) {
+  for (auto it = rigid_body_list.begin(); it != rigid_body_list.end();) {
+    RigidBody* r = *it++;
+    if (r->body != nullptr && r->p1 != nullptr && r->p2 != nullptr && r->p3 != nullptr &&
+        r->p4 != nullptr)
+      continue;
+    if (freeing != nullptr) freeing(r);
+    FreeRigidBody(r);
+  }
+}
+
 void RigidBody::UpdateRigidBodies() {
   for (RigidBody* rigid_body : rigid_body_list) rigid_body->SetFrame();
 }

@@ -33,6 +33,10 @@ class RigidBody final : private EntityHolder {
   // Sets every body's frame from its points, in list order.
   static void UpdateRigidBodies();
   static bool IsLive(const RigidBody* rigid_body);
+  // Frees, in list order, every rigid body that acts on nothing any more:
+  // the body or a point was freed (or it was made without one). `freeing`,
+  // when set, is told each address before its record goes.
+  static void FreeIdle(void (*freeing)(const void* address));
 
  private:
   RigidBody(Entity* body, Entity* p1, Entity* p2, Entity* p3, Entity* p4);

@@ -117,8 +117,10 @@ void Brush::AddUse() { ++surface_uses; }
 void Brush::DropUse(Brush* brush) {
   if (brush == nullptr) return;
   if (--brush->surface_uses > 0) return;
-  brush->surface_uses = 0;
-  if (!brush->listed) delete brush;
+  // Every brush a surface holds was made for that surface (its own, or a
+  // copy that also stands in the list): it goes with the surface, leaving
+  // the list when it is listed.
+  delete brush;
 }
 
 void Brush::ForgetTexture(Texture* texture) {

@@ -7,13 +7,14 @@
 // Copy) kept in Brush::brush_list; the brush every Entity holds inline; and
 // the brush every Surface holds by pointer.
 //
-// Ownership of a listed brush that a surface also holds: the list and the
-// surface each keep it alive. A surface takes its hold with AddUse() and lets
-// go with Brush::DropUse() (never with delete). FreeBrush takes the brush out
-// of the list and destroys it only when no surface holds it any more; a
-// brush whose surface lets go while it is still listed stays in the list
-// until FreeBrush (or ClearWorld) frees it. So neither side is ever left
-// pointing at a destroyed brush.
+// Ownership of a listed brush that a surface also holds (the copy that
+// Mesh::CreateSurface and Mesh::AddMesh give a surface): the surface keeps it
+// alive, and it goes with the surface. A surface takes its hold with AddUse()
+// and lets go with Brush::DropUse() (never with delete), which destroys the
+// brush and so takes it out of the list. FreeBrush takes the brush out of
+// the list and destroys it only when no surface holds it. So neither side is
+// ever left pointing at a destroyed brush, and freeing a mesh leaves none of
+// its surfaces' brushes in the list.
 #pragma once
 
 #include <list>
@@ -25,26 +26,26 @@ class Texture;
 
 class Brush {
  public:
-  // Members in binding order (member numbers in the comments).
-  int no_texs = 0;                  // 1  one more than the highest slot ever filled
-  std::string name;                 // 2  free text
-  float red = 1.0f;                 // 3  colour, 0-1
-  float green = 1.0f;               // 4
-  float blue = 1.0f;                // 5
-  float alpha = 1.0f;               // 6  opacity, 0-1
-  float shine = 0.0f;               // 7  shininess, 0-1
-  int blend = 0;                    // 8  blend mode: 0/1 alpha, 2 multiply, 3 add, 6 custom factors
-  int fx = 0;                       // 9  effect bits: 1 full-bright, 2 vertex colours, 4 flat,
+  // Members in binding order, numbered in engine/api/members/brush.inc.
+  int no_texs = 0;                  // one more than the highest slot ever filled
+  std::string name;                 // free text
+  float red = 1.0f;                 // colour, 0-1
+  float green = 1.0f;
+  float blue = 1.0f;
+  float alpha = 1.0f;               // opacity, 0-1
+  float shine = 0.0f;               // shininess, 0-1
+  int blend = 0;                    // blend mode: 0/1 alpha, 2 multiply, 3 add, 6 custom factors
+  int fx = 0;                       // effect bits: 1 full-bright, 2 vertex colours, 4 flat,
                                     //    8 no fog, 16 no back-face culling, 32 forced alpha pass
-  int cache_frame[8] = {};          // 10 per slot: GL texture name bound when the layer is drawn
+  int cache_frame[8] = {};          // per slot: GL texture name bound when the layer is drawn
                                     //    (0 with a texture in the slot: its GL name was not made
                                     //    yet; draw with tex[i]->EnsureGLName() instead)
-  Texture* tex[8] = {};             // 11 per slot: the texture (not owned)
-  static TrackedList<Brush*> brush_list;  // 12 every free-standing brush
+  Texture* tex[8] = {};             // per slot: the texture (not owned)
+  static TrackedList<Brush*> brush_list;  // every free-standing brush
   // Until the custom-factor operation sets them, blend 6 blends like alpha
   // (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA).
-  int glblend_src = 0x0302;         // 13 GL source factor for blend 6
-  int glblend_dst = 0x0303;         // 14 GL destination factor for blend 6
+  int glblend_src = 0x0302;         // GL source factor for blend 6
+  int glblend_dst = 0x0303;         // GL destination factor for blend 6
 
   // Not exposed: ownership bookkeeping (see the top of this file).
   int surface_uses = 0;             // holds taken by surfaces
@@ -84,7 +85,8 @@ class Brush {
   void CopyValuesFrom(const Brush& other);
 
   // A surface takes (AddUse) and releases (DropUse) its hold on its brush.
-  // DropUse destroys the brush when nothing holds it and it is not listed.
+  // DropUse destroys the brush when no surface holds it any more, listed or
+  // not.
   void AddUse();
   static void DropUse(Brush* brush);
 

@@ -1,9 +1,8 @@
 // Camera: creation, copy and release, the settings, the projection matrix
-// kept for culling and projecting, the jittered projection loaded into GL,
-// the frustum planes and the tests against them, and projecting points.
+// kept for culling and projecting, the frustum planes and the tests against
+// them, and projecting points. What a camera sends to GL (the per-pass
+// set-up, the jittered projection) is in engine/render/camera_render.cpp.
 #include "engine/core/camera.h"
-
-#include <GL/glew.h>
 
 #include <algorithm>
 #include <cmath>
@@ -174,38 +173,6 @@ void Camera::UpdateProjMatrix() {
 }
 
 float* Camera::CameraProjMatrixPtr() { return proj_mat; }
-
-void Camera::accFrustum(float left, float right, float bottom, float top, float near_range,
-                        float far_range, float pdx, float pdy, float edx, float edy, float focus) {
-  // Pixel shift: a viewport without width or height gives none. The eye
-  // shift is left out when there is none, so a focus of 0 does no harm.
-  float dx = 0.0f;
-  float dy = 0.0f;
-  if (Viewport[2] != 0) dx += (right - left) * pdx / static_cast<float>(Viewport[2]);
-  if (Viewport[3] != 0) dy += (top - bottom) * pdy / static_cast<float>(Viewport[3]);
-  if (edx != 0.0f) dx += edx * near_range / focus;
-  if (edy != 0.0f) dy += edy * near_range / focus;
-
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  if (proj_mode == 1) {
-    glFrustum(left - dx, right - dx, bottom - dy, top - dy, near_range, far_range);
-  } else if (proj_mode == 2) {
-    glOrtho(left - dx, right - dx, bottom - dy, top - dy, near_range, far_range);
-  }
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(-edx, -edy, 0.0f);
-}
-
-void Camera::accPerspective(float fovy, float aspect, float near_range, float far_range, float pdx,
-                            float pdy, float edx, float edy, float focus) {
-  const float top = near_range * std::tan(fovy / 2.0f);
-  const float bottom = -top;
-  const float right = aspect * top;
-  const float left = -right;
-  accFrustum(left, right, bottom, top, near_range, far_range, pdx, pdy, edx, edy, focus);
-}
 
 void Camera::ExtractFrustum() {
   // C = proj_mat x mod_mat in GL element order (4 x column + row).

@@ -24,36 +24,36 @@ class Surface;
 
 class Camera : public Entity {
  public:
-  // Members in binding order (member numbers in the comments).
-  static TrackedList<Camera*> cam_list;  // 1  every camera; reordered by Global::SortCameras
-  static std::list<Mesh*> render_list;   // 2  the render list of the last camera pass
-  int vx = 0;                            // 3  viewport left edge, window pixels
-  int vy = 0;                            // 4  viewport bottom edge, counted from the window bottom
-  int vwidth = 0;                        // 5  viewport width (Global::width at creation)
-  int vheight = 0;                       // 6  viewport height (Global::height at creation)
-  float cls_r = 0.0f;                    // 7  clear colour, 0-1
-  float cls_g = 0.0f;                    // 8
-  float cls_b = 0.0f;                    // 9
-  unsigned char cls_color = 1;           // 10 clear the colour buffer
-  unsigned char cls_zbuffer = 1;         // 11 clear the depth buffer
-  float range_near = 1.0f;               // 12 near plane distance
-  float range_far = 1000.0f;             // 13 far plane distance
-  float zoom = 1.0f;                     // 14 1 / tan(half the horizontal field of view)
-  int proj_mode = 1;                     // 15 1 perspective, 2 orthographic, other: none
-  int fog_mode = 0;                      // 16 above 0: linear fog
-  float fog_r = 0.0f;                    // 17 fog colour, 0-1
-  float fog_g = 0.0f;                    // 18
-  float fog_b = 0.0f;                    // 19
-  float fog_range_near = 1.0f;           // 20 fog start distance
-  float fog_range_far = 1000.0f;         // 21 fog end distance
-  int project_enabled = 0;               // 22 set by CameraProject and camera picking
-  float mod_mat[16];                     // 23 view matrix of the last pass (identity before it)
-  float proj_mat[16];                    // 24 projection without jitter
-  int Viewport[4];                       // 25 GL viewport read back by the last pass
-  static float projected_x;              // 26 last projection: pixels from the viewport's left
-  static float projected_y;              // 27 pixels from the viewport's top
-  static float projected_z;              // 28 depth, 0 near to 1 far
-  float frustum[6][4];                   // 29 planes right, left, bottom, top, far, near
+  // Members in binding order, numbered in engine/api/members/camera.inc.
+  static TrackedList<Camera*> cam_list;  // every camera; reordered by Global::SortCameras
+  static std::list<Mesh*> render_list;   // the render list of the last camera pass
+  int vx = 0;                            // viewport left edge, window pixels
+  int vy = 0;                            // viewport bottom edge, counted from the window bottom
+  int vwidth = 0;                        // viewport width (Global::width at creation)
+  int vheight = 0;                       // viewport height (Global::height at creation)
+  float cls_r = 0.0f;                    // clear colour, 0-1
+  float cls_g = 0.0f;
+  float cls_b = 0.0f;
+  unsigned char cls_color = 1;           // clear the colour buffer
+  unsigned char cls_zbuffer = 1;         // clear the depth buffer
+  float range_near = 1.0f;               // near plane distance
+  float range_far = 1000.0f;             // far plane distance
+  float zoom = 1.0f;                     // 1 / tan(half the horizontal field of view)
+  int proj_mode = 1;                     // 1 perspective, 2 orthographic, other: none
+  int fog_mode = 0;                      // above 0: linear fog
+  float fog_r = 0.0f;                    // fog colour, 0-1
+  float fog_g = 0.0f;
+  float fog_b = 0.0f;
+  float fog_range_near = 1.0f;           // fog start distance
+  float fog_range_far = 1000.0f;         // fog end distance
+  int project_enabled = 0;               // set by CameraProject and camera picking
+  float mod_mat[16];                     // view matrix of the last pass (identity before it)
+  float proj_mat[16];                    // projection without jitter
+  int Viewport[4];                       // GL viewport read back by the last pass
+  static float projected_x;              // last projection: pixels from the viewport's left
+  static float projected_y;              // pixels from the viewport's top
+  static float projected_z;              // depth, 0 near to 1 far
+  float frustum[6][4];                   // planes right, left, bottom, top, far, near
 
   // ---- Creation, copy, release -----------------------------------------
   static Camera* CreateCamera(Entity* parent = nullptr);

@@ -2,7 +2,7 @@
 // freeing. Transforms are in entity_transform.cpp, appearance in
 // entity_appearance.cpp; collision and pick settings in
 // engine/collision/entity_collision.cpp, animation in
-// engine/formats/entity_animation.cpp.
+// engine/animation/entity_animation.cpp.
 #include "engine/core/entity.h"
 
 #include <cstddef>
@@ -99,9 +99,7 @@ int Entity::CountChildren() { return static_cast<int>(child_list.size()); }
 
 Entity* Entity::GetChild(int n) {
   if (n < 1 || static_cast<std::size_t>(n) > child_list.size()) return nullptr;
-  auto it = child_list.begin();
-  for (int i = 1; i < n; ++i) ++it;
-  return *it;
+  return child_list.At(static_cast<std::size_t>(n) - 1);
 }
 
 Entity* Entity::FindChild(const std::string& child_name) {

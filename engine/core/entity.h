@@ -42,60 +42,69 @@ struct CollisionRecord;
 
 class Entity {
  public:
-  static EntityList entity_list;             // 1  every live entity, in order of creation
-  EntityList child_list{EntityListKind::kChildren};  // 2  children, in order of attaching
-  Entity* parent = nullptr;                  // 3  null for an entity made without a parent
-  Matrix mat;                                // 4  world matrix (stored form)
-  Matrix rotmat;                             // 5  local rotation (stored form)
-  float px = 0.0f, py = 0.0f, pz = 0.0f;     // 6-8  local position (public form)
-  float sx = 1.0f, sy = 1.0f, sz = 1.0f;     // 9-11 local scale
-  float rx = 0.0f, ry = 0.0f, rz = 0.0f;     // 12-14 Euler angles kept for the model readers
-  float qw = 1.0f, qx = 0.0f, qy = 0.0f, qz = 0.0f;  // 15-18 quaternion kept likewise
-  Brush brush;                               // 19 the entity's own material
-  int order = 0;                             // 20 render order
-  float alpha_order = 0.0f;                  // 21 depth key of the render list
-  int hide = 0;                              // 22 1 = hidden
-  float cull_radius = 0.0f;                  // 23 culling radius of a mesh
-  std::string name;                          // 24
-  std::string class_name;                    // 25 "Pivot", "Camera", "Mesh" ...
-  static EntityList animate_list;            // 26 entities started by Animate
-  int anim = 0;                              // 27 kind of animation data
-  int anim_render = 0;                       // 28 1: draw the animated surface copies
-  int anim_mode = 0;                         // 29 playback mode
-  float anim_time = 0.0f;                    // 30 current frame (blend factor in a transition)
-  float anim_speed = 0.0f;                   // 31 frames per world update
-  int anim_seq = 0;                          // 32 current sequence
-  int anim_trans = 0;                        // 33 remaining transition steps
-  int anim_dir = 1;                          // 34 ping-pong direction
-  std::vector<int> anim_seqs_first{0};       // 35 first frame of each sequence
-  std::vector<int> anim_seqs_last{0};        // 36 last frame of each sequence
-  int no_seqs = 0;                           // 37 highest sequence number
-  int anim_update = 0;                       // 38 1 while the world update advances it
-  int anim_list = 0;                         // 39 1 while in animate_list
-  int collision_type = 0;                    // 40 0 = none, else 1-99
-  float radius_x = 1.0f, radius_y = 1.0f;    // 41-42 collision radii
-  float box_x = -1.0f, box_y = -1.0f, box_z = -1.0f;  // 43-45 collision box corner
-  float box_w = 2.0f, box_h = 2.0f, box_d = 2.0f;     // 46-48 collision box size
-  int no_collisions = 0;                     // 49 records of the last collision update
-  std::vector<CollisionRecord*> collision;   // 50 those records, owned by the entity
-  float old_x = 0.0f, old_y = 0.0f, old_z = 0.0f;        // 51-53 start of the next sweep
-  float spare_x = 0.0f, spare_y = 0.0f, spare_z = 0.0f;  // 54-56 for the flat layer only
-  float final_x = 0.0f, final_y = 0.0f, final_z = 0.0f;  // 57-59 after the collision response
-  int spare_flag = 0;                        // 60 for the flat layer only
-  Matrix old_mat;                            // 61 world matrix at the last render pass
-  int coll_moving = 0;                       // 62 1: a moving collision destination
-  float spare_1 = 0.0f, spare_2 = 0.0f, spare_3 = 0.0f;  // 63-65 for the flat layer only
-  float spare_4 = 0.0f, spare_5 = 0.0f, spare_6 = 0.0f;  // 66-68
-  int pick_mode = 0;                         // 69 0 = not pickable
-  int obscurer = 0;                          // 70 stored pick setting
-  static float tformed_x;                    // 71 result of the last TFormPoint/Vector/Normal
-  static float tformed_y;                    // 72
-  static float tformed_z;                    // 73
+  // The flat layer numbers these members: engine/api/members/entity.inc.
+  static EntityList entity_list;             // every live entity, in order of creation
+  EntityList child_list{EntityListKind::kChildren};  // children, in order of attaching
+  Entity* parent = nullptr;                  // null for an entity made without a parent
+  Matrix mat;                                // world matrix (stored form)
+  Matrix rotmat;                             // local rotation (stored form)
+  float px = 0.0f, py = 0.0f, pz = 0.0f;     // local position (public form)
+  float sx = 1.0f, sy = 1.0f, sz = 1.0f;     // local scale
+  float rx = 0.0f, ry = 0.0f, rz = 0.0f;     // Euler angles kept for the model readers
+  float qw = 1.0f, qx = 0.0f, qy = 0.0f, qz = 0.0f;  // quaternion kept likewise
+  Brush brush;                               // the entity's own material
+  int order = 0;                             // render order
+  float alpha_order = 0.0f;                  // depth key of the render list
+  int hide = 0;                              // 1 = hidden
+  float cull_radius = 0.0f;                  // culling radius of a mesh
+  std::string name;
+  std::string class_name;                    // "Pivot", "Camera", "Mesh" ...
+  static EntityList animate_list;            // entities started by Animate
+  int anim = 0;                              // kind of animation data
+  int anim_render = 0;                       // 1: draw the animated surface copies
+  int anim_mode = 0;                         // playback mode
+  float anim_time = 0.0f;                    // current frame (blend factor in a transition)
+  float anim_speed = 0.0f;                   // frames per world update
+  int anim_seq = 0;                          // current sequence
+  int anim_trans = 0;                        // remaining transition steps
+  int anim_dir = 1;                          // ping-pong direction
+  std::vector<int> anim_seqs_first{0};       // first frame of each sequence
+  std::vector<int> anim_seqs_last{0};        // last frame of each sequence
+  int no_seqs = 0;                           // highest sequence number
+  int anim_update = 0;                       // 1 while the world update advances it
+  int anim_list = 0;                         // 1 while in animate_list
+  int collision_type = 0;                    // 0 = none, else 1-99
+  float radius_x = 1.0f, radius_y = 1.0f;    // collision radii
+  float box_x = -1.0f, box_y = -1.0f, box_z = -1.0f;  // collision box corner
+  float box_w = 2.0f, box_h = 2.0f, box_d = 2.0f;     // collision box size
+  int no_collisions = 0;                     // records of the last collision update
+  std::vector<CollisionRecord*> collision;   // those records, owned by the entity
+  float old_x = 0.0f, old_y = 0.0f, old_z = 0.0f;        // start of the next sweep
+  float spare_x = 0.0f, spare_y = 0.0f, spare_z = 0.0f;  // for the flat layer only
+  float final_x = 0.0f, final_y = 0.0f, final_z = 0.0f;  // after the collision response
+  int spare_flag = 0;                        // for the flat layer only
+  Matrix old_mat;                            // world matrix at the last render pass
+  int coll_moving = 0;                       // 1: a moving collision destination
+  float spare_1 = 0.0f, spare_2 = 0.0f, spare_3 = 0.0f;  // for the flat layer only
+  float spare_4 = 0.0f, spare_5 = 0.0f, spare_6 = 0.0f;
+  int pick_mode = 0;                         // 0 = not pickable
+  int obscurer = 0;                          // stored pick setting
+  static float tformed_x;                    // result of the last TFormPoint/Vector/Normal
+  static float tformed_y;
+  static float tformed_z;
 
   // Internal: where this entity stands in each kind of EntityList.
   EntityListLink list_links[static_cast<int>(EntityListKind::kCount)];
 
-  // ---- Virtual operations, in slot order --------------------------------
+  // ---- Virtual operations -----------------------------------------------
+  // The public virtual operations are numbered, as members are: slot 0
+  // CopyEntity, 1 FreeEntity, 2 Update, 3 Render, in declaration order.
+  // Every kind declares its overrides in this same order and a kind that
+  // adds public operations numbers them on (the terrains' 4 UpdateTerrain
+  // and 5 TreeCheck), so a slot number names the same operation in every
+  // kind, and each kind's header can say by number which operations it
+  // takes over and which it leaves to its base. The internal virtual
+  // operations (CollisionTree, the copy steps, the destructor) have no number.
   // 0: a copy of this entity (and of its subtree) under parent.
   virtual Entity* CopyEntity(Entity* parent) = 0;
   // 1: frees the entity and its subtree. Entity::FreeEntity is the base part

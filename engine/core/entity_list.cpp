@@ -118,3 +118,39 @@ int EntityList::RemoveByScan(Entity* e) {
   }
   return removed;
 }
+
+Entity* EntityList::At(std::size_t i) const {
+  const std::size_t n = items_.size();
+  if (positions_changes_ == changes_ && i < positions_.size()) return positions_[i];
+  // The nearest place to walk from: an end, or the last position read.
+  std::list<Entity*>::const_iterator it = items_.begin();
+  std::size_t at = 0;
+  std::size_t walk = i;
+  if (n - 1 - i < walk) {
+    it = std::prev(items_.end());
+    at = n - 1;
+    walk = n - 1 - i;
+  }
+  if (at_changes_ == changes_ && at_index_ < n) {
+    const std::size_t d = at_index_ > i ? at_index_ - i : i - at_index_;
+    if (d < walk) {
+      it = at_pos_;
+      at = at_index_;
+      walk = d;
+    }
+  }
+  if (walk > 64 && walk >= n / 8) {
+    // Far from every known place: list the positions once.
+    positions_.assign(items_.begin(), items_.end());
+    positions_changes_ = changes_;
+    return positions_[i];
+  }
+  if (i > at)
+    std::advance(it, static_cast<std::ptrdiff_t>(i - at));
+  else
+    std::advance(it, -static_cast<std::ptrdiff_t>(at - i));
+  at_changes_ = changes_;
+  at_index_ = i;
+  at_pos_ = it;
+  return *it;
+}

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <vector>
 
 class Entity;
 
@@ -82,6 +83,14 @@ class EntityList {
   // every element a reader saw then is still there, at the same position.
   std::uint64_t changes() const { return changes_; }
 
+  // The entity at 0-based position i (below size()). Reading the positions
+  // in turn, or any of them while the list keeps its order, costs constant
+  // time per read: the last position read is remembered, and a read far from
+  // it and from both ends lists every position once, until the list changes
+  // other than at its tail. A read costs at most a small multiple of a walk
+  // from the nearest end.
+  Entity* At(std::size_t i) const;
+
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   Entity* front() const { return items_.front(); }
@@ -104,6 +113,13 @@ class EntityList {
   std::list<Entity*> items_;
   // 1 while this list stands among the lists that took stray occurrences.
   bool stray_holder_ = false;
+  // For At: the last position read and every position, each good while
+  // changes_ reads as it did when they were taken.
+  mutable std::uint64_t at_changes_ = 0;
+  mutable std::size_t at_index_ = 0;
+  mutable std::list<Entity*>::const_iterator at_pos_{};
+  mutable std::uint64_t positions_changes_ = 0;
+  mutable std::vector<Entity*> positions_;
   static inline std::uint64_t last_stamp_ = 0;
   std::uint64_t stamp_ = ++last_stamp_;
   std::uint64_t changes_ = stamp_;

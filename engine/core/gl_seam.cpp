@@ -2,6 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <cstring>
+#include <vector>
+
 bool ContextCurrent() { return glGetString(GL_VERSION) != nullptr; }
 
 GLContextState& ContextState() {
@@ -59,3 +62,48 @@ int FixedUnits() {
   ReadUnits();
   return ContextState().image_units > 0 ? ContextState().fixed_units : 0;
 }
+
+// ---- Buffer objects -------------------------------------------------------
+
+bool BuffersReady() {
+  return glGenBuffers != nullptr && glBindBuffer != nullptr && glBufferData != nullptr &&
+         glDeleteBuffers != nullptr && ContextCurrent();
+}
+
+void GenBuffers(int count, int* names) {
+  std::vector<GLuint> made(static_cast<std::size_t>(count), 0);
+  glGenBuffers(count, made.data());
+  for (int i = 0; i < count; ++i) names[i] = static_cast<int>(made[static_cast<std::size_t>(i)]);
+}
+
+void UploadBuffer(BufferKind kind, int name, const void* data, std::size_t avail, std::size_t need) {
+  const GLenum target = kind == BufferKind::kIndices ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+  glBindBuffer(target, static_cast<GLuint>(name));
+  if (avail >= need) {
+    glBufferData(target, static_cast<GLsizeiptr>(need), need ? data : nullptr, GL_STATIC_DRAW);
+    return;
+  }
+  std::vector<unsigned char> padded(need, 0);
+  if (avail > 0) std::memcpy(padded.data(), data, avail);
+  glBufferData(target, static_cast<GLsizeiptr>(need), padded.data(), GL_STATIC_DRAW);
+}
+
+void DeleteBuffers(int count, const int* names) {
+  std::vector<GLuint> gone(static_cast<std::size_t>(count), 0);
+  for (int i = 0; i < count; ++i) gone[static_cast<std::size_t>(i)] = static_cast<GLuint>(names[i]);
+  glDeleteBuffers(count, gone.data());
+}
+
+// ---- Fixed-function lights --------------------------------------------------
+
+void SetUpFixedLight(int gl_light, int type) {
+  if (!ContextCurrent()) return;
+  const GLenum l = static_cast<GLenum>(gl_light);
+  glEnable(l);
+  const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glLightfv(l, GL_SPECULAR, white);
+  if (type > 1) glLightf(l, GL_CONSTANT_ATTENUATION, 0.0f);
+  if (type == 3) glLightf(l, GL_SPOT_EXPONENT, 10.0f);
+}
+
+void SwitchOffFixedLight(int gl_light) { glDisable(static_cast<GLenum>(gl_light)); }

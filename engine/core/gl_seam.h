@@ -4,6 +4,8 @@
 // freeing objects) asks here before it touches GL.
 #pragma once
 
+#include <cstddef>
+
 // True when a GL context is current on this thread. Asks GL itself, so it
 // holds whatever made the context (GLX or EGL): with no context current the
 // GL library answers no version string.
@@ -30,3 +32,29 @@ float MaxAnisotropy();
 int ImageUnits();
 int CoordUnits();
 int FixedUnits();
+
+// ---- Buffer objects (the vertex and index buffers of surfaces) ----------
+
+// True when a context is current and the buffer-object entry points are
+// loaded.
+bool BuffersReady();
+// Makes `count` new buffer names into `names`.
+void GenBuffers(int count, int* names);
+// Which binding a buffer is sent through.
+enum class BufferKind { kVertices, kIndices };
+// Sends `need` bytes of `data` to buffer `name`; when the array holds fewer
+// bytes than that (`avail`), the rest is sent as zeros, so a draw never
+// reads past the data. Leaves the buffer bound.
+void UploadBuffer(BufferKind kind, int name, const void* data, std::size_t avail, std::size_t need);
+// Deletes `count` buffers by name.
+void DeleteBuffers(int count, const int* names);
+
+// ---- Fixed-function lights ------------------------------------------------
+
+// Switches on GL light `gl_light` (GL_LIGHT0 + i) and gives it the settings
+// that do not change from pass to pass: white specular, no constant
+// attenuation for positioned lights (type > 1), the spot exponent for spots
+// (type 3). Nothing without a context.
+void SetUpFixedLight(int gl_light, int type);
+// Switches GL light `gl_light` off.
+void SwitchOffFixedLight(int gl_light);

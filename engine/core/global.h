@@ -18,27 +18,27 @@ class Global {
  public:
   Global() = delete;
 
-  // Numbered statics, in binding order.
-  static int width;                // 1  graphics width; default viewport width of new cameras
-  static int height;               // 2  graphics height; viewport y is counted from it
-  static int Mode;                 // 3  recorded only
-  static int depth;                // 4  recorded only
-  static int rate;                 // 5  recorded only
-  static float ambient_red;        // 6  ambient light, 0-1
-  static float ambient_green;      // 7
-  static float ambient_blue;       // 8
-  static Shader* ambient_shader;   // 9  shader given to every new surface
-  static int vbo_enabled;          // 10 surfaces use buffer objects
-  static int vbo_min_tris;         // 11 fewer triangles: drawn from client arrays
-  static int Shadows_enabled;      // 12 the shadow pass runs only when exactly 1
-  static float anim_speed;         // 13 global animation speed factor
-  static int fog_enabled;          // 14 1 while the camera being rendered has fog on
-  static Entity* root_ent;         // 15 top of the scene tree (a Pivot)
-  static Camera* camera_in_use;    // 16 the camera being rendered
-  static int alpha_enable;         // 17 GL blend-enable cache; -1 = unknown
-  static int blend_mode;           // 18 blend-mode cache
-  static int fx1;                  // 19 full-bright state cache
-  static int fx2;                  // 20 vertex-colour state cache
+  // Numbered statics, in binding order (engine/api/members/global.inc).
+  static int width;                // graphics width; default viewport width of new cameras
+  static int height;               // graphics height; viewport y is counted from it
+  static int Mode;                 // recorded only
+  static int depth;                // recorded only
+  static int rate;                 // recorded only
+  static float ambient_red;        // ambient light, 0-1
+  static float ambient_green;
+  static float ambient_blue;
+  static Shader* ambient_shader;   // shader given to every new surface
+  static int vbo_enabled;          // surfaces use buffer objects
+  static int vbo_min_tris;         // fewer triangles: drawn from client arrays
+  static int Shadows_enabled;      // the shadow pass runs only when exactly 1
+  static float anim_speed;         // global animation speed factor
+  static int fog_enabled;          // 1 while the camera being rendered has fog on
+  static Entity* root_ent;         // top of the scene tree (a Pivot)
+  static Camera* camera_in_use;    // the camera being rendered
+  static int alpha_enable;         // GL blend-enable cache; -1 = unknown
+  static int blend_mode;           // blend-mode cache
+  static int fx1;                  // full-bright state cache
+  static int fx2;                  // vertex-colour state cache
 
   // Unnumbered statics.
   static int aa_enabled;           // 1 while accumulation anti-aliasing is on

@@ -1,4 +1,5 @@
-// Light: creation, copy, release, the settings and the per-pass GL update.
+// Light: creation, copy, release and the settings. The per-pass GL update
+// (Update) is with the draws, in engine/render/light_render.cpp.
 #include "engine/core/light.h"
 
 #include <GL/glew.h>
@@ -24,18 +25,12 @@ constexpr int kGLLights = 8;  // entries of gl_light
 // GL lights in the table.
 int LightLimit() { return std::min(Light::max_lights, kGLLights); }
 
-// Switches on GL light `slot` and gives it the settings that do not change
-// from pass to pass: white specular, no constant attenuation for positioned
-// lights, the spot exponent for spots. Needs no context: without one the
-// next pass sends the same settings.
+// Switches on GL light `slot` with the settings that do not change from pass
+// to pass. Needs no context: without one the next pass sends the same
+// settings.
 void SetUpGLLight(int slot, int type) {
-  if (slot < 0 || slot >= kGLLights || !ContextCurrent()) return;
-  const GLenum l = static_cast<GLenum>(Light::gl_light[slot]);
-  glEnable(l);
-  const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  glLightfv(l, GL_SPECULAR, white);
-  if (type > 1) glLightf(l, GL_CONSTANT_ATTENUATION, 0.0f);
-  if (type == 3) glLightf(l, GL_SPOT_EXPONENT, 10.0f);
+  if (slot < 0 || slot >= kGLLights) return;
+  SetUpFixedLight(Light::gl_light[slot], type);
 }
 
 }  // namespace
@@ -95,7 +90,7 @@ void Light::FreeEntity() {
 
   const int counted = std::min<int>(no_lights, static_cast<int>(light_list.size()));
   if (ContextCurrent())
-    for (int i = 0; i < counted && i < kGLLights; ++i) glDisable(static_cast<GLenum>(gl_light[i]));
+    for (int i = 0; i < counted && i < kGLLights; ++i) SwitchOffFixedLight(gl_light[i]);
 
   const auto end = light_list.begin() + std::max(counted, 0);
   auto it = std::find(light_list.begin(), end, this);
@@ -108,51 +103,6 @@ void Light::FreeEntity() {
   delete this;
 }
 
-void Light::Update() {
-  int k = light_no;
-  light_no += 1;
-  if (light_no > no_lights) {
-    light_no = 1;
-    k = 0;
-  }
-  if (k < 0 || k >= kGLLights) k = 0;
-  pass_slot = k;
-  const GLenum l = static_cast<GLenum>(gl_light[k]);
-
-  if (hide == 1) {
-    glDisable(l);
-    return;
-  }
-  glEnable(l);
-  glPushMatrix();
-  glMultMatrixf(&mat.grid[0][0]);
-
-  const GLfloat direction[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-  const GLfloat origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  glLightfv(l, GL_POSITION, light_type <= 1 ? direction : origin);
-
-  const GLfloat diffuse[4] = {red, green, blue, 1.0f};
-  glLightfv(l, GL_DIFFUSE, diffuse);
-  // The settings made at creation go with the light to whichever GL light
-  // this pass gave it.
-  const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  glLightfv(l, GL_SPECULAR, white);
-
-  if (light_type > 1) {
-    glLightf(l, GL_CONSTANT_ATTENUATION, 0.0f);
-    glLightf(l, GL_LINEAR_ATTENUATION, Range);
-  }
-  if (light_type == 3) {
-    const GLfloat axis[3] = {0.0f, 0.0f, -1.0f};
-    glLightfv(l, GL_SPOT_DIRECTION, axis);
-    glLightf(l, GL_SPOT_CUTOFF, outer_ang);
-    glLightf(l, GL_SPOT_EXPONENT, 10.0f);
-  } else {
-    // No cone left over from a spot that used this GL light before.
-    glLightf(l, GL_SPOT_CUTOFF, 180.0f);
-  }
-  glPopMatrix();
-}
 
 void Light::LightRange(float range) { Range = 1.0f / range; }
 

@@ -10,20 +10,20 @@
 
 class Light : public Entity {
  public:
-  // Members in binding order (member numbers in the comments).
-  static int light_no;                   // 1  GL lights handed out since the counter last went back to 1
-  static int no_lights;                  // 2  live lights (created or copied)
-  static int max_lights;                 // 3  8
-  static int gl_light[8];                // 4  GL_LIGHT0 ... GL_LIGHT7
-  static std::vector<Light*> light_list; // 5  the lights in order of creation and copying
-  unsigned char cast_shadow = 1;         // 6  casts stencil shadows
-  unsigned char light_type = 1;          // 7  1 directional, 2 point, 3 spot
-  float Range = 0.001f;                  // 8  1 / range
-  float red = 1.0f;                      // 9  colour, 0-1
-  float green = 1.0f;                    // 10
-  float blue = 1.0f;                     // 11
-  float inner_ang = 0.0f;                // 12 half the inner cone angle, degrees (not sent to GL)
-  float outer_ang = 45.0f;               // 13 half the outer cone angle, degrees: the spot cut-off
+  // Members in binding order, numbered in engine/api/members/light.inc.
+  static int light_no;                   // GL lights handed out since the counter last went back to 1
+  static int no_lights;                  // live lights (created or copied)
+  static int max_lights;                 // 8
+  static int gl_light[8];                // GL_LIGHT0 ... GL_LIGHT7
+  static std::vector<Light*> light_list; // the lights in order of creation and copying
+  unsigned char cast_shadow = 1;         // casts stencil shadows
+  unsigned char light_type = 1;          // 1 directional, 2 point, 3 spot
+  float Range = 0.001f;                  // 1 / range
+  float red = 1.0f;                      // colour, 0-1
+  float green = 1.0f;
+  float blue = 1.0f;
+  float inner_ang = 0.0f;                // half the inner cone angle, degrees (not sent to GL)
+  float outer_ang = 45.0f;               // half the outer cone angle, degrees: the spot cut-off
 
   // Not exposed: the index into gl_light that the last pass gave this light
   // (-1 before its first pass).

@@ -14,7 +14,8 @@
 
 class Matrix {
  public:
-  float grid[4][4];  // 1
+  // The flat layer numbers these members: engine/api/members/matrix.inc.
+  float grid[4][4];
 
   Matrix() { LoadIdentity(); }
 

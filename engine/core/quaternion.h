@@ -7,10 +7,11 @@ class Matrix;
 
 class Quaternion {
  public:
-  float x = 0.0f;  // 1
-  float y = 0.0f;  // 2
-  float z = 0.0f;  // 3
-  float w = 0.0f;  // 4
+  // The flat layer numbers these members: engine/api/members/quaternion.inc.
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float w = 0.0f;
 
   // Writes the 3x3 of the rotation matrix of (w, x, y, z) in the transposed
   // layout of Matrix::FromQuaternion, flushing magnitudes below 0.0001 to 0,

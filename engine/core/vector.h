@@ -7,9 +7,10 @@
 
 class Vector {
  public:
-  float x = 0.0f;  // 1
-  float y = 0.0f;  // 2
-  float z = 0.0f;  // 3
+  // The flat layer numbers these members: engine/api/members/vector.inc.
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
 
   constexpr Vector() = default;
   constexpr Vector(float vx, float vy, float vz) : x(vx), y(vy), z(vz) {}

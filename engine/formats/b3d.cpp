@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
 #include "engine/core/file.h"
@@ -17,11 +19,9 @@
 #include "engine/core/maths.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
-#include "engine/formats/model_texture.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/model_texture.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "engine/core/file.h"
 #include "engine/core/log.h"
 #include "engine/formats/byte_cursor.h"
-#include "engine/formats/model_texture.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/model_texture.h"
 
 namespace {
 
@@ -69,8 +69,12 @@ class Reader {
     FinishSurface();
     mesh_->UpdateNormals();
     mesh_->class_name = "Mesh";
-    // Texture records whose file did not load belong to nothing.
+    // Texture records whose file did not load belong to nothing. The
+    // material brushes only carried their values to the surfaces painted
+    // with them: they go too, so a model freed again leaves none behind.
     for (const ModelTexture& t : textures_) SettleModelTexture(t, false);
+    for (Brush* b : brushes_) b->FreeBrush();
+    brushes_.clear();
     return mesh_;
   }
 
@@ -384,7 +388,7 @@ class Reader {
     settings.flags = 4;
     const ModelTexture t = LoadModelTexture(name, settings);
     textures_.push_back(t);
-    if (t.source != ModelTexture::Source::kPlaceholder) {
+    if (t.source == ModelTexture::Source::kLoaded || t.source == ModelTexture::Source::kCached) {
       map_texture_ = t.texture;
       brush_->BrushTexture(t.texture, 0, map_layer_ == Loader3DS::CHUNK_TEXTUREMAP1 ? 0 : 1);
     }
@@ -445,7 +449,7 @@ class Reader {
 
   Mesh* mesh_ = nullptr;
   Surface* surf_ = nullptr;   // the base surface of the object being read
-  std::list<Surface*>::iterator surf_pos_;  // where surf_ stands in the mesh's surf_list
+  TrackedList<Surface*>::const_iterator surf_pos_;  // where surf_ stands in the mesh's surf_list
   std::vector<int> moved_;    // its faces that material surfaces took
 
   std::vector<Brush*> brushes_;  // the file's materials, in file order

@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "engine/core/brush.h"
 #include "engine/core/file.h"
 #include "engine/core/log.h"
 #include "engine/geometry/mesh.h"
-#include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
+#include "engine/material/model_texture.h"
 
 namespace {
 
@@ -461,7 +462,7 @@ class MeshReader {
                       [&](int v, const float* g) { std::copy(g, g + 2, &d.uv[static_cast<size_t>(v) * 2]); });
       BuildBase(d);
     }
-    if (!d.has_normals) mesh_->UpdateNormals();
+    if (!d.has_normals) UpdateNormals();
     ApplyMaterials(t);
   }
 
@@ -636,7 +637,23 @@ class MeshReader {
 
   Surface* NewSurface() {
     Surface* s = mesh_->CreateSurface(nullptr);
+    if (s != nullptr) unsmoothed_.insert(s);
     return s;
+  }
+
+  // The mesh's normals made from its triangles, as Mesh::UpdateNormals
+  // makes them. Each surface's normals come from its own contents alone,
+  // and a surface keeps its contents once the template that made it is
+  // read, so making them again where they were made before changes
+  // nothing: only the surfaces made since the last time are visited.
+  void UpdateNormals() {
+    if (static_cast<size_t>(std::max(mesh_->no_surfs, 0)) < mesh_->surf_list.size()) {
+      // Surfaces past the count are not the mesh's to walk.
+      mesh_->UpdateNormals();
+    } else {
+      for (Surface* s : unsmoothed_) s->UpdateNormals();
+    }
+    unsmoothed_.clear();
   }
 
   // The base surfaces of a mesh of more vertices than 16-bit corners
@@ -775,6 +792,7 @@ class MeshReader {
       }
       if (any && s->no_tris == 0) {
         mesh_->surf_list.remove(s);
+        unsmoothed_.erase(s);
         --mesh_->no_surfs;
         if (s->Release() == 0) delete s;
       }
@@ -786,6 +804,8 @@ class MeshReader {
   std::vector<Surface*> base_;
   std::vector<TriPlace> tri_place_;
   bool places_listed_ = true;  // tri_place_ holds every base triangle
+  // Surfaces made since the mesh's normals were last made.
+  std::unordered_set<Surface*> unsmoothed_;
 };
 
 // Every frame enclosing each template, found in one walk.

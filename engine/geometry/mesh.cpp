@@ -1,18 +1,15 @@
-// Mesh: surfaces, freeing, bounds, transparency, collision tree, the
-// geometry-only draw of shadows and stencils, and the model-reader dispatch.
+// Mesh: surfaces, freeing, bounds, transparency and the collision tree. The
+// draws are in engine/render/mesh_render.cpp, loading with the model readers
+// (engine/formats/model_readers.cpp).
 #include "engine/geometry/mesh.h"
-
-#include <GL/glew.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/collision/col_tree.h"
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
 #include "engine/core/release_entries.h"
-#include "engine/geometry/model_readers.h"
-#include "engine/geometry/sprite.h"
+#include "engine/geometry/col_tree.h"
 
 // ---- Freeing ------------------------------------------------------------------
 
@@ -22,7 +19,7 @@ void Mesh::FreeEntity() {
   delete this;
 }
 
-void Mesh::ReleaseSurfaces(std::list<Surface*>& list, int shared_flag) {
+void Mesh::ReleaseSurfaces(TrackedList<Surface*>& list, int shared_flag) {
   for (Surface* s : list) {
     if (s == nullptr) continue;
     const int left = s->Release();
@@ -191,53 +188,6 @@ void Mesh::TreeCheck() {
 ColTree* Mesh::CollisionTree(const CollisionSweep& /*sweep*/) {
   TreeCheck();
   return col_tree.get();
-}
-
-// ---- Geometry-only draw --------------------------------------------------------
-
-namespace {
-
-// Whether every corner of the surface's triangles names a vertex that the
-// arrays drawn from hold (GL reads client arrays without bounds checks).
-bool CornersWithin(const Surface& s, const std::vector<float>& coords) {
-  const size_t verts = std::min({coords.size() / 3, s.vert_norm.size() / 3, s.vert_col.size() / 4});
-  if (verts > static_cast<size_t>(Surface::kMaxIndex)) return true;
-  const size_t n = static_cast<size_t>(std::max(s.no_tris, 0)) * 3;
-  if (n > s.tris.size()) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (s.tris[i] >= verts) return false;
-  return true;
-}
-
-}  // namespace
-
-void Mesh::UpdateShadow() {
-  Sprite* sprite = dynamic_cast<Sprite*>(this);
-  const Matrix& m = sprite != nullptr ? mat_sp : mat;
-  auto anim_it = anim_surf_list.begin();
-  for (Surface* s : surf_list) {
-    Surface* a = anim_it != anim_surf_list.end() ? *anim_it : nullptr;
-    const std::vector<float>& coords = (anim_render != 0 && a != nullptr) ? a->vert_coords : s->vert_coords;
-    if (CornersWithin(*s, coords)) {
-      glBindBuffer(GL_ARRAY_BUFFER, 0);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-      glVertexPointer(3, GL_FLOAT, 0, coords.data());
-      glNormalPointer(GL_FLOAT, 0, s->vert_norm.data());
-      glColorPointer(4, GL_FLOAT, 0, s->vert_col.data());
-      glMatrixMode(GL_MODELVIEW);
-      glPushMatrix();
-      glMultMatrixf(&m.grid[0][0]);
-      glDrawElements(GL_TRIANGLES, std::max(s->no_tris, 0) * 3, GL_UNSIGNED_SHORT, s->tris.data());
-      glPopMatrix();
-    }
-    if (anim != 0 && anim_it != anim_surf_list.end()) ++anim_it;
-  }
-}
-
-// ---- Model readers ------------------------------------------------------------------
-
-Mesh* Mesh::LoadAnimMesh(const std::string& file, Entity* parent) {
-  return ModelReaders::Load(ModelReaders::ReaderFor(file), file, parent);
 }
 
 // An entity's blend mode; a mesh (of any kind) also passes it to its

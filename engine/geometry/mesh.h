@@ -18,7 +18,7 @@
 // The collision tree is shared the same way: copies and repeats hold the
 // same tree, and it lives until the last mesh that refers to it drops it.
 //
-// Members are declared in binding order (numbers in the comments).
+// Members are declared in binding order (engine/api/members/mesh.inc numbers them).
 #pragma once
 
 #include <list>
@@ -28,6 +28,7 @@
 
 #include "engine/core/entity.h"
 #include "engine/core/matrix.h"
+#include "engine/core/tracked_list.h"
 #include "engine/geometry/surface.h"
 
 class Bone;
@@ -37,29 +38,29 @@ class Shader;
 
 class Mesh : public Entity {
  public:
-  int no_surfs = 0;                          // 1  surfaces in surf_list; -1 on a repeat
-  std::list<Surface*> surf_list;             // 2  the surfaces, in drawing order
-  std::list<Surface*> anim_surf_list;        // 3  animated copies, one per surface
-  std::vector<Bone*> bones;                  // 4  bones that deform this mesh
-  Matrix mat_sp;                             // 5  draw matrix of sprites
-  std::shared_ptr<ColTree> col_tree;         // 6  collision tree (shared by copies)
-  int reset_col_tree = 0;                    // 7  1 = collision tree stale
-  int reset_bounds = 1;                      // 8  1 = bounding box stale
-  float min_x = 0.0f;                        // 9  bounding box, caller's frame
-  float min_y = 0.0f;                        // 10
-  float min_z = 0.0f;                        // 11
-  float max_x = 0.0f;                        // 12
-  float max_y = 0.0f;                        // 13
-  float max_z = 0.0f;                        // 14
-  int shared_surf = 0;                       // 15 0 own, 1 borrowed, 2 own and lent
-  int shared_anim_surf = 0;                  // 16 the same for anim_surf_list
+  int no_surfs = 0;                          // surfaces in surf_list; -1 on a repeat
+  TrackedList<Surface*> surf_list;           // the surfaces, in drawing order
+  TrackedList<Surface*> anim_surf_list;      // animated copies, one per surface
+  std::vector<Bone*> bones;                  // bones that deform this mesh
+  Matrix mat_sp;                             // draw matrix of sprites
+  std::shared_ptr<ColTree> col_tree;         // collision tree (shared by copies)
+  int reset_col_tree = 0;                    // 1 = collision tree stale
+  int reset_bounds = 1;                      // 1 = bounding box stale
+  float min_x = 0.0f;                        // bounding box, caller's frame
+  float min_y = 0.0f;
+  float min_z = 0.0f;
+  float max_x = 0.0f;
+  float max_y = 0.0f;
+  float max_z = 0.0f;
+  int shared_surf = 0;                       // 0 own, 1 borrowed, 2 own and lent
+  int shared_anim_surf = 0;                  // the same for anim_surf_list
 
   // Not exposed.
   // Baked frames (anim 64): the block of anim_surf_list that stands first,
   // swapped with block 0, so that it is drawn (see Animation::AnimateMesh).
   int baked_shown = 0;
 
-  // ---- Virtual operations, in slot order --------------------------------
+  // ---- Virtual operations (slots as in entity.h) -------------------------
   Entity* CopyEntity(Entity* parent) override;  // 0: an instance sharing the surfaces
   // Copy steps of CopyEntity and CopyMesh (job.deep): a mesh copies its mesh
   // children the way it is copied, its other children by their own copy.
@@ -128,6 +129,8 @@ class Mesh : public Entity {
   int Alpha();
   void TreeCheck();
   void UpdateShadow();
+  // Defined with the model readers (engine/formats/model_readers.cpp), as is
+  // LoadMesh.
   static Mesh* LoadAnimMesh(const std::string& file, Entity* parent = nullptr);
 
   // ---- Copying, loading, bones ---------------------------------------------
@@ -135,6 +138,7 @@ class Mesh : public Entity {
   Mesh* CopyMesh(Entity* parent = nullptr);
   Mesh* RepeatMesh(Entity* parent = nullptr);
   Mesh* CollapseAnimMesh(Mesh* target = nullptr);
+  // Defined with the animation code (engine/animation/mesh_bones.cpp).
   static Bone* NewBone();
   Bone* CreateBone(Entity* parent = nullptr);
   static void CopyBonesList(Entity* entity, std::vector<Bone*>& list);
@@ -159,7 +163,7 @@ class Mesh : public Entity {
 
   // Releases this mesh's holds on the surfaces of one list (see the top of
   // this file) and empties the list.
-  static void ReleaseSurfaces(std::list<Surface*>& list, int shared_flag);
+  static void ReleaseSurfaces(TrackedList<Surface*>& list, int shared_flag);
   // The mesh-kind part of freeing: surfaces, collision tree and bones.
   void ReleaseGeometry();
 };

@@ -1,4 +1,6 @@
-// Copying, loading of merged meshes, repeats, collapsing and bones of meshes.
+// Copying, repeats and collapsing of meshes. Loading merged meshes is the
+// readers' part (engine/formats/model_readers.cpp), making bones the
+// animation code's (engine/animation/mesh_bones.cpp).
 //
 // Sharing: an instance (CopyEntity) and a repeat (RepeatMesh) name their
 // source's surfaces in their own lists and take a hold on each (see
@@ -12,18 +14,11 @@
 
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
-#include "engine/formats/animation_entries.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
+#include "engine/geometry/animation_entries.h"
 #include "engine/geometry/mesh.h"
-#include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
 
 namespace {
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The state every copy takes from its source: names, order, the whole
 // inline brush, the animation state, the collision shape and the bounds.
@@ -146,7 +141,7 @@ void Mesh::CopyFinish(CopyJob& job) {
   copy->col_tree = col_tree;
   copy->reset_bounds = reset_bounds;
   // Only a subtree with bones has any to gather.
-  if (job.bones != 0) Mesh::CopyBonesList(copy, copy->bones);
+  if (job.bones != 0) AnimationEntries::CopyBonesList(copy, copy->bones);
 }
 
 Entity* Mesh::CopyEntity(Entity* parent) { return CopyTree(parent, false); }
@@ -154,27 +149,6 @@ Entity* Mesh::CopyEntity(Entity* parent) { return CopyTree(parent, false); }
 Mesh* Mesh::CopyMesh(Entity* parent) {
   // Every kind of mesh copies deep as a plain mesh.
   return static_cast<Mesh*>(CopyTree(parent, true));
-}
-
-Mesh* Mesh::LoadMesh(const std::string& file, Entity* parent) {
-  if (EndsWith(file, ".3ds")) return ModelReaders::Load(ModelReader::k3DS, file, parent);
-  if (EndsWith(file, ".x")) return ModelReaders::Load(ModelReader::kX, file, parent);
-
-  Mesh* loaded = Mesh::LoadAnimMesh(file, nullptr);
-  if (loaded == nullptr) return nullptr;
-  // A vertex-animated model (MD2) reads no_surfs -1 while its surface list
-  // holds its surface, whose first vertices are frame 0: that is merged.
-  if (loaded->no_surfs < 0) loaded->no_surfs = static_cast<int>(loaded->surf_list.size());
-
-  Mesh* merged = Mesh::NewMesh();
-  loaded->TransformGeometry(loaded->mat);  // into world space
-  loaded->AddMesh(merged);
-  Mesh::CollapseChildren(loaded, merged);
-  loaded->FreeEntity();
-
-  merged->class_name = "Mesh";
-  merged->EnterScene(parent);
-  return merged;
 }
 
 Mesh* Mesh::RepeatMesh(Entity* parent) {
@@ -226,53 +200,4 @@ Mesh* Mesh::CollapseAnimMesh(Mesh* target) {
   TransformGeometry(mat);  // into world space
   AddMesh(target);
   return Mesh::CollapseChildren(this, target);
-}
-
-Bone* Mesh::NewBone() { return new Bone(); }
-
-Bone* Mesh::CreateBone(Entity* parent) {
-  Bone* bone = NewBone();
-  bones.push_back(bone);
-  bone->class_name = "Bone";
-  bone->keys = new AnimationKeys();
-  bone->AddParent(parent);
-  bone->AddToEntityList();
-  if (parent != nullptr) {
-    bone->mat = parent->mat;
-  } else {
-    bone->mat.LoadIdentity();
-  }
-
-  if (anim == 0) {
-    // The mesh becomes bone-animated: one animated copy per surface, with
-    // room for four bone numbers and weights per vertex.
-    anim = 1;
-    anim_render = 1;
-    if (anim_seqs_first.empty()) anim_seqs_first.push_back(0);
-    if (anim_seqs_last.empty()) anim_seqs_last.push_back(0);
-    anim_seqs_first[0] = 0;
-    anim_seqs_last[0] = 0;
-    for (const Surface* s : surf_list) {
-      if (s == nullptr) continue;
-      Surface* a = new Surface();
-      a->no_verts = s->no_verts;
-      a->vert_coords = s->vert_coords;
-      a->vmin = s->vmin;
-      a->vmax = s->vmax;
-      const std::size_t n = static_cast<std::size_t>(std::max(s->no_verts, 0)) + 1;
-      for (std::vector<int>* b : {&a->vert_bone1_no, &a->vert_bone2_no, &a->vert_bone3_no, &a->vert_bone4_no})
-        b->assign(n, 0);
-      for (std::vector<float>* w : {&a->vert_weight1, &a->vert_weight2, &a->vert_weight3, &a->vert_weight4})
-        w->assign(n, 0.0f);
-      AttachAnimSurface(a);
-    }
-  }
-  return bone;
-}
-
-void Mesh::CopyBonesList(Entity* entity, std::vector<Bone*>& list) {
-  if (entity == nullptr) return;
-  entity->ForDescendants([&](Entity* e) {
-    if (Bone* bone = dynamic_cast<Bone*>(e)) list.push_back(bone);
-  });
 }

@@ -11,7 +11,7 @@
 // them holds one use of it (Surface::Retain), and the surface goes when the
 // last of them is freed.
 //
-// Members are declared in binding order (numbers in the comments).
+// Members are declared in binding order (engine/api/members/sprite.inc numbers them).
 #pragma once
 
 #include <string>
@@ -20,14 +20,14 @@
 
 class Sprite : public Mesh {
  public:
-  float angle = 0.0f;    // 1 rotation of the quad in its own plane, degrees
-  float scale_x = 1.0f;  // 2 scale along the quad's x axis
-  float scale_y = 1.0f;  // 3 scale along the quad's y axis
-  float handle_x = 0.0f; // 4 quad point (-1..1 spans the quad) placed at the position
-  float handle_y = 0.0f; // 5
-  int view_mode = 1;     // 6 1 face the camera's view plane, 2 keep own orientation,
+  float angle = 0.0f;    // rotation of the quad in its own plane, degrees
+  float scale_x = 1.0f;  // scale along the quad's x axis
+  float scale_y = 1.0f;  // scale along the quad's y axis
+  float handle_x = 0.0f; // quad point (-1..1 spans the quad) placed at the position
+  float handle_y = 0.0f;
+  int view_mode = 1;     // 1 face the camera's view plane, 2 keep own orientation,
                          //   3 camera yaw and pitch, 4 camera yaw only (upright)
-  int render_mode = 1;   // 7 1 drawn alone, 2 also batched, 3 handed to a particle batch
+  int render_mode = 1;   // 1 drawn alone, 2 also batched, 3 handed to a particle batch
 
   // ---- Virtual operations (slots 2 and 3 are the mesh's) ------------------
   Entity* CopyEntity(Entity* parent) override;  // 0: shares the quad surface

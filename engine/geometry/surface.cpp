@@ -1,45 +1,21 @@
 #include "engine/geometry/surface.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include "engine/collision/collision_data.h"
-#include "engine/collision/pick.h"
 #include "engine/core/brush.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/core/maths.h"
+#include "engine/core/release_entries.h"
 #include "engine/geometry/position_groups.h"
 
 namespace {
-
 
 // Grows v to at least n elements (new ones zero); never shrinks it.
 template <class T>
 void GrowTo(std::vector<T>& v, size_t n) {
   if (v.size() < n) v.resize(n);
-}
-
-// True when a GL context is current and the buffer-object entry points are
-// loaded. Without a context the GL library answers no version string.
-bool GLReady() {
-  return glGenBuffers != nullptr && glBindBuffer != nullptr && glBufferData != nullptr &&
-         glDeleteBuffers != nullptr && glGetString(GL_VERSION) != nullptr;
-}
-
-// Sends `need` bytes to the buffer; when the array holds fewer bytes than
-// that, the rest is sent as zeros, so a draw never reads past the data.
-void Upload(GLenum target, int name, const void* data, size_t avail, size_t need) {
-  glBindBuffer(target, static_cast<GLuint>(name));
-  if (avail >= need) {
-    glBufferData(target, static_cast<GLsizeiptr>(need), need ? data : nullptr, GL_STATIC_DRAW);
-    return;
-  }
-  std::vector<unsigned char> padded(need, 0);
-  if (avail > 0) std::memcpy(padded.data(), data, avail);
-  glBufferData(target, static_cast<GLsizeiptr>(need), padded.data(), GL_STATIC_DRAW);
 }
 
 }  // namespace
@@ -50,9 +26,7 @@ Surface::Surface() : ShaderMat(Global::ambient_shader), vbo_enabled(Global::vbo_
 }
 
 Surface::~Surface() {
-  // Collision records and the last pick forget it.
-  CollisionRecord::ForgetSurface(this);
-  if (Pick::picked_surface == this) Pick::picked_surface = nullptr;
+  SurfaceReleased(this);
   FreeVBO();
   Brush::DropUse(brush);
   brush = nullptr;
@@ -604,14 +578,10 @@ bool Surface::VBOUpToDate() const {
 }
 
 void Surface::UpdateVBO() {
-  if (!GLReady()) return;
+  if (!BuffersReady()) return;
   if (vbo_id[0] == 0) {
-    GLuint names[6] = {0, 0, 0, 0, 0, 0};
-    glGenBuffers(6, names);
-    for (int b = 0; b < 6; ++b) {
-      vbo_id[b] = static_cast<int>(names[b]);
-      vbo_count[b] = -1;  // nothing uploaded yet
-    }
+    GenBuffers(6, vbo_id);
+    for (int b = 0; b < 6; ++b) vbo_count[b] = -1;  // nothing uploaded yet
     reset_vbo = kDirtyAll;
   }
   const int nv = std::max(no_verts, 0), nt = std::max(no_tris, 0);
@@ -626,28 +596,30 @@ void Surface::UpdateVBO() {
   const size_t fsz = sizeof(float);
   const size_t v = static_cast<size_t>(nv);
   if (bits & kDirtyCoords) {
-    Upload(GL_ARRAY_BUFFER, vbo_id[0], vert_coords.data(), vert_coords.size() * fsz, v * 3 * fsz);
+    UploadBuffer(BufferKind::kVertices, vbo_id[0], vert_coords.data(), vert_coords.size() * fsz,
+                 v * 3 * fsz);
     vbo_count[0] = nv;
   }
   if (bits & kDirtyTexCoords) {
-    Upload(GL_ARRAY_BUFFER, vbo_id[1], vert_tex_coords0.data(), vert_tex_coords0.size() * fsz, v * 2 * fsz);
+    UploadBuffer(BufferKind::kVertices, vbo_id[1], vert_tex_coords0.data(),
+                 vert_tex_coords0.size() * fsz, v * 2 * fsz);
     const size_t comps = static_cast<size_t>(tex_coords1_size);
-    Upload(GL_ARRAY_BUFFER, vbo_id[2], vert_tex_coords1.data(), vert_tex_coords1.size() * fsz,
-           v * comps * fsz);
+    UploadBuffer(BufferKind::kVertices, vbo_id[2], vert_tex_coords1.data(),
+                 vert_tex_coords1.size() * fsz, v * comps * fsz);
     vbo_count[1] = vbo_count[2] = nv;
     vbo_tex1_size = tex_coords1_size;
   }
   if (bits & kDirtyNormals) {
-    Upload(GL_ARRAY_BUFFER, vbo_id[3], vert_norm.data(), vert_norm.size() * fsz, v * 3 * fsz);
+    UploadBuffer(BufferKind::kVertices, vbo_id[3], vert_norm.data(), vert_norm.size() * fsz, v * 3 * fsz);
     vbo_count[3] = nv;
   }
   if (bits & kDirtyColors) {
-    Upload(GL_ARRAY_BUFFER, vbo_id[4], vert_col.data(), vert_col.size() * fsz, v * 4 * fsz);
+    UploadBuffer(BufferKind::kVertices, vbo_id[4], vert_col.data(), vert_col.size() * fsz, v * 4 * fsz);
     vbo_count[4] = nv;
   }
   if (bits & kDirtyTris) {
-    Upload(GL_ELEMENT_ARRAY_BUFFER, vbo_id[5], tris.data(), tris.size() * sizeof(unsigned short),
-           static_cast<size_t>(nt) * 3 * sizeof(unsigned short));
+    UploadBuffer(BufferKind::kIndices, vbo_id[5], tris.data(), tris.size() * sizeof(unsigned short),
+                 static_cast<size_t>(nt) * 3 * sizeof(unsigned short));
     vbo_count[5] = nt;
     // The corners may have been written directly: count them again.
     max_corner_tris_ = -1;
@@ -668,11 +640,7 @@ int Surface::MaxCorner() const {
 }
 
 void Surface::FreeVBO() {
-  if (vbo_id[0] != 0 && GLReady()) {
-    GLuint names[6];
-    for (int b = 0; b < 6; ++b) names[b] = static_cast<GLuint>(vbo_id[b]);
-    glDeleteBuffers(6, names);
-  }
+  if (vbo_id[0] != 0 && BuffersReady()) DeleteBuffers(6, vbo_id);
   // The names are gone: forget them, so the next upload makes new ones.
   for (int b = 0; b < 6; ++b) {
     vbo_id[b] = 0;

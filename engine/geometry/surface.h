@@ -17,8 +17,8 @@
 //
 // Ownership: a surface is held by the meshes whose lists name it. Each such
 // hold is counted (Retain/Release, see Mesh); the surface's own brush is held
-// through Brush::AddUse/DropUse, so a brush that is also in the global brush
-// list outlives whichever of the two lets go first.
+// through Brush::AddUse/DropUse and goes with the surface, leaving the global
+// brush list when it stands there too.
 #pragma once
 
 #include <cstddef>
@@ -42,33 +42,33 @@ class Surface {
   static constexpr int kMaxIndex = 65535;
   static constexpr int kMaxVerts = kMaxIndex + 1;
 
-  // Members in binding order (member numbers in the comments).
-  int no_verts = 0;                          // 1  number of vertices
-  int no_tris = 0;                           // 2  number of triangles
-  std::vector<float> vert_coords;            // 3  x, y, -z per vertex
-  std::vector<float> vert_norm;              // 4  nx, ny, -nz per vertex
-  std::vector<float> vert_tex_coords0;       // 5  set 0: u, v per vertex
-  std::vector<float> vert_tex_coords1;       // 6  set 1: u, v (or u, v, w) per vertex
-  std::vector<float> vert_col;               // 7  red, green, blue, alpha per vertex, 0-1
-  std::vector<unsigned short> tris;          // 8  3 per triangle, corners reversed
-  std::vector<int> vert_bone1_no;            // 9  bone numbers per vertex
-  std::vector<int> vert_bone2_no;            // 10
-  std::vector<int> vert_bone3_no;            // 11
-  std::vector<int> vert_bone4_no;            // 12
-  std::vector<float> vert_weight1;           // 13 bone weights per vertex
-  std::vector<float> vert_weight2;           // 14
-  std::vector<float> vert_weight3;           // 15
-  std::vector<float> vert_weight4;           // 16
-  Brush* brush = nullptr;                    // 17 the surface's own brush
-  Shader* ShaderMat = nullptr;               // 18 shader used instead of texture layers; not owned
-  int vbo_id[7] = {0, 0, 0, 0, 0, 0, 0};     // 19 GL buffers: coords, tex0, tex1, normals, colours, tris
-  int vert_array_size = 1;                   // 20 vertex capacity of the vertex arrays
-  int tri_array_size = 1;                    // 21 triangle capacity of the triangle array
-  int vmin = 1000000;                        // 22 lowest vertex index used (kept by model readers)
-  int vmax = 0;                              // 23 highest such index
-  int vbo_enabled = 0;                       // 24 1 = may be drawn from buffer objects
-  int reset_vbo = -1;                        // 25 dirty bits of the buffer objects
-  int alpha_enable = 0;                      // 26 1 = drawn blended without depth writes
+  // Members in binding order, numbered in engine/api/members/surface.inc.
+  int no_verts = 0;                          // number of vertices
+  int no_tris = 0;                           // number of triangles
+  std::vector<float> vert_coords;            // x, y, -z per vertex
+  std::vector<float> vert_norm;              // nx, ny, -nz per vertex
+  std::vector<float> vert_tex_coords0;       // set 0: u, v per vertex
+  std::vector<float> vert_tex_coords1;       // set 1: u, v (or u, v, w) per vertex
+  std::vector<float> vert_col;               // red, green, blue, alpha per vertex, 0-1
+  std::vector<unsigned short> tris;          // 3 per triangle, corners reversed
+  std::vector<int> vert_bone1_no;            // bone numbers per vertex
+  std::vector<int> vert_bone2_no;
+  std::vector<int> vert_bone3_no;
+  std::vector<int> vert_bone4_no;
+  std::vector<float> vert_weight1;           // bone weights per vertex
+  std::vector<float> vert_weight2;
+  std::vector<float> vert_weight3;
+  std::vector<float> vert_weight4;
+  Brush* brush = nullptr;                    // the surface's own brush
+  Shader* ShaderMat = nullptr;               // shader used instead of texture layers; not owned
+  int vbo_id[7] = {0, 0, 0, 0, 0, 0, 0};     // GL buffers: coords, tex0, tex1, normals, colours, tris
+  int vert_array_size = 1;                   // vertex capacity of the vertex arrays
+  int tri_array_size = 1;                    // triangle capacity of the triangle array
+  int vmin = 1000000;                        // lowest vertex index used (kept by model readers)
+  int vmax = 0;                              // highest such index
+  int vbo_enabled = 0;                       // 1 = may be drawn from buffer objects
+  int reset_vbo = -1;                        // dirty bits of the buffer objects
+  int alpha_enable = 0;                      // 1 = drawn blended without depth writes
 
   // Not exposed.
   // Floats per vertex held by texture set 1: 2, or 3 after a three-component

@@ -36,19 +36,20 @@ class DDS {
   static constexpr int kTarget2D = 0x0DE1;    // GL_TEXTURE_2D
   static constexpr int kTargetCube = 0x8513;  // GL_TEXTURE_CUBE_MAP
 
-  // Members in field-tag order (the flat accessors hand them out by tag).
-  unsigned char* buffer = nullptr;  // 1  the whole file's memory; only the top record holds it
-  std::vector<DDS> mipmaps;         // 2  further levels, or a cube map's six faces
-  int width = 0;                    // 3
-  int height = 0;                   // 4
-  int depth = 0;                    // 5  at least 1 in a loaded record
-  int mipmapcount = 0;              // 6  further levels stored (6 faces for a cube top)
-  int pitch = 0;                    // 7  bytes per row (per block row when compressed)
-  int size = 0;                     // 8  bytes of this level
-  unsigned char* dxt = nullptr;     // 9  this level's data inside the buffer
-  int format = 0;                   // 10 GL format
-  int components = 0;               // 11 3 or 4 (0 for an unknown FourCC)
-  int target = 0;                   // 12 GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
+  // Members in field-tag order (the flat accessors hand them out by the tags
+  // of engine/material/dds_members.inc).
+  unsigned char* buffer = nullptr;  // the whole file's memory; only the top record holds it
+  std::vector<DDS> mipmaps;         // further levels, or a cube map's six faces
+  int width = 0;
+  int height = 0;
+  int depth = 0;                    // at least 1 in a loaded record
+  int mipmapcount = 0;              // further levels stored (6 faces for a cube top)
+  int pitch = 0;                    // bytes per row (per block row when compressed)
+  int size = 0;                     // bytes of this level
+  unsigned char* dxt = nullptr;     // this level's data inside the buffer
+  int format = 0;                   // GL format
+  int components = 0;               // 3 or 4 (0 for an unknown FourCC)
+  int target = 0;                   // GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
 
   // Reads a DDS image from memory (when given; `memory_size` bytes) or from
   // the named file. Returns a new top record, or null when the data is not a
@@ -130,13 +131,14 @@ int qvDDSMipmapCount(int width, int height);
 void qvDDSCopyRect(const unsigned char* src, int src_width, int src_height, int x, int y,
                    unsigned char* dst, int width, int height, int bytes_per_pixel, int flip,
                    int gl_format);
-// The pointer value of tag 1 (buffer) or 9 (dxt); 0 for other tags.
+// The pointer value of the tag of buffer or dxt; 0 for other tags.
 unsigned char* qvDDSPointer(DDS* dds, int tag);
-// The address of the int of tag 3 to 8; null otherwise.
+// The address of width, height, depth, mipmapcount, pitch or size by tag;
+// null otherwise.
 int* qvDDSInt(DDS* dds, int tag);
-// The address of the int of tag 10, 11 or 12; null otherwise.
+// The address of format, components or target by tag; null otherwise.
 int* qvDDSFormatInt(DDS* dds, int tag);
-// The address of element i of `mipmaps` (tag 2); null for other tags and for
+// The address of element i of `mipmaps` by its tag; null for other tags and for
 // an index outside the vector.
 DDS* qvDDSMipmap(DDS* dds, int tag, int i);
 // The uploads of a record (null does nothing): filtering and wrapping from

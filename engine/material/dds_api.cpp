@@ -1,5 +1,6 @@
 // The DDS reader's own flat entry points, called directly by the wrapper's
-// DDS module: plain functions over C strings, ints and record addresses.
+// DDS module: plain functions over C strings, ints and record addresses. The
+// tag tables are expanded from the member catalogue (dds_members.inc).
 #include "engine/material/dds.h"
 
 extern "C" {
@@ -24,10 +25,10 @@ void qvDDSCopyRect(const unsigned char* src, int src_width, int src_height, int 
 unsigned char* qvDDSPointer(DDS* dds, int tag) {
   if (!dds) return nullptr;
   switch (tag) {
-    case 1:
-      return dds->buffer;
-    case 9:
-      return dds->dxt;
+#define QV_DDS_Pointer(number, name) \
+  case number:                       \
+    return dds->name;
+#include "engine/material/dds_members.inc"
     default:
       return nullptr;
   }
@@ -36,18 +37,10 @@ unsigned char* qvDDSPointer(DDS* dds, int tag) {
 int* qvDDSInt(DDS* dds, int tag) {
   if (!dds) return nullptr;
   switch (tag) {
-    case 3:
-      return &dds->width;
-    case 4:
-      return &dds->height;
-    case 5:
-      return &dds->depth;
-    case 6:
-      return &dds->mipmapcount;
-    case 7:
-      return &dds->pitch;
-    case 8:
-      return &dds->size;
+#define QV_DDS_Int(number, name) \
+  case number:                   \
+    return &dds->name;
+#include "engine/material/dds_members.inc"
     default:
       return nullptr;
   }
@@ -56,12 +49,10 @@ int* qvDDSInt(DDS* dds, int tag) {
 int* qvDDSFormatInt(DDS* dds, int tag) {
   if (!dds) return nullptr;
   switch (tag) {
-    case 10:
-      return &dds->format;
-    case 11:
-      return &dds->components;
-    case 12:
-      return &dds->target;
+#define QV_DDS_FormatInt(number, name) \
+  case number:                         \
+    return &dds->name;
+#include "engine/material/dds_members.inc"
     default:
       return nullptr;
   }
@@ -83,8 +74,19 @@ void qvDDSUploadTextureCubeMap(DDS* dds) {
 }
 
 DDS* qvDDSMipmap(DDS* dds, int tag, int i) {
-  if (!dds || tag != 2 || i < 0 || size_t(i) >= dds->mipmaps.size()) return nullptr;
-  return &dds->mipmaps[size_t(i)];
+  if (!dds || i < 0) return nullptr;
+  std::vector<DDS>* levels = nullptr;
+  switch (tag) {
+#define QV_DDS_Levels(number, name) \
+  case number:                      \
+    levels = &dds->name;            \
+    break;
+#include "engine/material/dds_members.inc"
+    default:
+      return nullptr;
+  }
+  if (size_t(i) >= levels->size()) return nullptr;
+  return &(*levels)[size_t(i)];
 }
 
 }  // extern "C"

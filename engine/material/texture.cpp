@@ -6,8 +6,8 @@
 
 #include "engine/core/brush.h"
 #include "engine/core/gl_seam.h"
+#include "engine/core/release_entries.h"
 #include "engine/material/shader.h"
-#include "engine/special/voxel_sprite.h"
 
 TrackedList<Texture*> Texture::tex_list_loaded;
 TrackedList<Texture*> Texture::tex_list;
@@ -39,7 +39,7 @@ Texture::~Texture() {
   // Nothing that draws may keep pointing at it.
   Brush::ForgetTexture(this);
   Shader::ForgetTexture(this);
-  VoxelSprite::ForgetTexture(this);
+  TextureReleased(this);
 }
 
 Texture* Texture::NewTexture() { return new Texture(); }

@@ -57,27 +57,27 @@ struct TextureFilterEntry {
 
 class Texture {
  public:
-  // Members in binding order (member numbers in the comments).
-  unsigned int texture = 0;                    // 1  GL name (frame 0 of a strip)
-  static TrackedList<Texture*> tex_list_loaded;  // 2  cache of loaded textures
-  std::string file;                            // 3  file name as resolved by the loader
-  std::vector<unsigned int> frames;            // 4  GL name per frame of a strip (owned)
-  int flags = 0;                               // 5  texture flags
-  int blend = 2;                               // 6  combine mode
-  int coords = 0;                              // 7  texture-coordinate set, 0 or 1
-  float u_scale = 1.0f;                        // 8  1/u of ScaleTexture
-  float v_scale = 1.0f;                        // 9  1/v
-  float u_pos = 0.0f;                          // 10 -u of PositionTexture
-  float v_pos = 0.0f;                          // 11 -v
-  float angle = 0.0f;                          // 12 rotation in degrees
-  std::string file_abs;                        // 13 absolute file name (not read by the engine)
-  int width = 0;                               // 14 width in pixels
-  int height = 0;                              // 15 height in pixels
-  int no_frames = 1;                           // 16 number of frames
-  std::vector<unsigned int> framebuffer;       // 17 render-target objects (owned)
-  int cube_face = 0;                           // 18 cube face addressed by render to texture
-  int cube_mode = 1;                           // 19 1 reflection map, 2 normal map
-  static TrackedList<Texture*> tex_list;       // 20 every handle the loaders handed out
+  // Members in binding order, numbered in engine/api/members/texture.inc.
+  unsigned int texture = 0;                    // GL name (frame 0 of a strip)
+  static TrackedList<Texture*> tex_list_loaded;  // cache of loaded textures
+  std::string file;                            // file name as resolved by the loader
+  std::vector<unsigned int> frames;            // GL name per frame of a strip (owned)
+  int flags = 0;                               // texture flags
+  int blend = 2;                               // combine mode
+  int coords = 0;                              // texture-coordinate set, 0 or 1
+  float u_scale = 1.0f;                        // 1/u of ScaleTexture
+  float v_scale = 1.0f;                        // 1/v
+  float u_pos = 0.0f;                          // -u of PositionTexture
+  float v_pos = 0.0f;                          // -v
+  float angle = 0.0f;                          // rotation in degrees
+  std::string file_abs;                        // absolute file name (not read by the engine)
+  int width = 0;                               // width in pixels
+  int height = 0;                              // height in pixels
+  int no_frames = 1;                           // number of frames
+  std::vector<unsigned int> framebuffer;       // render-target objects (owned)
+  int cube_face = 0;                           // cube face addressed by render to texture
+  int cube_mode = 1;                           // 1 reflection map, 2 normal map
+  static TrackedList<Texture*> tex_list;       // every handle the loaders handed out
 
   // Not exposed: the texture-environment table of combine mode 9 and the
   // constant of combine mode 8.
@@ -89,9 +89,9 @@ class Texture {
   int tex_env_count = 0;
   float multitex_factor = 0.5f;
 
-  int format = 0;                              // 21 GL format of the DDS source, else 0
-  static int anisotropy_supported;             // 22 1 when anisotropic filtering exists
-  static float anisotropy;                     // 23 engine-wide level; 0 = GL maximum
+  int format = 0;                              // GL format of the DDS source, else 0
+  static int anisotropy_supported;             // 1 when anisotropic filtering exists
+  static float anisotropy;                     // engine-wide level; 0 = GL maximum
 
   float aniso_level = 0.0f;  // this texture's own anisotropy cap; 0 = none
 

@@ -15,7 +15,6 @@
 #include "engine/core/file.h"
 #include "engine/core/global.h"
 #include "engine/core/log.h"
-#include "engine/geometry/model_readers.h"
 #include "engine/geometry/sprite.h"
 #include "engine/material/dds.h"
 #include "engine/material/texture.h"
@@ -369,9 +368,4 @@ Sprite* Sprite::LoadSprite(std::string file, int flags, Entity* parent) {
   if (Texture* tex = Texture::LoadTexture(file, flags)) s->EntityTexture(tex, 0, 0, 0);
   if ((flags & (TEX_ALPHA | TEX_MASKED)) == 0) s->EntityBlend(3, 0);
   return s;
-}
-
-Texture* LoadModelTexture(const std::string& file, int flags) {
-  std::string name = file;
-  return Texture::LoadTexture(name, flags);
 }

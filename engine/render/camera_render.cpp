@@ -1,7 +1,8 @@
 // The camera pass: the per-pass GL set-up of a camera (viewport, clearing,
 // fog, projection, view matrix, frustum), the render walk that fills the
 // render list, the draw of the listed meshes and of the shared sprite mesh,
-// the sprite helpers the walk uses, and culling against the frustum.
+// the sprite helpers the walk uses, culling against the frustum, and the
+// jittered projection of the accumulation passes.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -451,4 +452,38 @@ float Camera::FrustumDistance(Entity* entity, const WorldScale& scale) {
 float Camera::EntityInView(Entity* entity) {
   if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) mesh->GetBounds();
   return EntityInFrustum(entity);
+}
+
+// ---- Projection of the accumulation passes -----------------------------------
+
+void Camera::accFrustum(float left, float right, float bottom, float top, float near_range,
+                        float far_range, float pdx, float pdy, float edx, float edy, float focus) {
+  // Pixel shift: a viewport without width or height gives none. The eye
+  // shift is left out when there is none, so a focus of 0 does no harm.
+  float dx = 0.0f;
+  float dy = 0.0f;
+  if (Viewport[2] != 0) dx += (right - left) * pdx / static_cast<float>(Viewport[2]);
+  if (Viewport[3] != 0) dy += (top - bottom) * pdy / static_cast<float>(Viewport[3]);
+  if (edx != 0.0f) dx += edx * near_range / focus;
+  if (edy != 0.0f) dy += edy * near_range / focus;
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  if (proj_mode == 1) {
+    glFrustum(left - dx, right - dx, bottom - dy, top - dy, near_range, far_range);
+  } else if (proj_mode == 2) {
+    glOrtho(left - dx, right - dx, bottom - dy, top - dy, near_range, far_range);
+  }
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(-edx, -edy, 0.0f);
+}
+
+void Camera::accPerspective(float fovy, float aspect, float near_range, float far_range, float pdx,
+                            float pdy, float edx, float edy, float focus) {
+  const float top = near_range * std::tan(fovy / 2.0f);
+  const float bottom = -top;
+  const float right = aspect * top;
+  const float left = -right;
+  accFrustum(left, right, bottom, top, near_range, far_range, pdx, pdy, edx, edy, focus);
 }

@@ -197,4 +197,35 @@ void Forget() {
   MaterialChanged();
 }
 
+void SetFullBrightAmbient(bool full_bright) {
+  SetFullBright(full_bright);
+  GLfloat ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  if (!full_bright) {
+    ambient[0] = Global::ambient_red;
+    ambient[1] = Global::ambient_green;
+    ambient[2] = Global::ambient_blue;
+  }
+  SetLightModelAmbient(ambient);
+}
+
+void BeginOrderedDepth(int order, bool writes) {
+  SetAlphaTest(false);
+  SetDepthTest(order == 0);
+  if (order != 0) {
+    glDepthMask(GL_FALSE);
+  } else if (writes) {
+    glDepthMask(GL_TRUE);
+  }
+}
+
+void SetMultisample(bool on) {
+  if (on) {
+    glEnable(GL_MULTISAMPLE);
+  } else {
+    glDisable(GL_MULTISAMPLE);
+  }
+}
+
+void SetWireframe(bool on) { glPolygonMode(GL_FRONT, on ? GL_LINE : GL_FILL); }
+
 }  // namespace draw_state

@@ -46,13 +46,28 @@ void LightsUpdated();
 // context, or state changed behind the caches).
 void Forget();
 
-// The states of the mesh draw that only the mesh draw changes while a
-// camera pass draws its render list: alpha test, depth test, shade model,
-// face culling and the light model's ambient colour. Between BeginMeshRun
-// and EndMeshRun their setters remember what they sent and call GL only on
-// a change; outside a run (and after ForgetMeshRun) they always call GL.
-// Whatever else runs inside a run and may touch these states (a draw of its
-// own, an application callback) is followed by ForgetMeshRun.
+// Full-bright (SetFullBright) with the ambient light that goes with it:
+// white under full-bright, the world's ambient colour otherwise.
+void SetFullBrightAmbient(bool full_bright);
+
+// The depth state of an entity's draw by its render order, the alpha test
+// off: an entity with an order draws over everything without writing depth;
+// one without is depth-tested and, when `writes`, writes depth (otherwise the
+// writes stay as they are).
+void BeginOrderedDepth(int order, bool writes);
+
+// States that no cache follows, set for the flat layer's commands:
+// multisampling, and front faces drawn as lines (wireframe) or filled.
+void SetMultisample(bool on);
+void SetWireframe(bool on);
+
+// The states that the draws of the render list change while a camera pass
+// draws it: alpha test, depth test, shade model, face culling and the light
+// model's ambient colour. Between BeginMeshRun and EndMeshRun their setters
+// remember what they sent and call GL only on a change; outside a run (and
+// after ForgetMeshRun) they always call GL. Whatever else runs inside a run
+// and may touch these states behind the setters (an application's shader
+// functions, a draw of its own) is followed by ForgetMeshRun.
 void BeginMeshRun();
 void EndMeshRun();
 void ForgetMeshRun();

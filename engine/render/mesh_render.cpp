@@ -1,4 +1,5 @@
-// Mesh::Render, the fixed-function draw of meshes and sprites.
+// Mesh::Render, the fixed-function draw of meshes and sprites, and
+// Mesh::UpdateShadow, the geometry-only draw of the stencil and shadow passes.
 //
 // Each surface is drawn once, in list order, with the material that combines
 // the entity's brush and the surface's brush: colour and alpha multiplied,
@@ -19,33 +20,19 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/brush.h"
 #include "engine/core/global.h"
-#include "engine/core/light.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
-#include "engine/render/fixed_tex_env.h"
 #include "engine/render/draw_state.h"
-#include "engine/render/texture_unit.h"
+#include "engine/render/texture_layer.h"
 
 namespace {
-
-void SetTexGenMode(GLenum mode, bool r_too) {
-  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, static_cast<GLint>(mode));
-  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, static_cast<GLint>(mode));
-  if (r_too) glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, static_cast<GLint>(mode));
-}
-
-void DisableTexGen() {
-  glDisable(GL_TEXTURE_CUBE_MAP);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
-  glDisable(GL_TEXTURE_GEN_R);
-}
 
 // Where the draw of one surface takes its arrays from.
 struct DrawSource {
@@ -55,66 +42,24 @@ struct DrawSource {
   bool pos_buffers;   // positions from pos_surf's buffer object
 };
 
-// How many vertices a draw of the surface may name: its vertex count, and
-// from client arrays no more than the arrays it reads hold.
-int DrawableVertices(const Surface& surf, const Surface& pos_surf, bool buffers, bool colors) {
-  int n = std::max(surf.no_verts, 0);
-  if (buffers) return n;
-  n = std::min<int>(n, static_cast<int>(pos_surf.vert_coords.size() / 3));
-  n = std::min<int>(n, static_cast<int>(surf.vert_norm.size() / 3));
-  if (colors) n = std::min<int>(n, static_cast<int>(surf.vert_col.size() / 4));
-  return n;
-}
+// The material of one surface: the entity's brush merged with the surface's.
+struct SurfaceMaterial {
+  const Brush* ebrush;
+  const Brush* sbrush;
+  GLfloat color[4];  // colour and alpha, multiplied
+  float shine;
+  int blend;         // the entity's blend mode unless it is 0
+  int fx;            // the effect bits of both
+};
 
-// Sets up layer i from texture t (GL name `name`); answers whether the layer
-// generates texture coordinates.
-bool SetTextureLayer(int i, Texture& t, GLuint name, const DrawSource& src,
-                     bool earlier_tex_gen) {
-  const bool cube = (t.flags & TEX_CUBEMAP) != 0;
-  TextureUnitSetup unit;
-  unit.unit = i;
-  unit.target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-  SetTextureUnit(t, name, unit);
-
-  bool tex_gen = false;
-  if ((t.flags & TEX_SPHEREMAP) != 0) {
-    SetTexGenMode(GL_SPHERE_MAP, false);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    if (!cube) {
-      glDisable(GL_TEXTURE_CUBE_MAP);
-      glDisable(GL_TEXTURE_GEN_R);
-    }
-    tex_gen = true;
-  }
-  if (cube) {
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
-    if (t.cube_mode == 1) SetTexGenMode(GL_REFLECTION_MAP, true);
-    if (t.cube_mode == 2) SetTexGenMode(GL_NORMAL_MAP, true);
-    tex_gen = true;
-  }
-  if (!tex_gen && earlier_tex_gen) DisableTexGen();
-
-  // Texture coordinates of the layer's set.
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  const int set = t.coords != 0 ? 1 : 0;
-  Surface* s = src.surf;
-  if (src.buffers) {
-    const int comps = set == 1 ? s->vbo_tex1_size : 2;
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[1 + set]));
-    glTexCoordPointer(comps, GL_FLOAT, 0, nullptr);
-  } else {
-    const int comps = set == 1 ? s->tex_coords1_size : 2;
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glTexCoordPointer(comps, GL_FLOAT, 0,
-                      set == 1 ? s->vert_tex_coords1.data() : s->vert_tex_coords0.data());
-  }
-
-  LoadTextureMatrix(t, cube);
-  return tex_gen;
-}
+// What a surface's draw switched that goes back after it.
+struct SurfaceRestore {
+  bool depth_writes = false;  // depth writes went off for blending
+  bool fog = false;           // fog went off (effect 8)
+  Shader* shader = nullptr;   // the shader turned on
+  int layers = 0;             // texture layers set up
+  bool tex_gen = false;       // some layer generated coordinates
+};
 
 // Stands in for the brush of a surface that has none.
 Brush& DefaultBrush() {
@@ -129,21 +74,185 @@ bool ReadyBuffers(Surface* s) {
   return s->vbo_id[0] != 0;
 }
 
+// How many vertices a draw of the surface may name: its vertex count, and
+// from client arrays no more than the arrays it reads hold.
+int DrawableVertices(const Surface& surf, const Surface& pos_surf, bool buffers, bool colors) {
+  int n = std::max(surf.no_verts, 0);
+  if (buffers) return n;
+  n = std::min<int>(n, static_cast<int>(pos_surf.vert_coords.size() / 3));
+  n = std::min<int>(n, static_cast<int>(surf.vert_norm.size() / 3));
+  if (colors) n = std::min<int>(n, static_cast<int>(surf.vert_col.size() / 4));
+  return n;
+}
+
+// Buffer objects or client arrays. Positions come from the animated copy
+// when it is drawn.
+DrawSource ChooseSource(Surface* surf, Surface* anim_surf, bool use_anim) {
+  DrawSource src{surf, use_anim ? anim_surf : surf, false, false};
+  if (surf->vbo_enabled == 1 && surf->no_tris >= Global::vbo_min_tris) {
+    src.buffers = ReadyBuffers(surf);
+    if (src.buffers && use_anim) {
+      // Animated positions change every frame: they are drawn from the
+      // animated surface's array, so no buffer is filled anew each frame.
+      src.pos_buffers = false;
+    } else {
+      src.pos_buffers = src.buffers;
+    }
+  } else if (surf->vbo_id[0] != 0) {
+    // Small surfaces draw from client arrays: their buffers go, names and all.
+    surf->FreeVBO();
+  }
+  return src;
+}
+
+SurfaceMaterial MergeMaterial(const Brush& ebrush, const Brush& sbrush) {
+  SurfaceMaterial m{&ebrush,
+                    &sbrush,
+                    {ebrush.red * sbrush.red, ebrush.green * sbrush.green, ebrush.blue * sbrush.blue,
+                     ebrush.alpha * sbrush.alpha},
+                    ebrush.shine,
+                    ebrush.blend != 0 ? ebrush.blend : sbrush.blend,
+                    ebrush.fx | sbrush.fx};
+  if (m.shine == 0.0f) m.shine = sbrush.shine;
+  if (m.shine != 0.0f && sbrush.shine != 0.0f) m.shine *= sbrush.shine;
+  return m;
+}
+
+// Blending, blend function, vertex colours, shading, fog and culling by the
+// material and the surface; records what goes back after.
+void SetMaterialState(const Surface& surf, const SurfaceMaterial& m, SurfaceRestore& restore) {
+  draw_state::SetAlphaEnable(surf.alpha_enable == 1);
+  if (surf.alpha_enable == 1) {
+    glDepthMask(GL_FALSE);
+    restore.depth_writes = true;
+  }
+  draw_state::SetBlend(m.blend, m.sbrush);
+  draw_state::SetVertexColors((m.fx & 2) != 0);
+  draw_state::SetShadeModel((m.fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
+  if ((m.fx & 8) != 0 && Global::fog_enabled == 1) {
+    glDisable(GL_FOG);
+    restore.fog = true;
+  }
+  draw_state::SetCullFace((m.fx & 16) == 0);
+}
+
+// Positions (perhaps animated), normals, colours and triangles; answers the
+// triangles' client array (null when they come from a buffer object).
+const GLvoid* BindSurfaceArrays(const DrawSource& src, int fx) {
+  Surface* surf = src.surf;
+  if (!src.buffers) {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glVertexPointer(3, GL_FLOAT, 0, src.pos_surf->vert_coords.data());
+    glNormalPointer(GL_FLOAT, 0, surf->vert_norm.data());
+    if ((fx & 2) != 0) glColorPointer(4, GL_FLOAT, 0, surf->vert_col.data());
+    return surf->tris.data();
+  }
+  if (src.pos_buffers) {
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(src.pos_surf->vbo_id[0]));
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexPointer(3, GL_FLOAT, 0, src.pos_surf->vert_coords.data());
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(surf->vbo_id[5]));
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(surf->vbo_id[3]));
+  glNormalPointer(GL_FLOAT, 0, nullptr);
+  if ((fx & 2) != 0) {
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(surf->vbo_id[4]));
+    glColorPointer(4, GL_FLOAT, 0, nullptr);
+  }
+  return nullptr;
+}
+
+// Full-bright or lit with the scene's ambient light, and the material.
+void SetLighting(const SurfaceMaterial& m) {
+  draw_state::SetFullBrightAmbient((m.fx & 1) != 0);
+  draw_state::SetMaterial(m.color, m.shine);
+}
+
+// The coordinate array of texture set 0 or 1 of the surface.
+LayerCoords SurfaceCoords(const DrawSource& src, int set) {
+  const Surface& s = *src.surf;
+  LayerCoords c;
+  c.array = true;
+  if (src.buffers) {
+    c.buffer = static_cast<GLuint>(s.vbo_id[1 + set]);
+    c.components = set == 1 ? s.vbo_tex1_size : 2;
+  } else {
+    c.components = set == 1 ? s.tex_coords1_size : 2;
+    c.pointer = set == 1 ? s.vert_tex_coords1.data() : s.vert_tex_coords0.data();
+  }
+  return c;
+}
+
+// The surface's shader, or a texture layer for each texture of the two
+// brushes (the entity's first) up to the larger texture count.
+void SetUpLayers(Mesh& mesh, Surface* surf, const SurfaceMaterial& m, const DrawSource& src,
+                 SurfaceRestore& restore) {
+  if (Shader* shader = surf->ShaderMat) {
+    shader->TurnOn(&mesh.mat, surf, nullptr, &mesh.brush);
+    restore.shader = shader;
+    return;
+  }
+  const Brush& e = *m.ebrush;
+  const Brush& s = *m.sbrush;
+  restore.layers = std::clamp(std::max(e.no_texs, s.no_texs), 0, Brush::kMaxTextures);
+  LayerGen gen;
+  for (int i = 0; i < restore.layers; ++i) {
+    const Brush* from = e.tex[i] != nullptr ? &e : s.tex[i] != nullptr ? &s : nullptr;
+    if (from == nullptr) continue;
+    Texture* t = from->tex[i];
+    GLuint name = static_cast<GLuint>(from->cache_frame[i]);
+    // A layer whose GL name was not made yet when it was set.
+    if (name == 0) name = t->EnsureGLName();
+    TextureLayer layer;
+    layer.unit.unit = i;
+    layer.unit.target = (t->flags & TEX_CUBEMAP) != 0 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    layer.coords = SurfaceCoords(src, t->coords != 0 ? 1 : 0);
+    if (SetUpTextureLayer(*t, name, layer, gen).any) gen.any = true;
+  }
+  restore.tex_gen = gen.any;
+}
+
+// The triangles, under the mesh's matrix (a sprite's own for a sprite).
+void DrawTriangles(const Mesh& mesh, bool sprite, const DrawSource& src, const GLvoid* tris, int fx) {
+  const Surface& surf = *src.surf;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glMultMatrixf(sprite ? &mesh.mat_sp.grid[0][0] : &mesh.mat.grid[0][0]);
+  int tri_count = std::max(surf.no_tris, 0);
+  if (!src.buffers) tri_count = std::min<int>(tri_count, static_cast<int>(surf.tris.size() / 3));
+  // GL reads the vertex arrays without bounds checks: a surface whose
+  // corners name vertices it does not have is not drawn.
+  if (surf.MaxCorner() < DrawableVertices(surf, *src.pos_surf, src.buffers, (fx & 2) != 0))
+    glDrawElements(GL_TRIANGLES, tri_count * 3, GL_UNSIGNED_SHORT, tris);
+  glPopMatrix();
+}
+
+// The layer units, depth writes, fog and shader as they were before the
+// surface.
+void RestoreAfterSurface(const SurfaceRestore& r, int order) {
+  LayerPutBack how;
+  how.gen_st = how.gen_cube = r.tex_gen;
+  PutBackTextureLayers(r.layers, how);
+  if (r.depth_writes && order == 0) glDepthMask(GL_TRUE);
+  if (r.fog) glEnable(GL_FOG);
+  if (r.shader != nullptr) {
+    r.shader->TurnOff();
+    // The shader's enable and disable functions are the application's.
+    draw_state::MaterialChanged();
+    draw_state::ForgetMeshRun();
+  }
+}
+
 }  // namespace
 
 void Mesh::Render() {
-  draw_state::SetAlphaTest(false);
-  draw_state::SetDepthTest(order == 0);
-  if (order != 0) glDepthMask(GL_FALSE);
-  if (surf_list.empty()) {
-    if (order != 0) glDepthMask(GL_TRUE);
-    return;
-  }
-
+  // A mesh with a render order is drawn over everything, without writing depth.
+  draw_state::BeginOrderedDepth(order, false);
   const bool sprite = dynamic_cast<Sprite*>(this) != nullptr;
-  Brush& ebrush = brush;
   auto anim_it = anim_surf_list.begin();
-
   for (Surface* surf : surf_list) {
     if (surf == nullptr) continue;
     // The animated copy that goes with this surface; a missing one (or one
@@ -154,155 +263,57 @@ void Mesh::Render() {
                           anim_surf->no_verts >= surf->no_verts &&
                           anim_surf->vert_coords.size() >= static_cast<size_t>(surf->no_verts) * 3;
 
-    // 1. Buffer objects or client arrays.
-    DrawSource src{surf, use_anim ? anim_surf : surf, false, false};
-    if (surf->vbo_enabled == 1 && surf->no_tris >= Global::vbo_min_tris) {
-      src.buffers = ReadyBuffers(surf);
-      if (src.buffers && use_anim) {
-        // Animated positions change every frame: they are drawn from the
-        // animated surface's array, so no buffer is filled anew each frame.
-        src.pos_buffers = false;
-      } else {
-        src.pos_buffers = src.buffers;
-      }
-    } else if (surf->vbo_id[0] != 0) {
-      // Small surfaces draw from client arrays: their buffers go, names and all.
-      surf->FreeVBO();
-    }
+    const DrawSource src = ChooseSource(surf, anim_surf, use_anim);
+    const SurfaceMaterial m =
+        MergeMaterial(brush, surf->brush != nullptr ? *surf->brush : DefaultBrush());
+    SurfaceRestore restore;
+    SetMaterialState(*surf, m, restore);
+    const GLvoid* tris = BindSurfaceArrays(src, m.fx);
+    SetLighting(m);
+    SetUpLayers(*this, surf, m, src, restore);
+    DrawTriangles(*this, sprite, src, tris, m.fx);
+    RestoreAfterSurface(restore, order);
+  }
+  if (order != 0) glDepthMask(GL_TRUE);
+}
 
-    // 2. Material.
-    Brush& sbrush = surf->brush != nullptr ? *surf->brush : DefaultBrush();
-    const GLfloat color[4] = {ebrush.red * sbrush.red, ebrush.green * sbrush.green,
-                              ebrush.blue * sbrush.blue, ebrush.alpha * sbrush.alpha};
-    float shine = ebrush.shine;
-    if (shine == 0.0f) shine = sbrush.shine;
-    if (shine != 0.0f && sbrush.shine != 0.0f) shine *= sbrush.shine;
+// ---- Geometry-only draw --------------------------------------------------------
 
-    // 3. Blend mode and effects.
-    const int blend = ebrush.blend != 0 ? ebrush.blend : sbrush.blend;
-    const int fx = ebrush.fx | sbrush.fx;
+namespace {
 
-    // 4. Blending.
-    bool depth_off = false;
-    draw_state::SetAlphaEnable(surf->alpha_enable == 1);
-    if (surf->alpha_enable == 1) {
-      glDepthMask(GL_FALSE);
-      depth_off = true;
-    }
+// Whether every corner of the surface's triangles names a vertex that the
+// arrays drawn from hold (GL reads client arrays without bounds checks).
+bool CornersWithin(const Surface& s, const std::vector<float>& coords) {
+  const size_t verts = std::min({coords.size() / 3, s.vert_norm.size() / 3, s.vert_col.size() / 4});
+  if (verts > static_cast<size_t>(Surface::kMaxIndex)) return true;
+  const size_t n = static_cast<size_t>(std::max(s.no_tris, 0)) * 3;
+  if (n > s.tris.size()) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (s.tris[i] >= verts) return false;
+  return true;
+}
 
-    // 5. Blend function.
-    draw_state::SetBlend(blend, &sbrush);
+}  // namespace
 
-    // 6. Full-bright.
-    GLfloat ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    draw_state::SetFullBright((fx & 1) != 0);
-    if ((fx & 1) == 0) {
-      ambient[0] = Global::ambient_red;
-      ambient[1] = Global::ambient_green;
-      ambient[2] = Global::ambient_blue;
-    }
-
-    // 7. Vertex colours.
-    draw_state::SetVertexColors((fx & 2) != 0);
-
-    // 8-10. Shading, fog, culling.
-    draw_state::SetShadeModel((fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
-    bool fog_off = false;
-    if ((fx & 8) != 0 && Global::fog_enabled == 1) {
-      glDisable(GL_FOG);
-      fog_off = true;
-    }
-    draw_state::SetCullFace((fx & 16) == 0);
-
-    // 11. Arrays: positions (perhaps animated), normals, colours, triangles.
-    const GLvoid* tri_ptr = nullptr;
-    if (src.buffers) {
-      if (src.pos_buffers) {
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(src.pos_surf->vbo_id[0]));
-        glVertexPointer(3, GL_FLOAT, 0, nullptr);
-      } else {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glVertexPointer(3, GL_FLOAT, 0, src.pos_surf->vert_coords.data());
-      }
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(surf->vbo_id[5]));
-      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(surf->vbo_id[3]));
-      glNormalPointer(GL_FLOAT, 0, nullptr);
-      if ((fx & 2) != 0) {
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(surf->vbo_id[4]));
-        glColorPointer(4, GL_FLOAT, 0, nullptr);
-      }
-    } else {
+void Mesh::UpdateShadow() {
+  Sprite* sprite = dynamic_cast<Sprite*>(this);
+  const Matrix& m = sprite != nullptr ? mat_sp : mat;
+  auto anim_it = anim_surf_list.begin();
+  for (Surface* s : surf_list) {
+    Surface* a = anim_it != anim_surf_list.end() ? *anim_it : nullptr;
+    const std::vector<float>& coords = (anim_render != 0 && a != nullptr) ? a->vert_coords : s->vert_coords;
+    if (CornersWithin(*s, coords)) {
       glBindBuffer(GL_ARRAY_BUFFER, 0);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-      glVertexPointer(3, GL_FLOAT, 0, src.pos_surf->vert_coords.data());
-      glNormalPointer(GL_FLOAT, 0, surf->vert_norm.data());
-      if ((fx & 2) != 0) glColorPointer(4, GL_FLOAT, 0, surf->vert_col.data());
-      tri_ptr = surf->tris.data();
+      glVertexPointer(3, GL_FLOAT, 0, coords.data());
+      glNormalPointer(GL_FLOAT, 0, s->vert_norm.data());
+      glColorPointer(4, GL_FLOAT, 0, s->vert_col.data());
+      glMatrixMode(GL_MODELVIEW);
+      glPushMatrix();
+      glMultMatrixf(&m.grid[0][0]);
+      glDrawElements(GL_TRIANGLES, std::max(s->no_tris, 0) * 3, GL_UNSIGNED_SHORT, s->tris.data());
+      glPopMatrix();
     }
-
-    // 12. Lighting.
-    draw_state::SetLightModelAmbient(ambient);
-    draw_state::SetMaterial(color, shine);
-
-    // 13. Shader, or the texture layers.
-    Shader* shader = surf->ShaderMat;
-    int layers = 0;
-    bool tex_gen = false;
-    if (shader != nullptr) {
-      shader->TurnOn(&mat, surf, nullptr, &ebrush);
-    } else {
-      layers = std::clamp(std::max(ebrush.no_texs, sbrush.no_texs), 0, Brush::kMaxTextures);
-      for (int i = 0; i < layers; ++i) {
-        Texture* t = nullptr;
-        GLuint name = 0;
-        if (ebrush.tex[i] != nullptr) {
-          t = ebrush.tex[i];
-          name = static_cast<GLuint>(ebrush.cache_frame[i]);
-        } else if (sbrush.tex[i] != nullptr) {
-          t = sbrush.tex[i];
-          name = static_cast<GLuint>(sbrush.cache_frame[i]);
-        }
-        if (t == nullptr) continue;
-        // A layer whose GL name was not made yet when it was set.
-        if (name == 0) name = t->EnsureGLName();
-        if (SetTextureLayer(i, *t, name, src, tex_gen)) tex_gen = true;
-      }
-    }
-
-    // 14. Draw.
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glMultMatrixf(sprite ? &mat_sp.grid[0][0] : &mat.grid[0][0]);
-    int tri_count = std::max(surf->no_tris, 0);
-    if (!src.buffers) tri_count = std::min<int>(tri_count, static_cast<int>(surf->tris.size() / 3));
-    // GL reads the vertex arrays without bounds checks: a surface whose
-    // corners name vertices it does not have is not drawn.
-    if (surf->MaxCorner() < DrawableVertices(*surf, *src.pos_surf, src.buffers, (fx & 2) != 0))
-      glDrawElements(GL_TRIANGLES, tri_count * 3, GL_UNSIGNED_SHORT, tri_ptr);
-    glPopMatrix();
-
-    // 15. Reset the layer units, texture-coordinate arrays included.
-    for (int i = 0; i < layers; ++i) {
-      glActiveTexture(GL_TEXTURE0 + i);
-      glClientActiveTexture(GL_TEXTURE0 + i);
-      glMatrixMode(GL_TEXTURE);
-      glLoadIdentity();
-      glDisable(GL_TEXTURE_2D);
-      if (tex_gen) DisableTexGen();
-      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    if (layers > 0) glMatrixMode(GL_MODELVIEW);
-
-    // 16. Depth writes, fog, shader.
-    if (depth_off && order == 0) glDepthMask(GL_TRUE);
-    if (fog_off) glEnable(GL_FOG);
-    if (shader != nullptr) {
-      shader->TurnOff();
-      // The shader's enable and disable functions are the application's.
-      draw_state::MaterialChanged();
-      draw_state::ForgetMeshRun();
-    }
+    if (anim != 0 && anim_it != anim_surf_list.end()) ++anim_it;
   }
-
-  if (order != 0) glDepthMask(GL_TRUE);
 }

@@ -15,10 +15,25 @@
 #include "engine/material/shader.h"
 #include "engine/material/texture.h"
 #include "engine/render/draw_state.h"
-#include "engine/material/texture_params.h"
-#include "engine/render/fixed_tex_env.h"
+#include "engine/render/texture_layer.h"
 #include "engine/special/particle_batch.h"
 
+namespace {
+
+// The layer of the point sprites, on unit 0: the texture as it is sampled
+// already, coordinates from the sprites, the combine modes 0-5; the alpha test
+// only switched on (for a masked texture).
+TextureLayer SpriteLayer() {
+  TextureLayer layer;
+  layer.unit.sampling = false;
+  layer.unit.basic_combine = true;
+  layer.unit.alpha_test_off = false;
+  layer.gen = LayerCoordGen::kNone;
+  layer.matrix = false;
+  return layer;
+}
+
+}  // namespace
 
 void ParticleBatch::Render() {
   MarkDrawn();
@@ -26,17 +41,13 @@ void ParticleBatch::Render() {
   if (s == nullptr) return;
   const int count = PointCount();
 
-  glDisable(GL_ALPHA_TEST);
-  if (order != 0) {
-    glDisable(GL_DEPTH_TEST);
-  } else {
-    glEnable(GL_DEPTH_TEST);
-  }
+  draw_state::SetAlphaTest(false);
+  draw_state::SetDepthTest(order == 0);
   // Full-bright as the mesh render makes it: the lights off with the cache,
   // and a white ambient, so the points show their own colours.
   draw_state::SetFullBright(true);
   const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+  draw_state::SetLightModelAmbient(white);
   draw_state::SetVertexColors(true);
   const bool blended = s->alpha_enable == 1;
   draw_state::SetAlphaEnable(blended);
@@ -57,15 +68,10 @@ void ParticleBatch::Render() {
     const Camera* cam = Global::camera_in_use;
     const std::int64_t vheight = cam != nullptr ? cam->vheight : Global::height;
     glPointSize(static_cast<float>(static_cast<std::int64_t>(tex->width) * vheight) * 0.5f);
-    glActiveTexture(GL_TEXTURE0);
-    glClientActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    if ((tex->flags & TEX_MASKED) != 0) glEnable(GL_ALPHA_TEST);
-    SetBasicCombineMode(tex->blend);
-    glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
     GLuint name = static_cast<GLuint>(brush.cache_frame[0]);
     if (name == 0) name = tex->EnsureGLName();
-    glBindTexture(GL_TEXTURE_2D, name);
+    SetUpTextureLayer(*tex, name, SpriteLayer(), LayerGen());
+    glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
   } else {
     // No texture to size and paint them: plain points of one pixel.
     const GLfloat none[3] = {1.0f, 0.0f, 0.0f};
@@ -90,7 +96,7 @@ void ParticleBatch::Render() {
   if (sprites) {
     glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE);
     glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
+    draw_state::SetAlphaTest(false);
   }
   glDisable(GL_POINT_SPRITE);
   glDisable(GL_POINT_SMOOTH);

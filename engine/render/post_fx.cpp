@@ -178,14 +178,14 @@ void PostFX::Render() {
   if (camera == nullptr || no_passes < 1) return;
   EnsureFramebuffers();
 
-  // 1. The camera into pass 0's targets.
+  // The camera into pass 0's targets.
   glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
   SetDrawBuffers(passes[0].no_tex);
   Global::camera_in_use = camera;
   camera->Render();
   if (Global::Shadows_enabled == 1) ShadowObject::Update(camera);
 
-  // 2. Full-screen state; the renderer's caches follow what is switched.
+  // Full-screen state; the renderer's caches follow what is switched.
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   screen_quad::Begin();
   glDisable(GL_LIGHTING);
@@ -194,7 +194,7 @@ void PostFX::Render() {
   screen_quad::FullBright();
   screen_quad::NoBlend();
 
-  // 3. The passes.
+  // The passes.
   for (int e = 0; e < no_passes; ++e) {
     PostFXPass& p = passes[e];
     if (e == no_passes - 1) {
@@ -230,7 +230,7 @@ void PostFX::Render() {
     }
   }
 
-  // 4. Back to the renderer's state.
+  // Back to the renderer's state.
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_LIGHTING);
   glClientActiveTexture(GL_TEXTURE0);

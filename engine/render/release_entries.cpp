@@ -1,18 +1,24 @@
-// The release entries that core, geometry and material call when an object
-// goes away: each passes the news to every subsystem that can still name it
-// (terrains name cameras and shaders, octrees meshes).
-#include "engine/core/release_entries.h"
+// The release news that core, geometry and material send when an object goes
+// away: each piece is passed to every subsystem that can still name the
+// object, in the order written here (terrains name cameras and shaders,
+// octrees meshes, voxel sprites textures).
+#include "engine/render/release_entries.h"
 
 #include "engine/collision/collision_data.h"
+#include "engine/collision/pick.h"
+#include "engine/core/release_entries.h"
 #include "engine/render/post_fx.h"
 #include "engine/render/shadow_object.h"
 #include "engine/render/stencil.h"
 #include "engine/render/world_clear.h"
-#include "engine/special/particle_emitter.h"
 #include "engine/special/octree.h"
+#include "engine/special/particle_emitter.h"
 #include "engine/special/terrain.h"
+#include "engine/special/voxel_sprite.h"
 
-void EntityReleased(Entity* entity) {
+namespace {
+
+void ForgetEntity(Entity* entity) {
   CollisionForgetEntity(entity);
   // Stencil masks hold meshes out of the tree (and those meshes their parents).
   Stencil::ForgetEntity(entity);
@@ -21,19 +27,39 @@ void EntityReleased(Entity* entity) {
   if (world_clear::unfreed != nullptr) world_clear::unfreed->erase(entity);
 }
 
-void EntityFreeingDone() { CollisionForgetFreedEntities(); }
+void ForgetFreedEntities() { CollisionForgetFreedEntities(); }
 
-void CameraReleased(Camera* camera) {
+void ForgetCamera(Camera* camera) {
   PostFX::ForgetCamera(camera);
   Terrain::ForgetCamera(camera);
 }
 
-void MeshReleased(Mesh* mesh) {
+void ForgetMesh(Mesh* mesh) {
   ShadowObject::ForgetMesh(mesh);
   OcTree::ForgetMesh(mesh);
 }
 
-void ShaderReleased(Shader* shader) {
+void ForgetSurface(Surface* surface) {
+  // Collision records and the last pick forget it.
+  CollisionRecord::ForgetSurface(surface);
+  if (Pick::picked_surface == surface) Pick::picked_surface = nullptr;
+}
+
+void ForgetShader(Shader* shader) {
   PostFX::ForgetShader(shader);
   Terrain::ForgetShader(shader);
+}
+
+void ForgetTexture(Texture* texture) { VoxelSprite::ForgetTexture(texture); }
+
+}  // namespace
+
+void StartReleaseNews() {
+  ReleaseHooks::entity_released = &ForgetEntity;
+  ReleaseHooks::entity_freeing_done = &ForgetFreedEntities;
+  ReleaseHooks::camera_released = &ForgetCamera;
+  ReleaseHooks::mesh_released = &ForgetMesh;
+  ReleaseHooks::surface_released = &ForgetSurface;
+  ReleaseHooks::shader_released = &ForgetShader;
+  ReleaseHooks::texture_released = &ForgetTexture;
 }

@@ -41,11 +41,27 @@ int ShadowObject::stencil_init_pending = 0;
 namespace {
 
 
-// Every shadow object alive, listed or not, so that a freed mesh can be
-// forgotten by shadows that RemoveShadowfromMesh took out of the list.
-LiveRegistry<ShadowObject>& LiveShadows() {
-  static LiveRegistry<ShadowObject> live;
-  return live;
+// Every shadow object alive, listed or not, by the meshes it names (its
+// volume mesh and its caster), so that a freed mesh is forgotten by the
+// shadows that name it (RemoveShadowfromMesh may have taken them out of the
+// list) without a walk over every shadow.
+std::unordered_multimap<Mesh*, ShadowObject*>& ShadowsByMesh() {
+  static std::unordered_multimap<Mesh*, ShadowObject*> by_mesh;
+  return by_mesh;
+}
+
+void IndexShadow(Mesh* mesh, ShadowObject* s) {
+  if (mesh != nullptr) ShadowsByMesh().emplace(mesh, s);
+}
+
+void UnindexShadow(Mesh* mesh, ShadowObject* s) {
+  if (mesh == nullptr) return;
+  auto [first, last] = ShadowsByMesh().equal_range(mesh);
+  for (; first != last; ++first)
+    if (first->second == s) {
+      ShadowsByMesh().erase(first);
+      return;
+    }
 }
 
 // A directed edge between two exact positions. -0 and +0 compare equal, so
@@ -117,7 +133,6 @@ int AddVertex(Surface* s, const float p[3]) { return s->AddVertex(p[0], p[1], p[
 ShadowObject* ShadowObject::CreateShadow(Mesh* caster, int static_flag) {
   if (caster == nullptr) return nullptr;
   ShadowObject* s = new ShadowObject();
-  LiveShadows().Enter(s);
   Mesh* m = Mesh::CreateMesh();
   // Out of the scene tree: the render walk never draws the volume.
   if (Global::root_ent != nullptr) Global::root_ent->child_list.Remove(m);
@@ -130,6 +145,8 @@ ShadowObject* ShadowObject::CreateShadow(Mesh* caster, int static_flag) {
   s->VCreated = 0;
   s->Parent = caster;
   s->Static = static_flag != 0 ? 1 : 0;
+  IndexShadow(s->ShadowMesh, s);
+  IndexShadow(s->Parent, s);
   shadow_list.push_back(s);
   s->Init();
   return s;
@@ -137,7 +154,8 @@ ShadowObject* ShadowObject::CreateShadow(Mesh* caster, int static_flag) {
 
 ShadowObject::~ShadowObject() {
   FreeRecords();
-  LiveShadows().Leave(this);
+  UnindexShadow(ShadowMesh, this);
+  UnindexShadow(Parent, this);
 }
 
 void ShadowObject::FreeRecords() {
@@ -284,7 +302,7 @@ void ShadowObject::UpdateCaster() {
   // longer address goes on in the next surface, made when first needed and
   // kept for later rebuilds. The arrays keep their capacity, so rebuilding
   // allocates nothing once warm.
-  std::list<Surface*>& volume_surfs = ShadowMesh->surf_list;
+  const TrackedList<Surface*>& volume_surfs = ShadowMesh->surf_list;
   auto slot = std::find(volume_surfs.begin(), volume_surfs.end(), ShadowVolume);
   ShadowVolume->ClearSurface(1, 1);
   for (auto it = slot; it != volume_surfs.end(); ++it)
@@ -491,6 +509,7 @@ void ShadowObject::FreeShadow() {
   shadow_list.remove(this);
   if (ShadowMesh != nullptr) {
     Mesh* m = ShadowMesh;
+    UnindexShadow(m, this);
     ShadowMesh = nullptr;
     ShadowVolume = nullptr;
     m->FreeEntity();
@@ -507,7 +526,13 @@ void ShadowObject::RemoveShadowfromMesh(Mesh* mesh) {
 void ShadowObject::ForgetMesh(Mesh* mesh) {
   if (mesh == nullptr) return;
   bool left_list = false;
-  for (ShadowObject* s : LiveShadows()) {
+  // The shadows that name the mesh, each once (one may name it twice).
+  std::vector<ShadowObject*> naming;
+  const auto [first, last] = ShadowsByMesh().equal_range(mesh);
+  for (auto it = first; it != last; ++it)
+    if (std::find(naming.begin(), naming.end(), it->second) == naming.end()) naming.push_back(it->second);
+  ShadowsByMesh().erase(mesh);
+  for (ShadowObject* s : naming) {
     if (s->ShadowMesh == mesh) {
       s->ShadowMesh = nullptr;
       s->ShadowVolume = nullptr;
@@ -516,7 +541,7 @@ void ShadowObject::ForgetMesh(Mesh* mesh) {
     if (s->Parent == mesh) {
       s->Parent = nullptr;
       s->Render = 0;
-      if (std::find(shadow_list.begin(), shadow_list.end(), s) != shadow_list.end()) {
+      if (shadow_list.count(s) != 0) {
         shadow_list.remove(s);
         left_list = true;
       }

@@ -11,7 +11,7 @@
 // clearing the world does) the shadow forgets that too. The object itself
 // lives until FreeShadow.
 //
-// Members are declared in binding order (numbers in the comments).
+// Members are declared in binding order (engine/api/members/shadow_object.inc numbers them).
 #pragma once
 
 #include <vector>
@@ -35,27 +35,27 @@ struct ShadowTriangle {
 
 class ShadowObject {
  public:
-  static TrackedList<ShadowObject*> shadow_list;  // 1  every shadow, in creation order
-  Mesh* Parent = nullptr;                       // 2  the caster
-  int cnt_tris = -1;                            // 3  index of the last record; -1 none
+  static TrackedList<ShadowObject*> shadow_list;  // every shadow, in creation order
+  Mesh* Parent = nullptr;                       // the caster
+  int cnt_tris = -1;                            // index of the last record; -1 none
   std::vector<ShadowTriangle*> shadow_tris;     // -  one record per caster triangle (owned)
-  Mesh* ShadowMesh = nullptr;                   // 4  holds the volume; out of the scene tree
-  Surface* ShadowVolume = nullptr;              // 5  the volume's first surface; a volume too big
+  Mesh* ShadowMesh = nullptr;                   // holds the volume; out of the scene tree
+  Surface* ShadowVolume = nullptr;              // the volume's first surface; a volume too big
                                                 //    for 16-bit corners goes on in the next ones
-  unsigned char Render = 0;                     // 6  built for the current light and drawn
-  unsigned char Static = 0;                     // 7  build once, then keep
-  unsigned char VCreated = 0;                   // 8  a volume has been built
-  static float VolumeLength;                    // 9  extrusion factor (1000)
-  static unsigned char top_caps;                // 10 add the near cap (1)
-  static int parallel;                          // 11 0: far cap; else no far cap, light x (parallel + 1)
-  static float light_x;                         // 12 the current light's position
-  static float light_y;                         // 13
-  static float light_z;                         // 14
-  static int midStencilVal;                     // 15 stencil clear and reference value
-  static float ShadowRed;                       // 16 shadow colour, 0-1
-  static float ShadowGreen;                     // 17
-  static float ShadowBlue;                      // 18
-  static float ShadowAlpha;                     // 19
+  unsigned char Render = 0;                     // built for the current light and drawn
+  unsigned char Static = 0;                     // build once, then keep
+  unsigned char VCreated = 0;                   // a volume has been built
+  static float VolumeLength;                    // extrusion factor (1000)
+  static unsigned char top_caps;                // add the near cap (1)
+  static int parallel;                          // 0: far cap; else no far cap, light x (parallel + 1)
+  static float light_x;                         // the current light's position
+  static float light_y;
+  static float light_z;
+  static int midStencilVal;                     // stencil clear and reference value
+  static float ShadowRed;                       // shadow colour, 0-1
+  static float ShadowGreen;
+  static float ShadowBlue;
+  static float ShadowAlpha;
 
   static ShadowObject* CreateShadow(Mesh* caster, int static_flag);
   void Init();

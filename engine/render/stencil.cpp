@@ -80,7 +80,7 @@ void Stencil::StencilMode(int ref_offset, int comparison) {
 }
 
 void Stencil::UseStencil() {
-  // 1. The mask pass: stencil only.
+  // The mask pass: stencil only.
   glClearStencil(stencil_clear);
   glClear(GL_STENCIL_BUFFER_BIT);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -88,7 +88,7 @@ void Stencil::UseStencil() {
   glStencilFunc(GL_ALWAYS, 1, 1);
   glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
 
-  // 2. Each mesh by its mode.
+  // Each mesh by its mode.
   auto mode_it = modes.begin();
   for (Mesh* mesh : meshes) {
     const int mode = mode_it != modes.end() ? *mode_it : 0;
@@ -118,7 +118,7 @@ void Stencil::UseStencil() {
     }
   }
 
-  // 3-4. Colour writes by the clear mode; the test for what comes next.
+  // Colour writes by the clear mode; the test for what comes next.
   const GLboolean c = cls_color != 0 ? GL_TRUE : GL_FALSE;
   glColorMask(c, c, c, GL_TRUE);
   const GLint reference = stencil_clear + ref;
@@ -140,7 +140,7 @@ void Stencil::UseStencil() {
   }
   glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 
-  // 5. The clear quad over the pixels that pass.
+  // The clear quad over the pixels that pass.
   screen_quad::Begin();
   const GLfloat ambient[4] = {cls_r, cls_g, cls_b, alpha};
   const GLfloat diffuse[4] = {0.0f, 0.0f, 0.0f, 0.5f};
@@ -162,7 +162,7 @@ void Stencil::UseStencil() {
   screen_quad::PointArrays(false);
   screen_quad::Draw();
 
-  // 6. Depth as it was; matrices back.
+  // Depth as it was; matrices back.
   if (cls_zbuffer != 0) {
     glDepthRange(0.0, 1.0);
     glDepthFunc(GL_LEQUAL);
@@ -190,3 +190,5 @@ void Stencil::ForgetEntity(Entity* entity) {
     }
   }
 }
+
+void StopStencil() { glDisable(GL_STENCIL_TEST); }

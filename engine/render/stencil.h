@@ -54,3 +54,6 @@ class Stencil {
   Stencil();
   ~Stencil();
 };
+
+// Switches the stencil test off: what is drawn next is not masked.
+void StopStencil();

@@ -19,14 +19,34 @@
 #include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
 #include "engine/render/draw_state.h"
-#include "engine/material/texture_params.h"
-#include "engine/render/fixed_tex_env.h"
+#include "engine/render/texture_layer.h"
 #include "engine/special/voxel_sprite.h"
 
 namespace {
 
 // Fixed-function texture units of the context, at least one.
 int TextureUnits() { return std::max(FixedUnits(), 1); }
+
+// The layer of material i: a 3D texture, repeating, with the surface's
+// 3-component coordinates (set 1), the combine modes 0-5; no texture matrix.
+TextureLayer MaterialLayer(int i, const Surface& s, bool buffers) {
+  TextureLayer layer;
+  layer.unit.unit = i;
+  layer.unit.target = GL_TEXTURE_3D;
+  layer.unit.anisotropy = false;
+  layer.unit.wrap_from_flags = false;
+  layer.unit.basic_combine = true;
+  layer.gen = LayerCoordGen::kNone;
+  layer.coords.array = true;
+  layer.coords.components = 3;
+  if (buffers) {
+    layer.coords.buffer = static_cast<GLuint>(s.vbo_id[2]);
+  } else {
+    layer.coords.pointer = s.vert_tex_coords1.data();
+  }
+  layer.matrix = false;
+  return layer;
+}
 
 }  // namespace
 
@@ -54,25 +74,18 @@ void VoxelSprite::Render() {
     }
   }
 
-  // 1-2. Transform, lighting and material.
+  // Transform, lighting and material.
   glMatrixMode(GL_MODELVIEW);
-  glDisable(GL_CULL_FACE);
+  draw_state::SetCullFace(false);
   glPushMatrix();
   glMultMatrixf(&mat.grid[0][0]);
   glEnableClientState(GL_NORMAL_ARRAY);
-  GLfloat ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  draw_state::SetFullBright((brush.fx & 1) != 0);
-  if (!((brush.fx & 1) != 0)) {
-    ambient[0] = Global::ambient_red;
-    ambient[1] = Global::ambient_green;
-    ambient[2] = Global::ambient_blue;
-  }
+  draw_state::SetFullBrightAmbient((brush.fx & 1) != 0);
   draw_state::SetVertexColors((brush.fx & 2) != 0);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
   const GLfloat color[4] = {brush.red, brush.green, brush.blue, brush.alpha};
   draw_state::SetMaterial(color, brush.shine);
 
-  // 3-4. Level and stack.
+  // Level and stack.
   GLfloat m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   const int lvl = DetailLevel(m, cam != nullptr ? cam->range_far : 1000.0f);
@@ -84,44 +97,19 @@ void VoxelSprite::Render() {
   const bool draw = s != nullptr && DrawRange(axis, lvl, &first, &count);
   const bool buffers = s != nullptr && s->vbo_enabled == 1 && s->vbo_id[0] != 0;
 
-  // 5. One material per unit, as many as GL has units for.
+  // One material per unit, as many as GL has units for.
   const int units = s != nullptr ? std::clamp(std::min(no_materials, TextureUnits()), 0, kMaxMaterials) : 0;
   for (int i = 0; i < units; ++i) {
     Texture* t = materials[i];
-    glActiveTexture(GL_TEXTURE0 + i);
-    glClientActiveTexture(GL_TEXTURE0 + i);
-    if (t == nullptr) continue;
-    glEnable(GL_TEXTURE_3D);
-    glBindTexture(GL_TEXTURE_3D, t->texture);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    if ((t->flags & TEX_MASKED) != 0) {
-      glEnable(GL_ALPHA_TEST);
-    } else {
-      glDisable(GL_ALPHA_TEST);
+    if (t == nullptr) {
+      glActiveTexture(GL_TEXTURE0 + i);
+      glClientActiveTexture(GL_TEXTURE0 + i);
+      continue;
     }
-    if ((t->flags & TEX_MIPMAP) != 0) {
-      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
-      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    }
-    SetBasicCombineMode(t->blend);
-    if (buffers) {
-      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[2]));
-      glTexCoordPointer(3, GL_FLOAT, 0, nullptr);
-    } else {
-      glBindBuffer(GL_ARRAY_BUFFER, 0);
-      glTexCoordPointer(3, GL_FLOAT, 0, s->vert_tex_coords1.data());
-    }
+    SetUpTextureLayer(*t, t->texture, MaterialLayer(i, *s, buffers), LayerGen());
   }
 
-  // 6-7. Arrays and the draw.
+  // Arrays and the draw.
   if (draw) {
     if (buffers) {
       glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s->vbo_id[0]));
@@ -145,20 +133,11 @@ void VoxelSprite::Render() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   }
 
-  // 8. Back to the camera's matrix; the material units put back.
+  // Back to the camera's matrix; the material units put back.
   glPopMatrix();
-  for (int i = 0; i < units; ++i) {
-    glActiveTexture(GL_TEXTURE0 + i);
-    glClientActiveTexture(GL_TEXTURE0 + i);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_3D);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  }
-  if (units > 0) {
-    glActiveTexture(GL_TEXTURE0);
-    glClientActiveTexture(GL_TEXTURE0);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_ALPHA_TEST);
-  }
+  LayerPutBack how;
+  how.target = GL_TEXTURE_3D;
+  how.to_unit_0 = true;
+  PutBackTextureLayers(units, how);
+  if (units > 0) draw_state::SetAlphaTest(false);
 }

@@ -10,15 +10,17 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/collision/action.h"
 #include "engine/collision/collision_data.h"
 #include "engine/collision/collision_update.h"
+#include "engine/collision/constraint.h"
 #include "engine/collision/pick.h"
+#include "engine/collision/rigid_body.h"
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
 #include "engine/core/entity.h"
 #include "engine/core/gl_seam.h"
-#include "engine/core/physics_entries.h"
-#include "engine/formats/animation_entries.h"
+#include "engine/geometry/animation_entries.h"
 #include "engine/geometry/mesh.h"
 #include "engine/material/texture.h"
 #include "engine/render/draw_state.h"
@@ -213,6 +215,10 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
     CollisionTypes::ClearAll();
     ClearCollisions();
     camera_in_use = nullptr;
+    // Constraints and rigid bodies that named the freed entities can do
+    // nothing any more, and nothing else would ever free them.
+    Constraint::FreeIdle(nullptr);
+    RigidBody::FreeIdle(nullptr);
   }
   if (brushes != 0) {
     // The same for brushes: each distinct listed brush is freed once.
@@ -228,11 +234,11 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
 void Global::UpdateWorld(float speed) {
   anim_speed = speed;
   ParticleEmitter::UpdateEmitters();
-  PhysicsEntries::update_actions();
+  Action::UpdateActions();
   for (Entity* e : Entity::animate_list)
     if (Mesh* mesh = dynamic_cast<Mesh*>(e)) AnimationStep(mesh);
-  PhysicsEntries::update_constraints();
-  PhysicsEntries::update_rigid_bodies();
+  Constraint::UpdateConstraints();
+  RigidBody::UpdateRigidBodies();
   UpdateCollisions();
 }
 

@@ -13,7 +13,7 @@
 // batch mesh frees the sprites of its batch and empties the batch's table
 // entry; the entry is made again the next time the batch is needed.
 //
-// Members are declared in binding order (numbers in the comments).
+// Members are declared in binding order (engine/api/members/batch_sprite.inc numbers them).
 #pragma once
 
 #include <list>
@@ -26,10 +26,10 @@ class BatchSpriteMesh;
 
 class BatchSprite : public Sprite {
  public:
-  int batch_id = 0;     // 1 the batch the sprite belongs to
-  int vertex_slot = 0;  // 2 first vertex of its quad in the batch surface; a multiple of 4
-  static std::vector<BatchSpriteMesh*> batch_list;  // 9  batch meshes by id; entry 0 unused
-  static int current_batch;                         // 10 newest batch id; 0 before the first
+  int batch_id = 0;     // the batch the sprite belongs to
+  int vertex_slot = 0;  // first vertex of its quad in the batch surface; a multiple of 4
+  static std::vector<BatchSpriteMesh*> batch_list;  // batch meshes by id; entry 0 unused
+  static int current_batch;                         // newest batch id; 0 before the first
 
   // Quads a batch can hold: its triangles address vertices with 16 bits.
   static constexpr int kMaxQuads = 16384;

@@ -5,7 +5,7 @@
 // sprite) that the camera pass turns toward the camera like any sprite. The
 // quads are drawn unrotated at the batch mesh's position by the mesh render.
 //
-// Members are declared in binding order (numbers in the comments).
+// Members are declared in binding order (engine/api/members/batch_sprite_mesh.inc numbers them).
 #pragma once
 
 #include <list>
@@ -18,12 +18,12 @@ class Sprite;
 
 class BatchSpriteMesh : public Mesh {
  public:
-  Surface* surf = nullptr;             // 1 the batch surface (owned through surf_list)
-  std::vector<int> free_slots;         // 2 slots given back by freed sprites, reused last first
-  int sprite_count = 0;                // 3 live sprites of the batch
-  std::list<BatchSprite*> sprite_list; // 4 live sprites in creation order
-  int batch_id = 0;                    // 5 the mesh's batch id
-  Sprite* view_sprite = nullptr;       // 6 child sprite whose world matrix orients the quads
+  Surface* surf = nullptr;             // the batch surface (owned through surf_list)
+  std::vector<int> free_slots;         // slots given back by freed sprites, reused last first
+  int sprite_count = 0;                // live sprites of the batch
+  std::list<BatchSprite*> sprite_list; // live sprites in creation order
+  int batch_id = 0;                    // the mesh's batch id
+  Sprite* view_sprite = nullptr;       // child sprite whose world matrix orients the quads
 
   // ---- Virtual operations (slot 0 is the mesh's: a copy is a plain mesh) --
   // 1: frees the batch's sprites, empties its table entry, then the mesh.

@@ -30,8 +30,7 @@ Entity* Blob::CopyEntity(Entity* new_parent) {
 void Blob::FreeEntity() {
   if (fluid != nullptr) fluid->blob_list.remove(this);
   // The copy the last render took of the blob list forgets it too.
-  std::vector<Blob*>& rb = Fluid::render_blobs;
-  rb.erase(std::remove(rb.begin(), rb.end(), this), rb.end());
+  Fluid::render_blobs.remove(this);
   Entity::FreeEntity();
   delete this;
 }

@@ -15,7 +15,7 @@
 #include "engine/special/field_array.h"
 #include "engine/special/marching_cubes.h"
 
-std::vector<Blob*> Fluid::render_blobs;
+TrackedList<Blob*> Fluid::render_blobs;
 FieldArray* Fluid::current_field_array = nullptr;
 int Fluid::level = 0;
 float Fluid::cam_x = 0.0f;
@@ -224,14 +224,14 @@ bool IsLeaf(float cx, float cy, float cz, float h) {
 }  // namespace
 
 void Fluid::Subdivide(float x, float y, float z, float h, const float val[8]) {
-  // 1. Cells wholly outside a frustum plane go.
+  // Cells wholly outside a frustum plane go.
   const float reach = -h * std::sqrt(6.0f);
   for (int p = 0; p < 6; ++p) {
     const float* pl = camera_->frustum[p];
     if (pl[0] * x + pl[1] * y - pl[2] * z + pl[3] <= reach) return;
   }
 
-  // 2. Leaves are polygonised. The caches have kLevels levels, so the
+  // Leaves are polygonised. The caches have kLevels levels, so the
   // deepest level is a leaf whatever its size.
   const bool deepest = level >= kLevels - 1;
   const int off = cache_offset[std::clamp(level, 0, kLevels - 1)];
@@ -247,7 +247,7 @@ void Fluid::Subdivide(float x, float y, float z, float h, const float val[8]) {
     return;
   }
 
-  // 4. The 27 grid values: corners, 12 from the caches, 7 sampled.
+  // The 27 grid values: corners, 12 from the caches, 7 sampled.
   float g[27];
   for (int c = 0; c < 8; ++c) g[G((c & 1) * 2, ((c >> 1) & 1) * 2, ((c >> 2) & 1) * 2)] = val[c];
   auto& cx = cache_x[level];
@@ -277,7 +277,7 @@ void Fluid::Subdivide(float x, float y, float z, float h, const float val[8]) {
   sample(2, 1, 2);
   sample(1, 2, 2);
 
-  // 5. Crack avoidance against neighbours that stay unsplit.
+  // Crack avoidance against neighbours that stay unsplit.
   // Faces: axis (0 x, 1 y, 2 z) and side (0 low, 2 high), in the order
   // -z, +z, -x, +x, -y, +y.
   const int faces[6][2] = {{2, 0}, {2, 2}, {0, 0}, {0, 2}, {1, 0}, {1, 2}};
@@ -326,7 +326,7 @@ void Fluid::Subdivide(float x, float y, float z, float h, const float val[8]) {
     }
   }
 
-  // 6. What the +x, +y and +z neighbours of this size read.
+  // What the +x, +y and +z neighbours of this size read.
   cx[j][k] = g[G(2, 1, 1)];
   cx[j + 1][k] = g[G(2, 2, 1)];
   cx[j][k + 1] = g[G(2, 1, 2)];
@@ -340,7 +340,7 @@ void Fluid::Subdivide(float x, float y, float z, float h, const float val[8]) {
   cz[i][j + 1] = g[G(1, 2, 2)];
   cz[i + 1][j + 1] = g[G(0, 1, 2)];
 
-  // 7. The eight children, x fastest, then y, then z.
+  // The eight children, x fastest, then y, then z.
   level += 1;
   const float hh = h * 0.5f;
   for (int child = 0; child < 8; ++child) {

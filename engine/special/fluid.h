@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/tracked_list.h"
 #include "engine/geometry/mesh.h"
 
 class Blob;
@@ -39,13 +40,13 @@ class Fluid : public Mesh {
   std::unique_ptr<float[][kCacheSize][kCacheSize]> cache_z;  // 3 +z face values by x, y index
   std::unique_ptr<float[][kCacheSize][kCacheSize]> cache_x;  // 4 +x face values by y, z index
   FieldFunction field_function = nullptr;  // 5 the field sampled (public coordinates)
-  std::list<Blob*> blob_list;              // 6 the fluid's blobs, in creation order
+  TrackedList<Blob*> blob_list;            // 6 the fluid's blobs, in creation order
   int field_mode = 0;                      // 7 0 blobs, 2 field array
   FieldArray* field_array = nullptr;       // 8 owned; made by FluidArray
   float threshold = 0.5f;                  // 9 iso level
 
   // Read by the built-in fields while a fluid renders.
-  static std::vector<Blob*> render_blobs;
+  static TrackedList<Blob*> render_blobs;
   static FieldArray* current_field_array;
   static int level;
   static float cam_x, cam_y, cam_z;
@@ -65,7 +66,7 @@ class Fluid : public Mesh {
   static float BlobField(float x, float y, float z);
   static float ArrayField(float x, float y, float z);
 
-  // Render steps 1-4: the surface rebuilt for the camera. The draw follows.
+  // Before each draw: the surface rebuilt for the camera.
   // False when a field function freed the fluid meanwhile: it is gone then.
   bool BuildSurface(Camera* camera);
 

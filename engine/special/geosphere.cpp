@@ -70,6 +70,7 @@ void Geosphere::AllocateInfo(long long entries) {
 }
 
 Geosphere* Geosphere::CreateGeosphere(int n, Entity* parent) {
+  if (!SizeHeld(n, "Geosphere")) return nullptr;
   Geosphere* g = new Geosphere();
   if (n > 0) {
     const int levels = static_cast<int>(std::log2(static_cast<double>(n)) - 3.0);

@@ -44,7 +44,8 @@ class Geosphere : public Terrain {
   void TreeCheck(const CollisionSweep* sweep) override;  // 5
 
   // A geosphere of creation size n: S = n / 2, R = n / 4. Below 4 (R = 0)
-  // no arrays are made.
+  // no arrays are made; above kMaxMapWidth nothing is (null, one "Error: "
+  // line).
   static Geosphere* CreateGeosphere(int n, Entity* parent = nullptr);
   // Heights resampled from a longitude-latitude grey image whose width sets
   // the size; a missing, unreadable or too wide image gives the flat

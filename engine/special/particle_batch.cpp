@@ -11,7 +11,7 @@
 #include "engine/core/global.h"
 #include "engine/geometry/surface.h"
 
-std::list<ParticleBatch*> ParticleBatch::particle_batch_list;
+TrackedList<ParticleBatch*> ParticleBatch::particle_batch_list;
 std::uint32_t ParticleBatch::pass_serial_ = 0;
 
 namespace {

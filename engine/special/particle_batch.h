@@ -16,6 +16,7 @@
 #include <list>
 #include <vector>
 
+#include "engine/core/tracked_list.h"
 #include "engine/geometry/mesh.h"
 
 class Sprite;
@@ -24,7 +25,7 @@ class Texture;
 class ParticleBatch : public Mesh {
  public:
   int trail = 1;  // 1 renders a point stays (below 1 counts as 1)
-  static std::list<ParticleBatch*> particle_batch_list;  // every batch, in creation order
+  static TrackedList<ParticleBatch*> particle_batch_list;  // every batch, in creation order
 
   // ---- Virtual operations (slot 0 is the mesh's: a copy is a plain mesh) --
   void FreeEntity() override;  // 1: leaves the list of batches, then the mesh

@@ -11,7 +11,7 @@
 
 #include "engine/core/global.h"
 
-std::list<ParticleEmitter*> ParticleEmitter::emitter_list;
+TrackedList<ParticleEmitter*> ParticleEmitter::emitter_list;
 
 namespace {
 

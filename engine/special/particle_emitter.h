@@ -20,6 +20,7 @@
 #include <list>
 
 #include "engine/core/entity.h"
+#include "engine/core/tracked_list.h"
 
 // One live particle of an emitter.
 struct Particle {
@@ -43,7 +44,7 @@ class ParticleEmitter : public Entity {
   float variance = 0.0f;                // width of the random spread of start velocities
   float particle_speed = 1.0f;          // start speed along the emitter's z axis
   ParticleFunction particle_function = nullptr;  // called per live particle and update
-  static std::list<ParticleEmitter*> emitter_list;  // every emitter, in creation order
+  static TrackedList<ParticleEmitter*> emitter_list;  // every emitter, in creation order
 
   // ---- Virtual operations (slot 3 is the entity's empty one) ----------------
   Entity* CopyEntity(Entity* parent) override;  // 0: same settings and template, no particles

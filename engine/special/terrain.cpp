@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/collision/col_tree.h"
 #include "engine/core/camera.h"
 #include "engine/core/file.h"
 #include "engine/core/global.h"
 #include "engine/core/log.h"
+#include "engine/geometry/col_tree.h"
 #include "engine/special/terrain_memo.h"
 
 TrackedList<Terrain*> Terrain::terrain_list;
@@ -85,7 +85,15 @@ void Terrain::FreeGrid() {
   grid_entries_ = 0;
 }
 
+bool Terrain::SizeHeld(int size, const char* kind) {
+  if (size <= kMaxMapWidth) return true;
+  LogError(std::string("Error: ") + kind + " size " + std::to_string(size) + " is larger than " +
+           std::to_string(kMaxMapWidth));
+  return false;
+}
+
 Terrain* Terrain::CreateTerrain(int grid_size, Entity* parent) {
+  if (!SizeHeld(grid_size, "Terrain")) return nullptr;
   Terrain* t = new Terrain();
   t->FillThresholds(grid_size);
   t->InitTerrainBase(parent);

@@ -24,8 +24,8 @@
 // gives 0. Terrains are not entered in the engine's entity list when created
 // (only their copies are), but they always stand in terrain_list.
 //
-// Members are declared in binding order: the number in each comment is the
-// member number through which the flat layer hands the member out.
+// Members are declared in binding order: engine/api/members/terrain.inc holds the
+// member numbers through which the flat layer hands the members out.
 #pragma once
 
 #include <memory>
@@ -51,17 +51,17 @@ struct TerrainCorner {
 
 class Terrain : public Entity {
  public:
-  static TrackedList<Terrain*> terrain_list;  // 1  every terrain-family object alive
-  static int triangleindex;                   // 2  triangles of the last mesh or collision build
-  static ColTreeInput* col_input;             // 3  collision input under construction
-  static std::vector<float> vertices;         // 4  vertex stream of the last mesh build, 8 floats a vertex
-  float size = 0.0f;                          // 5  grid size S
-  float vsize = 30.0f;                        // 6  vertical scale
-  float level2dzsize[21] = {};                // 7  split thresholds by depth
-  float* height = nullptr;                    // 8  heights, (S + 1)^2 entries (null without)
-  ColTree* col_tree = nullptr;                // 9  collision tree, owned
-  Camera* eyepoint = nullptr;                 // 10 camera the next mesh build serves
-  Shader* ShaderMat = nullptr;                // 11 shader for drawing, or null
+  static TrackedList<Terrain*> terrain_list;  // every terrain-family object alive
+  static int triangleindex;                   // triangles of the last mesh or collision build
+  static ColTreeInput* col_input;             // collision input under construction
+  static std::vector<float> vertices;         // vertex stream of the last mesh build, 8 floats a vertex
+  float size = 0.0f;                          // grid size S
+  float vsize = 30.0f;                        // vertical scale
+  float level2dzsize[21] = {};                // split thresholds by depth
+  float* height = nullptr;                    // heights, (S + 1)^2 entries (null without)
+  ColTree* col_tree = nullptr;                // collision tree, owned
+  Camera* eyepoint = nullptr;                 // camera the next mesh build serves
+  Shader* ShaderMat = nullptr;                // shader for drawing, or null
 
   // Working members, not handed out.
   float* normals = nullptr;                   // three floats per grid entry (null without)
@@ -74,7 +74,7 @@ class Terrain : public Entity {
   // Memoisation of builds (on by default). Tests switch it off to compare.
   static bool memo_enabled;
 
-  // ---- Virtual operations, in slot order --------------------------------
+  // ---- Virtual operations (slots as in entity.h) -------------------------
   Entity* CopyEntity(Entity* parent) override;  // 0
   void FreeEntity() override;                   // 1
   // 2, 3: the entity's empty Update and Render.
@@ -90,7 +90,9 @@ class Terrain : public Entity {
   ColTree* CollisionTree(const CollisionSweep& sweep) override;
 
   // ---- Creation ------------------------------------------------------------
-  // A terrain of size x size cells. A size of 0 or less makes no arrays.
+  // A terrain of size x size cells. A size of 0 or less makes no arrays; a
+  // size above kMaxMapWidth, whose arrays no machine holds, makes nothing
+  // (null, one "Error: " line).
   static Terrain* CreateTerrain(int size, Entity* parent = nullptr);
   // A terrain whose heights are the grey values / 255 of an image, row x of
   // the image becoming grid row x. A missing or unreadable image, or one
@@ -162,6 +164,10 @@ class Terrain : public Entity {
   // "Error: " line).
   using Pixels = std::unique_ptr<unsigned char, void (*)(void*)>;
   static Pixels LoadHeightMap(const std::string& file, int* width, int* height);
+
+  // Whether a creation size is at most kMaxMapWidth, the widest height map
+  // the loaders take; otherwise one "Error: " line naming the kind.
+  static bool SizeHeld(int size, const char* kind);
 
   // Entity defaults, parent link, terrain list, empty collision tree and
   // the ambient shader: what every terrain-family creator does first.

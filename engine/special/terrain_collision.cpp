@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/collision/col_tree.h"
-#include "engine/collision/collision_sweep.h"
+#include "engine/geometry/col_tree.h"
+#include "engine/geometry/collision_sweep.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/special/geosphere.h"

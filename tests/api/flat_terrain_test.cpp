@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/api/quarvel.h"
-#include "engine/collision/col_tree.h"
+#include "engine/geometry/col_tree.h"
 #include "tests/api/flat_fixture.h"
 #include "tests/special/terrain_fixtures.h"
 

@@ -9,11 +9,15 @@
 #include <limits>
 #include <vector>
 
+#include "engine/animation/animation.h"
 #include "engine/api/quarvel.h"
 #include "engine/collision/collision_data.h"
+#include "engine/collision/pick.h"
 #include "engine/core/brush.h"
 #include "engine/core/global.h"
 #include "engine/core/pivot.h"
+#include "engine/core/release_entries.h"
+#include "engine/geometry/animation_entries.h"
 #include "tests/api/flat_fixture.h"
 #include "tests/support/gl_harness.h"
 
@@ -38,6 +42,24 @@ TEST_F(FlatWorld, StartStoresTheSizeAfterTheStartState) {
   glGetIntegerv(GL_DEPTH_FUNC, &func);
   EXPECT_EQ(func, GL_LEQUAL);
   qvStartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 0, 0);
+}
+
+// The start command starts the engine: with the hooks of the lower folders
+// emptied first, a freed entity still leaves the pick list, and meshes are
+// posed by the animation code again.
+TEST_F(FlatWorld, StartWiresTheReleaseNewsAndTheAnimationEntries) {
+  ReleaseHooks::entity_released = nullptr;
+  ReleaseHooks::entity_freeing_done = nullptr;
+  AnimationEntries::animate_mesh = nullptr;
+  qvStartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 0, 0);
+
+  const std::size_t listed = Pick::pick_list.size();
+  Pivot* p = Pivot::CreatePivot();
+  p->EntityPickMode(1, 1);
+  ASSERT_EQ(Pick::pick_list.size(), listed + 1);
+  p->FreeEntity();
+  EXPECT_EQ(Pick::pick_list.size(), listed);
+  EXPECT_EQ(AnimationEntries::animate_mesh, &Animation::AnimateMesh);
 }
 
 TEST_F(FlatWorld, WireframeChangesFrontFacesOnly) {

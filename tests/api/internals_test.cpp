@@ -16,7 +16,7 @@
 #include "engine/core/matrix.h"
 #include "engine/core/pivot.h"
 #include "engine/core/vector.h"
-#include "engine/formats/animation_keys.h"
+#include "engine/animation/animation_keys.h"
 #include "engine/material/texture.h"
 
 namespace {

@@ -1,7 +1,9 @@
 // Scripted actions: the step of each kind, the finishing and finished
 // states, chaining, ending and freeing, and what freeing their entities
 // does to them.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,7 +33,7 @@ struct KindCase {
   std::function<void(Pivot* e, int update)> before = nullptr;
 };
 
-TEST_F(ActionTest, EachKindStepsAsSpecifiedAndFinishesOnlyAtItsGoal) {
+TEST_F(ActionTest, EachKindChangesItsEntityEveryUpdateAndFinishesOnlyAtItsGoal) {
   const std::vector<KindCase> cases = {
       {"move by 10 at 3 moves 9 and finishes",
        [](Pivot* e, Pivot*) { return Action::AddAction(e, 1, nullptr, 10, 0, 0, 3); },
@@ -334,7 +336,9 @@ TEST_F(ActionTest, AReleasedActionIsDeletedOnceItHasFinishedAndNotBefore) {
   }
 }
 
-TEST_F(ActionTest, AReleasedActionWaitingOnADeletedOneGoesWithIt) {
+TEST_F(ActionTest, AppendingToAFinishedActionIsRefused) {
+  // A finished action never starts what would wait on it: the other action
+  // stays where it stands, and what waits on that one starts when it ends.
   Pivot* e = Pivot::CreatePivot();
   Action* done = Action::AddAction(e, 1, nullptr, 0, 0, 0, 1);
   Action::UpdateActions();
@@ -343,14 +347,19 @@ TEST_F(ActionTest, AReleasedActionWaitingOnADeletedOneGoesWithIt) {
   Action* late = Action::AddAction(e, 3, nullptr, 1, 0, 0, 0);
   Action* later = Action::AddAction(e, 3, nullptr, 0, 1, 0, 0);
   Action::AppendAction(done, late);
+  EXPECT_TRUE(Running(late));
   Action::AppendAction(late, later);
-  Action::ReleaseAction(late);
-  EXPECT_TRUE(Action::IsLive(late));
-  Action::FreeAction(done);
-  EXPECT_FALSE(Action::IsLive(late));
-  // The action that waited on the released one is left for its own owner.
-  EXPECT_TRUE(Action::IsLive(later));
   EXPECT_FALSE(Running(later));
+  Action::ReleaseAction(late);
+  Action::FreeAction(done);
+  EXPECT_FALSE(Action::IsLive(done));
+  EXPECT_TRUE(Action::IsLive(late));
+  // The released action finishes at its next update, goes, and starts the one after it.
+  Action::UpdateActions();
+  EXPECT_FALSE(Action::IsLive(late));
+  EXPECT_TRUE(Running(later));
+  Action::FreeAction(later);
+  Action::UpdateActions();
   Action::FreeAction(later);
   EXPECT_FALSE(Action::IsLive(later));
 }
@@ -373,6 +382,49 @@ TEST_F(ActionTest, AppendingThatWouldMakeALoopIsRefused) {
   for (int i = 0; i < 4; ++i) Action::UpdateActions();
   EXPECT_TRUE(Running(b));  // the chain went on
   EXPECT_GT(e->EntityY(), 0.0f);
+}
+
+TEST_F(ActionTest, RandomAppendsAreRefusedExactlyWhenTheyWouldCloseALoop) {
+  // Trees of waiting actions, many levels deep and many wide: each append
+  // is checked against a model of who waits on whom, and afterwards every
+  // action's end actions are the model's, in the model's order.
+  Pivot* e = Pivot::CreatePivot();
+  constexpr int kActions = 40;
+  std::vector<Action*> actions;
+  for (int i = 0; i < kActions; ++i) actions.push_back(Action::AddAction(e, 3, nullptr, 0, 0, 0, 0));
+  std::vector<int> waits_on(kActions, -1);
+  std::vector<std::vector<int>> waiting(kActions);
+  const auto above = [&](int a, int b) {  // b is a or stands up a's chain
+    for (int p = a; p >= 0; p = waits_on[static_cast<std::size_t>(p)])
+      if (p == b) return true;
+    return false;
+  };
+  std::uint32_t state = 12345;
+  const auto roll = [&](int n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(n));
+  };
+  for (int step = 0; step < 3000; ++step) {
+    // Mostly onto the newest waiter's end, so that long chains form.
+    const int a = roll(4) == 0 ? roll(kActions) : (step * 7) % kActions;
+    const int b = roll(kActions);
+    Action::AppendAction(actions[static_cast<std::size_t>(a)], actions[static_cast<std::size_t>(b)]);
+    if (!above(a, b)) {
+      const std::size_t ub = static_cast<std::size_t>(b);
+      if (waits_on[ub] >= 0) {
+        std::vector<int>& old = waiting[static_cast<std::size_t>(waits_on[ub])];
+        old.erase(std::find(old.begin(), old.end(), b));
+      }
+      waits_on[ub] = a;
+      waiting[static_cast<std::size_t>(a)].push_back(b);
+    }
+    for (int i = 0; i < kActions; ++i) {
+      std::vector<Action*> expected;
+      for (int w : waiting[static_cast<std::size_t>(i)]) expected.push_back(actions[static_cast<std::size_t>(w)]);
+      const TrackedList<Action*>& got = actions[static_cast<std::size_t>(i)]->end_actions;
+      ASSERT_EQ(std::vector<Action*>(got.begin(), got.end()), expected) << "step " << step << ", action " << i;
+    }
+  }
 }
 
 TEST_F(ActionTest, AnActionStandsInOnePlaceOnly) {
@@ -401,22 +453,6 @@ TEST_F(ActionTest, AnActionStandsInOnePlaceOnly) {
   Action::UpdateActions();
   Action::UpdateActions();
   EXPECT_TRUE(Running(moved));
-}
-
-TEST_F(ActionTest, AnActionLeftWaitingOnADeletedOneIsDeletedByItsFree) {
-  Pivot* e = Pivot::CreatePivot();
-  Action* done = Action::AddAction(e, 1, nullptr, 0, 0, 0, 1);
-  Action::UpdateActions();
-  Action::UpdateActions();
-  ASSERT_TRUE(Finished(done));
-  Action* late = Action::AddAction(e, 3, nullptr, 1, 0, 0, 0);
-  Action::AppendAction(done, late);  // waits on an action that will not finish again
-  Action::FreeAction(done);
-  EXPECT_FALSE(Action::IsLive(done));
-  EXPECT_TRUE(Action::IsLive(late));
-  EXPECT_FALSE(Running(late));
-  Action::FreeAction(late);
-  EXPECT_FALSE(Action::IsLive(late));
 }
 
 TEST_F(ActionTest, FreeingAnEntityNeutralisesEveryActionThatNamesIt) {
@@ -450,7 +486,7 @@ TEST_F(ActionTest, FreeingAnEntityNeutralisesEveryActionThatNamesIt) {
   Action::UpdateActions();
   EXPECT_TRUE(Action::action_list.empty());
   for (Action* a : {running, tracking, finished, holder, waiting}) EXPECT_TRUE(Finished(a));
-  EXPECT_EQ(PhysicsEntries::entity_holds, 0u);
+  EXPECT_EQ(EntityHold::count, 0u);
 }
 
 TEST_F(ActionTest, ClearWorldThenUpdateWorldReadsNoFreedEntity) {

@@ -148,7 +148,7 @@ TEST_F(ConstraintTest, RecordsNamingAFreedEntityDoNothingFromThenOn) {
   Global::UpdateWorld(1.0f);
   EXPECT_FLOAT_EQ(keep->EntityX(1), 9.0f);
   EXPECT_FLOAT_EQ(body->EntityX(1), 7.0f);
-  EXPECT_EQ(PhysicsEntries::entity_holds, 0u);
+  EXPECT_EQ(EntityHold::count, 0u);
   // ClearWorld then updates: nothing reads the freed entities.
   Pivot* c = PivotAt(0, 0, 0);
   Pivot* d = PivotAt(3, 0, 0);
@@ -157,8 +157,9 @@ TEST_F(ConstraintTest, RecordsNamingAFreedEntityDoNothingFromThenOn) {
   Global::ClearWorld(1, 0, 0);
   Global::UpdateWorld(1.0f);
   Global::UpdateWorld(1.0f);
-  EXPECT_EQ(Constraint::constraint_list.size(), 2u);
-  EXPECT_EQ(RigidBody::rigid_body_list.size(), 2u);
+  // Every record named an entity that is gone: the clear freed them all.
+  EXPECT_EQ(Constraint::constraint_list.size(), 0u);
+  EXPECT_EQ(RigidBody::rigid_body_list.size(), 0u);
 }
 
 TEST_F(ConstraintTest, ASecondFreeDoesNothing) {
@@ -176,7 +177,7 @@ TEST_F(ConstraintTest, ASecondFreeDoesNothing) {
   ASSERT_EQ(Constraint::constraint_list.size(), 1u);
   EXPECT_EQ(Constraint::constraint_list.front(), kept);
   EXPECT_TRUE(RigidBody::rigid_body_list.empty());
-  EXPECT_EQ(PhysicsEntries::entity_holds, 2u);
+  EXPECT_EQ(EntityHold::count, 2u);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include "engine/collision/action.h"
 #include "engine/collision/constraint.h"
+#include "engine/collision/entity_hold.h"
 #include "engine/collision/rigid_body.h"
 #include "engine/core/global.h"
-#include "engine/core/physics_entries.h"
 #include "engine/core/pivot.h"
 
 namespace physicstest {
@@ -33,7 +33,7 @@ class PhysicsTest : public ::testing::Test {
   void TearDown() override {
     ClearPhysics();
     EXPECT_TRUE(Action::action_list.empty());
-    EXPECT_EQ(PhysicsEntries::entity_holds, 0u);
+    EXPECT_EQ(EntityHold::count, 0u);
   }
 
   static Pivot* PivotAt(float x, float y, float z, Entity* parent = nullptr) {

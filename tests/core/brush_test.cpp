@@ -260,7 +260,7 @@ TEST_F(BrushTest, FreeBrushTakesOnlyThatBrush) {
   EXPECT_EQ(Brush::LiveCount(), live);
 }
 
-TEST_F(BrushTest, ListedBrushHeldBySurfaceOutlivesEitherOwner) {
+TEST_F(BrushTest, ListedBrushHeldBySurfaceOutlivesTheListButGoesWithTheSurface) {
   const int live = Brush::LiveCount();
   // Freed from the list first (as clearing the world's brushes does): the
   // surface still draws with it, so it stays alive until the surface lets go.
@@ -276,13 +276,11 @@ TEST_F(BrushTest, ListedBrushHeldBySurfaceOutlivesEitherOwner) {
   Brush::DropUse(b);
   EXPECT_EQ(Brush::LiveCount(), live);
 
-  // The surface lets go first: the brush stays listed and alive until freed.
+  // The surface lets go first: the brush goes with it, out of the list.
   Brush* c = Brush::CreateBrush(1, 2, 3);
   c->AddUse();
+  ASSERT_TRUE(Listed(c));
   Brush::DropUse(c);
-  EXPECT_TRUE(Listed(c));
-  EXPECT_EQ(Brush::LiveCount(), live + 1);
-  c->FreeBrush();
   EXPECT_EQ(Brush::LiveCount(), live);
   EXPECT_TRUE(Brush::brush_list.empty());
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,55 @@ TEST_F(TreeTest, ChildrenAreNumberedFromOneInAttachOrder) {
   for (const auto& [n, expected] : cases) EXPECT_EQ(a->GetChild(n), expected) << n;
   EXPECT_EQ(a->CountChildren(), 2);
   EXPECT_EQ(b->CountChildren(), 1);
+}
+
+TEST_F(SceneTest, GetChildAnswersTheListedChildThroughAppendsRemovalsAndMoves) {
+  // Reads in turn, backwards, far apart and after each kind of change,
+  // among enough children that the remembered position and the listed
+  // positions both come into play; each against a walk of the list.
+  Pivot* p = NamedPivot(nullptr, "p");
+  std::vector<Pivot*> made;
+  for (int i = 0; i < 400; ++i) made.push_back(NamedPivot(p, "c" + std::to_string(i)));
+  const auto walked = [&](int n) -> Entity* {
+    int k = 1;
+    for (Entity* e : p->child_list)
+      if (k++ == n) return e;
+    return nullptr;
+  };
+  std::uint32_t state = 7;
+  const auto roll = [&](int n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(n));
+  };
+  for (int step = 0; step < 600; ++step) {
+    const int n = p->CountChildren();
+    switch (roll(6)) {
+      case 0: made.push_back(NamedPivot(p, "new")); break;
+      case 1:
+        if (n > 0) walked(1 + roll(n))->FreeEntity();
+        break;
+      case 2:
+        if (n > 0) walked(1 + roll(n))->EntityParent(p, true);  // to the end
+        break;
+      default: break;
+    }
+    const int count = p->CountChildren();
+    ASSERT_EQ(count, static_cast<int>(p->child_list.size()));
+    const int from = 1 + roll(count + 1);
+    switch (roll(3)) {
+      case 0:
+        for (int k = from; k <= count; ++k) ASSERT_EQ(p->GetChild(k), walked(k)) << step << " " << k;
+        break;
+      case 1:
+        for (int k = from; k >= 1; --k) ASSERT_EQ(p->GetChild(k), walked(k)) << step << " " << k;
+        break;
+      default:
+        for (int r = 0; r < 20; ++r) {
+          const int k = roll(count + 2);
+          ASSERT_EQ(p->GetChild(k), walked(k)) << step << " " << k;
+        }
+    }
+  }
 }
 
 TEST_F(TreeTest, DescendantQueriesWalkDepthFirstPreOrder) {

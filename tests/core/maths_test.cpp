@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/collision/pools.h"
 #include "engine/core/maths.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
 #include "engine/core/vector.h"
+#include "engine/geometry/pools.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The real demo program under the test's X display, driven by xdotool
 // through XTEST with its window focused: every switch shows on the panel
-// and in the picture, screenshots land where they should, Escape ends it.
+// and in the picture, the shading leaves no black holes, screenshots land
+// where they should, a tap of Escape ends it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include <stb_image.h>
+
+#include "tests/support/black_holes.h"
 
 extern char** environ;
 
@@ -53,6 +56,13 @@ bool ReadShot(const fs::path& path, Shot& shot) {
   shot.rgb.assign(data, data + static_cast<size_t>(shot.width) * shot.height * 3);
   stbi_image_free(data);
   return true;
+}
+
+// The black-hole measure of the 3D picture under the text panel (the panel's
+// letters enclose dark pixels of their own).
+blackholes::Count HolesBelowPanel(const Shot& shot) {
+  return blackholes::Measure(shot.rgb.data(), shot.width, shot.height, 0, 230, shot.width,
+                             shot.height);
 }
 
 // Mean absolute difference per channel over a rectangle.
@@ -142,6 +152,22 @@ TEST_F(DemoEndToEndTest, DrivenThroughTheKeyboardAndMouse) {
   }
   EXPECT_GT(bright, 50);
 
+  // The start view's shading, torch off and on, leaves at most a few dark
+  // pixels among bright ones (the textures' own detail); a NaN or negative
+  // colour in the shading shows as many such black holes.
+  Focus();
+  Sh("xdotool click 1");
+  Shot lit = Capture();
+  EXPECT_GT(Difference(first, lit, 0, 75, 400, 89), 1.0) << "the torch did not come on";
+  for (const Shot* shot : {&first, &lit}) {
+    const blackholes::Count holes = HolesBelowPanel(*shot);
+    EXPECT_GT(holes.bright, 10000) << (shot == &lit ? "torch on" : "torch off");
+    EXPECT_LE(holes.Share(), 0.05)
+        << (shot == &lit ? "torch on: " : "torch off: ") << blackholes::Describe(holes);
+  }
+  Focus();
+  Sh("xdotool click 1");  // the torch off again
+
   // Untouched frames differ by what the moving lights do between two shots.
   // The time between shots varies with the machine's load, so the calmer of
   // two such intervals is the yardstick.
@@ -152,15 +178,16 @@ TEST_F(DemoEndToEndTest, DrivenThroughTheKeyboardAndMouse) {
 
   // Each switch changes its own panel line and, but for the texture keys 2-7
   // and TAB, the picture far more than two untouched frames differ.
-  // In this dark level the fog changes too little to tell from the moving
-  // lights (only its panel line is checked), and the albedo map little.
+  // In this dark level the fog and the shading model (F3) change too little
+  // to tell from the moving lights (only their panel lines are checked; the
+  // shader test shows both change the picture), and the albedo map little.
   struct Action {
     const char* keys;
     int line_y;    // the panel line it changes, -1 for none
     double times;  // how many times the untouched difference the picture changes, 0 unchecked
   };
   const Action actions[] = {
-      {"F1", 0, 2.0},  {"F1", 0, 2.0},    {"F2", 15, 0},   {"F3", 30, 1.3},
+      {"F1", 0, 2.0},  {"F1", 0, 2.0},    {"F2", 15, 0},   {"F3", 30, 0},
       {"F4", 45, 1.3}, {"space", -1, 2.0}, {"space", -1, 2.0}, {"1", 100, 1.05},
       {"2", 115, 0},   {"3", 130, 0},     {"4", 145, 0},     {"5", 160, 0},
       {"6", 175, 0},   {"7", 190, 0},     {"Tab", -1, 0},
@@ -202,18 +229,16 @@ TEST_F(DemoEndToEndTest, DrivenThroughTheKeyboardAndMouse) {
   EXPECT_EQ(narrow.width, 1920);
   EXPECT_GT(Difference(looked, narrow, 0, 60, 400, 74), 1.0) << "FOV line";
 
-  // Escape ends the program with status 0.
-  Focus();
-  Sh("xdotool keydown Escape");
+  // A tap of Escape, shorter than a frame, ends the program with status 0.
+  Key("Escape");
   int status = -1;
-  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  Sh("xdotool keyup Escape");
-  ASSERT_TRUE(WIFEXITED(status)) << "the demo did not end on Escape";
+  ASSERT_TRUE(WIFEXITED(status)) << "the demo did not end on a tap of Escape";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   pid = -1;
 }

@@ -143,6 +143,28 @@ TEST_F(DemoLogicTest, KeysToggleTheirSwitches) {
   EXPECT_EQ(demo::flagTL, 0);
 }
 
+TEST_F(DemoLogicTest, EscapeEndsOnATapAsWellAsWhileHeld) {
+  EXPECT_FALSE(demo::EscapeRequested()) << "untouched";
+
+  // A tap that starts and ends within one frame, with the frame's own input
+  // handling in between, is still seen at the next frame boundary, once.
+  Press(toolkit::VK_ESCAPE);
+  demo::UpdateInput();
+  EXPECT_TRUE(demo::EscapeRequested()) << "tapped during the frame";
+  EXPECT_FALSE(demo::EscapeRequested()) << "the tap counts once";
+
+  // Held across frames: every boundary sees it until it is let go.
+  hooks::InjectKey(toolkit::VK_ESCAPE, true);
+  EXPECT_TRUE(demo::EscapeRequested());
+  EXPECT_TRUE(demo::EscapeRequested()) << "still held";
+  hooks::InjectKey(toolkit::VK_ESCAPE, false);
+  EXPECT_FALSE(demo::EscapeRequested()) << "let go";
+
+  // The window's close button counts as Escape.
+  hooks::InjectCloseRequest();
+  EXPECT_TRUE(demo::EscapeRequested());
+}
+
 TEST_F(DemoLogicTest, F5SwitchesTheFieldOfViewAndTheZoom) {
   demo::camera = CreateCamera();
   Press(toolkit::VK_F1 + 4);

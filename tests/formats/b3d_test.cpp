@@ -19,6 +19,8 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/api/binding.h"
 #include "engine/api/quarvel.h"
 #include "engine/core/brush.h"
@@ -26,11 +28,9 @@
 #include "engine/core/global.h"
 #include "engine/core/log.h"
 #include "engine/core/quaternion.h"
-#include "engine/formats/animation_keys.h"
 #include "engine/formats/b3d.h"
-#include "engine/formats/bone.h"
+#include "engine/formats/model_readers.h"
 #include "engine/geometry/mesh.h"
-#include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
 #include "tests/formats/b3d_writer.h"

@@ -291,6 +291,39 @@ TEST_F(LoaderXTest, NormalsAndCoordinatesByVertex) {
   EXPECT_EQ(s->VertexU(2), 0.0f);
 }
 
+// A mesh without normals gets normals made over every surface the model
+// has at that point, file normals of earlier meshes included; a later
+// mesh's file normals stay. The first mesh's faces all move into a
+// material's surface, so its base surface is dropped before the normals
+// are made.
+TEST_F(LoaderXTest, AMeshWithoutNormalsMakesThemForEverySurfaceSoFar) {
+  const std::string normals = "MeshNormals {8; 0;0;1;, 0;1;0;;}";
+  const std::string list = "MeshMaterialList {1; 12; 0,0,0,0,0,0,0,0,0,0,0,0;; {Red}}";
+  Mesh* m = LoadText(std::string(kHeader) + "Material Red {1.0;0.0;0.0;1.0;; 0.0; 0;0;0;; 0;0;0;;}\n" +
+                     "Frame a {\n" + CubeMesh(normals + list) + "}\n" +
+                     "Frame b {\n" + Translate(5, 0, 0) + CubeMesh() + "}\n" +
+                     "Frame c {\n" + Translate(10, 0, 0) + CubeMesh(normals) + "}\n");
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->no_surfs, 3);
+  Surface* a = m->GetSurface(1);
+  Surface* b = m->GetSurface(2);
+  Surface* c = m->GetSurface(3);
+  // a and b are the same cube: a's corners, made from b's at its first
+  // position, have b's smoothed normals there, not the file's; c keeps the
+  // file's normals.
+  ASSERT_EQ(a->no_verts, 36);
+  ASSERT_EQ(b->no_verts, 8);
+  ASSERT_FLOAT_EQ(a->VertexX(0), b->VertexX(0) - 5.0f);
+  ASSERT_FLOAT_EQ(a->VertexZ(0), b->VertexZ(0));
+  EXPECT_NEAR(a->VertexNX(0), b->VertexNX(0), 1e-5f);
+  EXPECT_NEAR(a->VertexNY(0), b->VertexNY(0), 1e-5f);
+  EXPECT_NEAR(a->VertexNZ(0), b->VertexNZ(0), 1e-5f);
+  EXPECT_LT(a->VertexNZ(0), 0.9f);
+  EXPECT_FLOAT_EQ(c->VertexNZ(0), 1.0f);
+  EXPECT_FLOAT_EQ(c->VertexNY(1), 1.0f);
+  EXPECT_EQ(c->VertexNZ(5), 0.0f);
+}
+
 // Numbers are read from the text once its control bytes and blanks are
 // gone: a number broken over lines or by blanks is one number, and ";" +
 // line break + ";" ends a list.

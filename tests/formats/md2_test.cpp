@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/animation.h"
 #include "engine/core/entity.h"
 #include "engine/core/log.h"
-#include "engine/formats/animation.h"
 #include "engine/formats/md2.h"
 #include "engine/formats/md2_normals.h"
+#include "engine/formats/model_readers.h"
 #include "engine/geometry/mesh.h"
-#include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
 #include "tests/formats/md2_writer.h"
 #include "tests/geometry/geometry_fixtures.h"

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/animation_keys.h"
+#include "engine/animation/bone.h"
 #include "engine/collision/collision_data.h"
 #include "engine/collision/pick.h"
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
 #include "engine/core/pivot.h"
-#include "engine/formats/animation_entries.h"
-#include "engine/formats/animation_keys.h"
-#include "engine/formats/bone.h"
+#include "engine/formats/model_readers.h"
+#include "engine/geometry/animation_entries.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/sprite.h"
-#include "engine/geometry/model_readers.h"
 #include "engine/geometry/surface.h"
 #include "tests/geometry/geometry_fixtures.h"
 

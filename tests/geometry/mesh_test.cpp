@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/collision/col_tree.h"
 #include "engine/core/brush.h"
 #include "engine/core/global.h"
 #include "engine/core/pivot.h"
-#include "engine/geometry/model_readers.h"
+#include "engine/formats/model_readers.h"
+#include "engine/geometry/col_tree.h"
 #include "engine/material/texture.h"
 #include "tests/geometry/geometry_fixtures.h"
 

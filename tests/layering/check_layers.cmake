@@ -1,26 +1,32 @@
 # Checks every #include of the program's sources against the layer map:
 #
 #   demo/      the program         may include wrapper, toolkit and engine/api
+#   examples/  small programs      the same as the demo
 #   wrapper/   the object model    may include engine/api and toolkit; a file whose
 #                                  name contains "dds" may also include the DDS
 #                                  reader's headers (engine/material/dds*.h)
 #   toolkit/   the platform layer  includes neither engine, wrapper nor demo
 #   engine/    one folder per subsystem; a folder includes only folders of a
 #              lower rank in the table below, or of its own rank, and never
-#              toolkit, wrapper or demo.
+#              toolkit, wrapper or demo. Folders never include each other in
+#              a circle (a -> b -> a, or longer), even within one rank.
 #
 # Run as: cmake -DROOT=<source tree> -P check_layers.cmake
-# Prints one line per include that crosses the map and fails when there is any.
+# Prints one line per include that crosses the map, and one per folder-level
+# include that closes a circle (the first such include of that folder pair),
+# and fails when there is any.
 
-# Engine folders and their ranks. A new engine folder joins this table.
-set(ENGINE_RANK_core      0)
-set(ENGINE_RANK_geometry  1)
-set(ENGINE_RANK_formats   1)
-set(ENGINE_RANK_collision 1)
-set(ENGINE_RANK_special   1)
-set(ENGINE_RANK_material  2)
-set(ENGINE_RANK_render    3)
-set(ENGINE_RANK_api       4)
+# Engine folders and their ranks: each folder includes only what stands below
+# it (see ARCHITECTURE.md). A new engine folder joins this table.
+set(ENGINE_RANK_core      0)  # entities, maths, files, the GL seam
+set(ENGINE_RANK_geometry  1)  # meshes, surfaces, the collision geometry
+set(ENGINE_RANK_animation 2)  # bones, key tables, posing and skinning
+set(ENGINE_RANK_collision 2)  # world collisions, picks, actions, physics
+set(ENGINE_RANK_material  2)  # textures and shaders
+set(ENGINE_RANK_formats   3)  # the model file readers
+set(ENGINE_RANK_special   3)  # terrains, fluids, particles, voxels, sprites
+set(ENGINE_RANK_render    4)  # drawing and the world's frame
+set(ENGINE_RANK_api       5)  # the flat layer
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -29,7 +35,7 @@ if(NOT ROOT)
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
-set(layers engine toolkit wrapper demo)
+set(layers engine toolkit wrapper demo examples)
 set(problems 0)
 set(checked 0)
 
@@ -100,26 +106,67 @@ foreach(layer IN LISTS layers)
           report("${file}" ${line_no} "${target}: engine/${to_folder} has no rank in the layer table")
         elseif(ENGINE_RANK_${to_folder} GREATER ENGINE_RANK_${folder})
           report("${file}" ${line_no}
-                 "engine/${folder} includes ${target}, a higher folder (use a release entry)")
+                 "engine/${folder} includes ${target}, a higher folder (use a registration point)")
+        elseif(NOT to_folder STREQUAL folder)
+          # A folder-level edge, kept with its first include for the circle check.
+          if(NOT DEFINED EDGE_${folder}_${to_folder})
+            set(EDGE_${folder}_${to_folder} "${file}:${line_no}")
+            list(APPEND EDGES_FROM_${folder} ${to_folder})
+            list(APPEND edge_sources ${folder})
+          endif()
         endif()
       elseif(layer STREQUAL "toolkit")
         if(NOT to_layer STREQUAL "toolkit")
           report("${file}" ${line_no} "the toolkit includes ${target} (it knows neither engine nor wrapper)")
         endif()
       elseif(layer STREQUAL "wrapper")
-        if(to_layer STREQUAL "demo")
-          report("${file}" ${line_no} "the wrapper includes ${target} from the demo")
+        if(to_layer STREQUAL "demo" OR to_layer STREQUAL "examples")
+          report("${file}" ${line_no} "the wrapper includes ${target} from a program")
         elseif(to_layer STREQUAL "engine" AND NOT to_folder STREQUAL "api")
           if(NOT (file_name MATCHES "dds" AND target MATCHES "^engine/material/dds[^/]*\\.h$"))
             report("${file}" ${line_no} "the wrapper includes ${target}: it reaches the engine only through engine/api")
           endif()
         endif()
-      elseif(layer STREQUAL "demo")
+      elseif(layer STREQUAL "demo" OR layer STREQUAL "examples")
         if(to_layer STREQUAL "engine" AND NOT to_folder STREQUAL "api")
-          report("${file}" ${line_no} "the demo includes ${target}: it reaches the engine only through engine/api")
+          report("${file}" ${line_no} "${layer}/ includes ${target}: it reaches the engine only through engine/api")
         endif()
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# Circles between engine folders: an edge a -> b lies on one when a can be
+# reached again from b.
+function(reachable from out)
+  set(seen "")
+  set(todo ${from})
+  while(todo)
+    list(POP_FRONT todo f)
+    foreach(next IN LISTS EDGES_FROM_${f})
+      if(NOT next IN_LIST seen)
+        list(APPEND seen ${next})
+        list(APPEND todo ${next})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+if(edge_sources)
+  list(REMOVE_DUPLICATES edge_sources)
+  list(SORT edge_sources)
+endif()
+foreach(a IN LISTS edge_sources)
+  set(targets ${EDGES_FROM_${a}})
+  list(SORT targets)
+  foreach(b IN LISTS targets)
+    reachable(${b} back)
+    if(a IN_LIST back)
+      string(REGEX MATCH "^(.*):([0-9]+)$" m "${EDGE_${a}_${b}}")
+      report("${CMAKE_MATCH_1}" ${CMAKE_MATCH_2}
+             "engine/${a} includes engine/${b}, which leads back to engine/${a}: a circle")
+    endif()
   endforeach()
 endforeach()
 
@@ -127,6 +174,6 @@ if(checked EQUAL 0)
   message(FATAL_ERROR "No sources found under ${ROOT}")
 endif()
 if(problems GREATER 0)
-  message(FATAL_ERROR "${problems} include(s) cross the layer map")
+  message(FATAL_ERROR "${problems} include(s) cross the layer map or close a circle")
 endif()
 message("${checked} files follow the layer map")

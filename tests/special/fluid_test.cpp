@@ -110,16 +110,16 @@ TEST_F(FluidTest, BlobsJoinTheirFluidAndSumChargeOverSquaredDistance) {
   b->PositionEntity(0, 0, 4);
   EXPECT_EQ(a->class_name, "Blob");
   EXPECT_NEAR(a->cull_radius, std::sqrt(12.0f), 1e-6f);
-  EXPECT_EQ(f->blob_list, (std::list<Blob*>{a, b}));
+  EXPECT_EQ(f->blob_list.items(), (std::list<Blob*>{a, b}));
   auto* c = dynamic_cast<Blob*>(b->CopyEntity(nullptr));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->fluid, f);
   EXPECT_EQ(c->charge, 1.0f);
   EXPECT_EQ(f->blob_list.back(), c);
   c->FreeEntity();
-  EXPECT_EQ(f->blob_list, (std::list<Blob*>{a, b}));
+  EXPECT_EQ(f->blob_list.items(), (std::list<Blob*>{a, b}));
   f->BuildSurface(cam);  // takes the blobs of this render
-  EXPECT_EQ(Fluid::render_blobs, (std::vector<Blob*>{a, b}));
+  EXPECT_EQ(std::vector<Blob*>(Fluid::render_blobs.begin(), Fluid::render_blobs.end()), (std::vector<Blob*>{a, b}));
   EXPECT_FLOAT_EQ(Fluid::BlobField(0, 0, 2), 2.0f / 4.0f + 1.0f / 4.0f);
   EXPECT_FLOAT_EQ(Fluid::BlobField(0, 2, 0), 2.0f / 4.0f + 1.0f / 20.0f);
 }

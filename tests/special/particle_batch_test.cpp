@@ -64,7 +64,7 @@ TEST_F(ParticleBatchTest, FindBatchAnswersAsTheOrderedWalkAfterKeysChange) {
   second->EntityOrder(5);
   EXPECT_EQ(ParticleBatch::FindBatch(nullptr, 2, 5), second);
   first->FreeEntity();  // leaves the list
-  EXPECT_EQ(ParticleBatch::particle_batch_list, std::list<ParticleBatch*>{second});
+  EXPECT_EQ(ParticleBatch::particle_batch_list.items(), std::list<ParticleBatch*>{second});
   EXPECT_EQ(ParticleBatch::FindBatch(nullptr, 2, 5), second);
   ParticleBatch* again = ParticleBatch::FindBatch(nullptr, 1, 0);
   EXPECT_NE(again, second);

@@ -334,7 +334,7 @@ TEST_F(EmitterTest, CallbackMayFreeItsEmitterMidUpdate) {
   g_emitter = e;
   e->EmitterParticleFunction(&FreeTheEmitter);
   ParticleEmitter::UpdateEmitters();  // e goes during its update; `after` still runs
-  EXPECT_EQ(ParticleEmitter::emitter_list, std::list<ParticleEmitter*>{after});
+  EXPECT_EQ(ParticleEmitter::emitter_list.items(), std::list<ParticleEmitter*>{after});
   EXPECT_EQ(after->particle_list.size(), 1u);
   EXPECT_EQ(Sparks(), 1);
 }
@@ -349,7 +349,7 @@ TEST_F(EmitterTest, CallbackMayFreeAnotherEmitterOrTheTemplate) {
   g_victim = second;
   first->EmitterParticleFunction(&FreeTheVictim);
   ParticleEmitter::UpdateEmitters();  // second is freed before its turn: skipped
-  EXPECT_EQ(ParticleEmitter::emitter_list, std::list<ParticleEmitter*>{first});
+  EXPECT_EQ(ParticleEmitter::emitter_list.items(), std::list<ParticleEmitter*>{first});
   g_victim = templ;
   ParticleEmitter::UpdateEmitters();
   EXPECT_EQ(first->particle, nullptr);

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/collision/col_tree.h"
-#include "engine/collision/collision_sweep.h"
+#include "engine/geometry/col_tree.h"
+#include "engine/geometry/collision_sweep.h"
 #include "engine/geometry/mesh.h"
 #include "engine/special/geosphere.h"
 #include "engine/special/octree.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/collision/col_tree.h"
 #include "engine/core/global.h"
 #include "engine/core/log.h"
 #include "engine/core/pivot.h"
+#include "engine/geometry/col_tree.h"
 #include "engine/special/geosphere.h"
 #include "engine/special/terrain.h"
 #include "tests/special/terrain_fixtures.h"
@@ -199,6 +199,26 @@ TEST_F(TerrainTest, HeightMapLinesGoThroughTheEngineLog) {
 }
 
 // ---- Heights ----------------------------------------------------------------------
+
+TEST_F(TerrainTest, SizesPastTheWidestHeightMapMakeNothingAndSayWhy) {
+  // Their arrays would take gigabytes to terabytes: refused before any is asked for.
+  static std::vector<std::string> lines;
+  const LogHook before = SetLogHook([](const std::string& line) { lines.push_back(line); });
+  const std::size_t terrains = Terrain::terrain_list.size();
+  const std::size_t roots = Global::root_ent->child_list.size();
+  for (const int size : {Terrain::kMaxMapWidth + 1, 65536, 1 << 20, 0x7fffffff}) {
+    SCOPED_TRACE(size);
+    lines.clear();
+    EXPECT_EQ(Terrain::CreateTerrain(size), nullptr);
+    EXPECT_EQ(Geosphere::CreateGeosphere(size), nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Error: Terrain size " + std::to_string(size) + " is larger than 8192");
+    EXPECT_EQ(lines[1], "Error: Geosphere size " + std::to_string(size) + " is larger than 8192");
+  }
+  SetLogHook(before);
+  EXPECT_EQ(Terrain::terrain_list.size(), terrains);
+  EXPECT_EQ(Global::root_ent->child_list.size(), roots);
+}
 
 TEST_F(TerrainTest, ModifyAndReadHeightsWithTheRowStrideAndOutsideChecks) {
   Terrain* t = Terrain::CreateTerrain(8);

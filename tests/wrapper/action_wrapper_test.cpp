@@ -321,6 +321,29 @@ TEST_F(ActionWrapperTest, AppendActionTakesTheActionOutOfTheMirrorAsTheEngineDoe
   EndAction(d);
 }
 
+TEST_F(ActionWrapperTest, AnActionAppendedToAFinishedOneRunsOnAndCanBeFreed) {
+  // A finished action never starts what waits on it: the append is refused,
+  // and the other action runs on where it stood, to be ended and freed.
+  const Ref<TAction> a = ActionMoveBy(mover, 1, 0, 0, 1);
+  for (int i = 0; i < 3; ++i) UpdateWorld();
+  ASSERT_EQ(*a->act, 0);
+  const Ref<TAction> b = ActionVector(other, 0, 1, 0);
+  AppendAction(a, b);
+  FreeAction(a);
+  EXPECT_EQ(a->exists, 0);
+  ExpectMirrorInStep();
+  UpdateWorld();
+  EXPECT_FLOAT_EQ(EntityY(other), 1.0f);
+  EndAction(b);
+  UpdateWorld();
+  Action* engine = b->action();
+  FreeAction(b);
+  EXPECT_EQ(b->exists, 0);
+  UpdateWorld();
+  EXPECT_FALSE(Action::IsLive(engine));
+  EXPECT_EQ(qvGlobalListSize(1, 1), 0);
+}
+
 TEST_F(ActionWrapperTest, ForeignListsHandedToCopyListAreEmptied) {
   ActionVector(mover, 1, 0, 0);
   ListOf<TAction> foreign;
@@ -334,7 +357,7 @@ TEST_F(ActionWrapperTest, ForeignListsHandedToCopyListAreEmptied) {
 
 // ---- Constraints and rigid bodies -----------------------------------------------------------
 
-TEST_F(ActionWrapperTest, ConstraintsAndBodiesAreUnrelatedWrappersThatOutliveClearWorld) {
+TEST_F(ActionWrapperTest, ConstraintsAndBodiesAreUnrelatedWrappersThatGoWithTheClearedWorld) {
   const Ref<TConstraint> one = CreateConstraint(mover, other, 4);
   const Ref<TConstraint> two = CreateConstraint(mover, other, 4);
   ASSERT_NE(one, nullptr);
@@ -367,13 +390,18 @@ TEST_F(ActionWrapperTest, ConstraintsAndBodiesAreUnrelatedWrappersThatOutliveCle
   // The constraints pulled the pair from 10 apart towards 4.
   EXPECT_LT(EntityDistance(mover, other), 10.0f);
 
-  // Clearing the world leaves both; they name no entity any more and do
-  // nothing, and the wrappers still hold their instance.
+  // Clearing the world frees the entities they name and so the records:
+  // every wrapper of them answers as freed.
   ClearWorld(1, 1, 1);
   UpdateWorld();
-  EXPECT_EQ(one->exists, 1);
-  EXPECT_NE(TConstraint::GetInstance(one), nullptr);
-  EXPECT_NE(TRigidBody::GetInstance(rigid), nullptr);
+  for (const Ref<Wrapper>& w : {Ref<Wrapper>(one), Ref<Wrapper>(two), Ref<Wrapper>(again), Ref<Wrapper>(rigid)}) {
+    EXPECT_EQ(w->exists, 0);
+    EXPECT_EQ(w->Live(), nullptr);
+  }
+  EXPECT_EQ(TConstraint::GetInstance(one), nullptr);
+  EXPECT_EQ(TRigidBody::GetInstance(rigid), nullptr);
+  EXPECT_TRUE(Constraint::constraint_list.empty());
+  EXPECT_TRUE(RigidBody::rigid_body_list.empty());
   // Null entities make records that do nothing.
   EXPECT_NE(CreateConstraint(nullptr, nullptr, 1), nullptr);
   EXPECT_NE(CreateRigidBody(nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);

@@ -62,7 +62,9 @@ TEST(AddressTableTest, RandomRunsAgreeWithAHashMap) {
         const int* found = table.Find(key);
         auto it = oracle.find(key);
         ASSERT_EQ(found != nullptr, it != oracle.end()) << "step " << step;
-        if (found != nullptr) ASSERT_EQ(*found, it->second);
+        if (found != nullptr) {
+          ASSERT_EQ(*found, it->second);
+        }
       }
       ASSERT_EQ(table.size(), oracle.size());
       if (step % 997 == 0) {

@@ -54,7 +54,7 @@ void Walk(const Ref<TEntity>& e, Summary& out) {
       long long flags = 0;
       double sum = 0;
       for (int f = 0; f <= frames; ++f) {
-        flags += keys->flags[f] * (f + 1);
+        flags += static_cast<long long>(keys->flags[f]) * (f + 1);
         sum += keys->px[f] + keys->qw[f] * 3 + keys->pz[f] * 7;
       }
       line += " frames=" + std::to_string(frames) + " flags=" + std::to_string(flags) +
@@ -144,22 +144,50 @@ std::vector<unsigned char> Skinned() {
   return w.Finish();
 }
 
+// A bone whose KEYS chunks name frame 1 three times, twice with flags
+// 0x80000000: the added flags pass the int range and wrap round to 1.
+std::vector<unsigned char> WrappingKeyFlags() {
+  Writer w;
+  w.Node("body").MeshChunk(-1).Vrts(0, 0, 0, std::vector<b3dtest::Vertex>(3)).Tris(-1, {{0, 1, 2}}).End();
+  w.Anim(4);
+  w.Node("hip").BoneChunk({{0, 1.0f}});
+  b3dtest::Key k1, k2;
+  k1.frame = 1;
+  k2.frame = 2;
+  k1.px = 3;
+  w.Keys(static_cast<int>(0x80000000u), {k1, k1, k2});
+  w.Keys(1, {k1});
+  w.End().End();
+  return w.Finish();
+}
+
+// A file read by the wrapper's reader and by the engine's, with what each read holds.
+struct BothReads {
+  Ref<TMesh> ours, engine;
+  Summary a, b;
+};
+BothReads ReadBoth(const std::string& path) {
+  BothReads r;
+  MeshLoader("trw", 0);
+  r.ours = LoadAnimMesh(path, nullptr);
+  MeshLoader("vorn", 0);
+  r.engine = LoadAnimMesh(path, nullptr);
+  if (r.ours != nullptr) Walk(r.ours, r.a);
+  if (r.engine != nullptr) Walk(r.engine, r.b);
+  return r;
+}
+
 TEST_F(B3DReaderTest, RealModelsReadAsTheEngineReadsThem) {
   for (const std::string& path : kRealModels) {
     SCOPED_TRACE(path);
-    MeshLoader("trw", 0);
-    Ref<TMesh> ours = LoadAnimMesh(path, nullptr);
+    const BothReads r = ReadBoth(path);
+    const Ref<TMesh>& ours = r.ours;
     ASSERT_NE(ours, nullptr);
-    MeshLoader("vorn", 0);
-    Ref<TMesh> engine = LoadAnimMesh(path, nullptr);
-    ASSERT_NE(engine, nullptr);
-    Summary a, b;
-    Walk(ours, a);
-    Walk(engine, b);
-    EXPECT_EQ(a.lines, b.lines);
-    EXPECT_EQ(a.bones, b.bones);
+    ASSERT_NE(r.engine, nullptr);
+    EXPECT_EQ(r.a.lines, r.b.lines);
+    EXPECT_EQ(r.a.bones, r.b.bones);
     if (path.find("character") != std::string::npos) {
-      EXPECT_EQ(a.bones, 6);
+      EXPECT_EQ(r.a.bones, 6);
       EXPECT_FALSE(ours->anim_surf_list.Snapshot().empty());
     }
     // Every mesh and bone made is in the wrapper's entity list.
@@ -167,6 +195,22 @@ TEST_F(B3DReaderTest, RealModelsReadAsTheEngineReadsThem) {
     // Entities made by this reader have no Euler angles.
     EXPECT_EQ(*ours->rx + *ours->ry + *ours->rz, 0.0f);
   }
+}
+
+TEST_F(B3DReaderTest, KeyFlagsThatPassTheIntRangeWrapAsInTheEngineReader) {
+  const BothReads r = ReadBoth(Write(WrappingKeyFlags(), "keys.b3d"));
+  ASSERT_NE(r.ours, nullptr);
+  ASSERT_NE(r.engine, nullptr);
+  EXPECT_EQ(r.a.lines, r.b.lines);
+  ASSERT_EQ(r.a.bones, 1);
+  // Frame 1: 0x80000000 twice and 1 once; frame 2: 0x80000000 once.
+  Ref<TBone> hip = r.ours->bones.Snapshot().at(0);
+  Ref<TAnimationKeys> keys = WrapperFor<TAnimationKeys>(qvBoneKeysObj(static_cast<Bone*>(hip->entity()), 14));
+  ASSERT_NE(keys, nullptr);
+  ASSERT_NE(keys->flags, nullptr);
+  EXPECT_EQ(keys->flags[1], 1);
+  EXPECT_EQ(keys->flags[2], static_cast<std::int32_t>(0x80000000u));
+  EXPECT_FLOAT_EQ(keys->px[1], 3.0f);
 }
 
 TEST_F(B3DReaderTest, TheCharacterMovesUnderTheWorldUpdate) {
@@ -454,7 +498,8 @@ TEST_F(B3DReaderTest, DamagedFilesGiveNullOneLineAndLeaveNothing) {
 }
 
 TEST_F(B3DReaderTest, TruncationsAndByteFlipsGiveAModelOrNothing) {
-  std::vector<std::vector<unsigned char>> sources = {Skinned(), b3dtest::ReadFile(kRealModels[0])};
+  std::vector<std::vector<unsigned char>> sources = {Skinned(), b3dtest::ReadFile(kRealModels[0]),
+                                                     WrappingKeyFlags()};
   auto check = [&](const std::vector<unsigned char>& bytes) {
     const std::int32_t entities = Entities();
     Ref<TMesh> m = Read(bytes);
@@ -471,9 +516,12 @@ TEST_F(B3DReaderTest, TruncationsAndByteFlipsGiveAModelOrNothing) {
   const std::vector<unsigned char>& real = sources[1];
   for (std::size_t n = 0; n < real.size(); n += 997)
     check(std::vector<unsigned char>(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(n)));
+  const std::vector<unsigned char>& keys = sources[2];
+  for (std::size_t n = 0; n < keys.size(); ++n)
+    check(std::vector<unsigned char>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n)));
   std::mt19937 rng(31);
   for (int i = 0; i < 3000; ++i) {
-    std::vector<unsigned char> bytes = sources[static_cast<std::size_t>(i % 2)];
+    std::vector<unsigned char> bytes = sources[static_cast<std::size_t>(i % 3)];
     for (int k = 0; k < 3; ++k) bytes[rng() % bytes.size()] ^= static_cast<unsigned char>(1u << (rng() % 8));
     check(bytes);
     if (HasFailure()) break;

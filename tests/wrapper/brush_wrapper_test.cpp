@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/animation_keys.h"
+#include "engine/animation/animation_keys.h"
 #include "tests/wrapper/geometry_world.h"
 #include "wrapper/debug_dump.h"
 

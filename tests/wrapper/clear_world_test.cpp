@@ -8,14 +8,18 @@
 #include <vector>
 
 #include "engine/api/quarvel.h"
+#include "engine/collision/constraint.h"
+#include "engine/collision/rigid_body.h"
 #include "tests/support/toolkit_canvas.h"
 #include "tests/wrapper/scene_world.h"
 #include "toolkit/runtime.h"
 #include "wrapper/brush.h"
 #include "wrapper/debug_dump.h"
 #include "wrapper/mesh.h"
+#include "wrapper/physics.h"
 #include "wrapper/surface.h"
 #include "wrapper/startup.h"
+#include "wrapper/terrain.h"
 #include "wrapper/texture.h"
 
 namespace {
@@ -123,6 +127,74 @@ TEST_F(ClearWorldTest, EntitiesGoWithTheirWrappersAndTheRootStays) {
   EXPECT_EQ(collision_pivots()[0]->exists, 1);
   EXPECT_EQ(EngineEntities(), 7);
   EXPECT_EQ(TEntity::entity_list().size(), 7u);
+}
+
+TEST_F(ClearWorldTest, ChainsDeeperThanTheCallStackAreFreedAndCleared) {
+  // Freeing once took a call frame per level, so that chains of some tens of
+  // thousands of nested pivots overflowed the stack.
+  const int depth = 35000;
+  const auto chain = [depth] {
+    std::vector<Ref<TPivot>> levels = {TPivot::CreatePivot(nullptr)};
+    for (int i = 1; i < depth; ++i) levels.push_back(TPivot::CreatePivot(levels.back()));
+    return levels;
+  };
+  const std::int32_t before = EngineEntities();
+  std::vector<Ref<TPivot>> first = chain();
+  ASSERT_EQ(EngineEntities(), before + depth);
+  first.front()->FreeEntity();
+  EXPECT_EQ(EngineEntities(), before);
+  EXPECT_EQ(first.back()->exists, 0);
+  EXPECT_EQ(first[depth / 2]->entity(), nullptr);
+  EXPECT_TRUE(first[depth / 2]->child_list.empty());
+  first.clear();
+
+  std::vector<Ref<TPivot>> second = chain();
+  TGlobal::UpdateWorld(1.0f);
+  TGlobal::ClearWorld(1, 0, 0);
+  EXPECT_EQ(EngineEntities(), 0);
+  EXPECT_EQ(second.back()->exists, 0);
+  ExpectMirrorsEmpty();
+}
+
+TEST_F(ClearWorldTest, ConstraintsAndRigidBodiesOfClearedEntitiesGoWithThem) {
+  const Ref<TPivot> a = TPivot::CreatePivot(nullptr);
+  const Ref<TPivot> b = TPivot::CreatePivot(a);
+  const Ref<TPivot> c = TPivot::CreatePivot(nullptr);
+  // Terrains under the root are no members of the entity list: clearing
+  // the world's entities leaves them, and the constraint between them works on.
+  const Ref<TTerrain> t1 = TTerrain::CreateTerrain(4, nullptr);
+  const Ref<TTerrain> t2 = TTerrain::CreateTerrain(4, nullptr);
+  const std::size_t constraints = Constraint::constraint_list.size();
+  const std::size_t bodies = RigidBody::rigid_body_list.size();
+  const Ref<TConstraint> named = TConstraint::CreateConstraint(a, c, 2.0f);
+  const Ref<TConstraint> kept = TConstraint::CreateConstraint(t1, t2, 2.0f);
+  const Ref<TRigidBody> body = TRigidBody::CreateRigidBody(a, b, c, b, c);
+  // An end freed before the clear: the record does nothing from then on.
+  const Ref<TConstraint> idle = TConstraint::CreateConstraint(b, c, 1.0f);
+  b->FreeEntity();
+  ASSERT_EQ(Constraint::constraint_list.size(), constraints + 3);
+  ASSERT_EQ(RigidBody::rigid_body_list.size(), bodies + 1);
+
+  for (int reset = 0; reset < 3; ++reset) {
+    SCOPED_TRACE(reset);
+    TGlobal::ClearWorld(1, 0, 0);
+    EXPECT_EQ(Constraint::constraint_list.size(), constraints + 1);
+    EXPECT_EQ(RigidBody::rigid_body_list.size(), bodies);
+  }
+  for (const Ref<Wrapper>& gone : {Ref<Wrapper>(named), Ref<Wrapper>(idle), Ref<Wrapper>(body)}) {
+    EXPECT_EQ(gone->exists, 0);
+    EXPECT_EQ(gone->Live(), nullptr);
+  }
+  EXPECT_EQ(TConstraint::GetInstance(named), nullptr);
+  EXPECT_EQ(TRigidBody::GetInstance(body), nullptr);
+  // Freeing through the flat layer is harmless now, and the kept one still works.
+  qvFreeConstraint(TConstraint::GetInstance(named));
+  qvFreeRigidBody(TRigidBody::GetInstance(body));
+  ASSERT_NE(TConstraint::GetInstance(kept), nullptr);
+  EXPECT_EQ(kept->exists, 1);
+  qvFreeConstraint(TConstraint::GetInstance(kept));
+  t1->FreeEntity();
+  t2->FreeEntity();
 }
 
 TEST_F(ClearWorldTest, ASecondClearMakesOneEmptyPassAndLeavesTheEnginePivotsAlone) {

@@ -7,6 +7,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -37,6 +39,7 @@ struct Scene {
   Ref<TMesh> ball;        // a sphere beside the cube
   Ref<TSprite> sprite;
   Ref<TBone> bone;        // made by the rows that need one
+  bool complete = false;  // the objects made on first use are made: nothing more is
   Ref<TShader> shader;          // linked from two small stages
   Ref<TShaderObject> vertex;    // stages compiled for it, not attached
   Ref<TShaderObject> fragment;
@@ -387,6 +390,7 @@ struct Row {
   bool has_receiver;  // answers its neutral result for a Null receiver
   Call command;
   Call reference;
+  const char* args = "";  // the command's arguments as written (names the objects it takes)
 };
 
 // The engine matrices the wrapper makes stay for the whole run, held by the
@@ -426,27 +430,27 @@ const void* const kSomeAddress = reinterpret_cast<const void*>(std::uintptr_t{0x
 #define DESCRIBE(s, expr) Describer{s}(Keep(s, expr))
 // A command with a receiver: the command and the call it must equal.
 #define ROW(cmd, args, ref) \
-  Row{#cmd, true, [](Scene& s) { return DESCRIBE(s, cmd args); }, [](Scene& s) { return DESCRIBE(s, ref); }}
+  Row{#cmd, true, [](Scene& s) { return DESCRIBE(s, cmd args); }, [](Scene& s) { return DESCRIBE(s, ref); }, #args}
 // A command without one (type functions, world commands).
 #define GROW(cmd, args, ref) \
-  Row{#cmd, false, [](Scene& s) { (void)s; return DESCRIBE(s, cmd args); }, [](Scene& s) { (void)s; return DESCRIBE(s, ref); }}
+  Row{#cmd, false, [](Scene& s) { (void)s; return DESCRIBE(s, cmd args); }, [](Scene& s) { (void)s; return DESCRIBE(s, ref); }, #args}
 // A row whose command and reference are whole expressions (results that
 // differ between the twins are compared as facts about each scene).
 #define ROWX(cmd, command_expr, ref_expr) \
-  Row{#cmd, true, [](Scene& s) { return DESCRIBE(s, command_expr); }, [](Scene& s) { return DESCRIBE(s, ref_expr); }}
+  Row{#cmd, true, [](Scene& s) { return DESCRIBE(s, command_expr); }, [](Scene& s) { return DESCRIBE(s, ref_expr); }, #command_expr}
 // An action's reference: the call, then the action's result 0.
 #define ACT(expr) ((expr), 0)
 
 // A bone of the scene's cube, made on first use.
 Ref<TBone> BoneOf(Scene& s) {
-  if (s.bone == nullptr) s.bone = s.mesh->CreateBone(nullptr);
+  if (s.bone == nullptr && !s.complete && s.mesh != nullptr) s.bone = s.mesh->CreateBone(nullptr);
   return s.bone;
 }
 
 // A batch of the scene's own (the newest batch) with one sprite in it,
 // made on first use; Null in the scene of Null objects.
 Ref<TBatchSprite> BatchSpriteOf(Scene& s) {
-  if (s.pivot == nullptr) return nullptr;
+  if (s.pivot == nullptr || s.complete) return s.batch_sprite;
   if (s.batch_sprite == nullptr) {
     s.batch = TBatchSprite::CreateBatchMesh(*TBatchSprite::current_batch + 1);
     s.batch_id = *TBatchSprite::current_batch;
@@ -842,7 +846,8 @@ std::vector<Row> ExtendedRows() {
       GROW(CreateBatchSprite, (BatchMeshOf(s)), TBatchSprite::CreateBatchSprite(BatchMeshOf(s))),
       Row{"LoadBatchTexture", false,
           [](Scene& s) { return DESCRIBE(s, IsSceneBatch(s, LoadBatchTexture("no-such-batch.png", 1, BatchIdOf(s)))); },
-          [](Scene& s) { return DESCRIBE(s, IsSceneBatch(s, TBatchSprite::LoadBatchTexture("no-such-batch.png", 1, BatchIdOf(s)))); }},
+          [](Scene& s) { return DESCRIBE(s, IsSceneBatch(s, TBatchSprite::LoadBatchTexture("no-such-batch.png", 1, BatchIdOf(s)))); },
+          "BatchIdOf(s)"},
   };
 }
 
@@ -921,6 +926,84 @@ std::vector<Row> AllRows() {
     all.insert(all.end(), more.begin(), more.end());
   }
   return all;
+}
+
+
+// ---- Objects in argument positions ----------------------------------------------------------
+
+// An object of the scene that commands take as an argument: how to read it
+// and how to make it Null.
+struct Slot {
+  const char* name;
+  std::function<Ref<Wrapper>(const Scene&)> get;
+  std::function<void(Scene&)> clear;
+};
+
+#define SLOT(member) \
+  Slot{#member, [](const Scene& s) -> Ref<Wrapper> { return s.member; }, [](Scene& s) { s.member.reset(); }}
+
+const std::vector<Slot>& Slots() {
+  static const std::vector<Slot> slots = {
+      SLOT(pivot), SLOT(child), SLOT(camera), SLOT(light), SLOT(brush), SLOT(surface),
+      SLOT(texture), SLOT(mesh), SLOT(ball), SLOT(sprite), SLOT(bone), SLOT(shader),
+      SLOT(vertex), SLOT(fragment), SLOT(stencil), SLOT(fx), SLOT(shadow), SLOT(batch),
+      SLOT(batch_sprite), SLOT(action), SLOT(waiting), SLOT(terrain), SLOT(geosphere),
+      SLOT(octree), SLOT(fluid), SLOT(blob), SLOT(emitter), SLOT(voxel)};
+  return slots;
+}
+
+// The scene objects a row's command takes, in the order the arguments name
+// them (the helpers that make an object name it too); each once.
+std::vector<const Slot*> SlotsOf(const Row& row) {
+  const std::string text = row.args != nullptr ? row.args : "";
+  const std::pair<const char*, const char*> helpers[] = {
+      {"BoneOf(s)", "bone"}, {"BatchSpriteOf(s)", "batch_sprite"}, {"BatchMeshOf(s)", "batch"},
+      {"FirstSurface(s)", "mesh"}};
+  std::vector<std::pair<std::size_t, std::string>> found;
+  for (std::size_t at = text.find("s."); at != std::string::npos; at = text.find("s.", at + 2)) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+    std::size_t end = at + 2;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+    found.push_back({at, text.substr(at + 2, end - at - 2)});
+  }
+  for (const auto& [call, name] : helpers)
+    for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1))
+      found.push_back({at, name});
+  std::sort(found.begin(), found.end());
+  std::vector<const Slot*> out;
+  for (const auto& f : found) {
+    for (const Slot& slot : Slots()) {
+      if (f.second != slot.name) continue;
+      if (std::find(out.begin(), out.end(), &slot) == out.end()) out.push_back(&slot);
+    }
+  }
+  return out;
+}
+
+// Frees a scene object through its kind's free operation; false for the
+// kinds that have none.
+bool FreeObject(Wrapper* w) {
+  if (auto* e = dynamic_cast<TEntity*>(w)) {
+    e->FreeEntity();
+  } else if (auto* b = dynamic_cast<TBrush*>(w)) {
+    b->FreeBrush();
+  } else if (auto* f = dynamic_cast<TSurface*>(w)) {
+    f->FreeSurface();
+  } else if (auto* t = dynamic_cast<TTexture*>(w)) {
+    t->FreeTexture();
+  } else if (auto* sh = dynamic_cast<TShader*>(w)) {
+    sh->FreeShader();
+  } else if (auto* st = dynamic_cast<TStencil*>(w)) {
+    st->FreeStencil();
+  } else if (auto* so = dynamic_cast<TShadowObject*>(w)) {
+    so->FreeShadow();
+  } else if (auto* a = dynamic_cast<TAction*>(w)) {
+    if (a->act != nullptr) *a->act = 0;
+    a->FreeAction();
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // ---- The fixture --------------------------------------------------------------------------
@@ -1036,6 +1119,58 @@ TEST_F(CommandTableTest, ANullReceiverAnswersTheNeutralResultAndChangesNothing) 
     FreeScene(live);
     Reset();
   }
+}
+
+TEST_F(CommandTableTest, NullAndFreedObjectsInEveryArgumentPositionAnswerAlike) {
+  // Each object a command takes, in every position, once freed (with what
+  // its free takes along) and once Null: no command may crash, and a freed
+  // object answers as a Null one. A freed or Null receiver gives the
+  // neutral result.
+  const std::set<std::string> neutral = {"i0", "f0", "s''", "obj null", "ptr null"};
+  // Objects the scenes make on first use, made before the objects are taken away.
+  const auto prepare = [](Scene& s) {
+    BoneOf(s);
+    BatchSpriteOf(s);
+    s.complete = true;
+  };
+  int checked = 0;
+  for (const Row& row : AllRows()) {
+    const std::vector<const Slot*> slots = SlotsOf(row);
+    for (std::size_t position = 0; position < slots.size(); ++position) {
+      const Slot& slot = *slots[position];
+      SCOPED_TRACE(std::string(row.name) + " without " + slot.name);
+      // Freed: the object and what its free took along are freed wrappers.
+      Scene freed = BuildScene();
+      prepare(freed);
+      const Ref<Wrapper> victim = slot.get(freed);
+      if (victim == nullptr || !FreeObject(victim.get())) {
+        FreeScene(freed);
+        Reset();
+        continue;
+      }
+      std::vector<const Slot*> gone;
+      for (const Slot& other : Slots()) {
+        const Ref<Wrapper> w = other.get(freed);
+        if (w != nullptr && w->Live() == nullptr) gone.push_back(&other);
+      }
+      const std::string with_freed = row.command(freed);
+      FreeScene(freed);
+      Reset();
+      // Null: the same objects are Null references in a scene that has them.
+      Scene live = BuildScene();
+      prepare(live);
+      Scene nulled = live;
+      for (const Slot* g : gone) g->clear(nulled);
+      const std::string with_null = row.command(nulled);
+      FreeScene(nulled);
+      FreeScene(live);
+      Reset();
+      EXPECT_EQ(with_freed, with_null);
+      if (row.has_receiver && position == 0) EXPECT_EQ(neutral.count(with_freed), 1u) << with_freed;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 300);
 }
 
 }  // namespace

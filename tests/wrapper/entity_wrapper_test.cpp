@@ -3,6 +3,7 @@
 // pick bookkeeping, copies, and the dumps.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,46 @@ TEST_F(EntityWrapperTest, EntityParentKeepsBothParentsMirrorsRight) {
   EXPECT_FALSE(root_children().Contains(cam.get()));
   EXPECT_TRUE(a->child_list.Contains(cam.get()));
   ExpectCursorsInStep();
+}
+
+TEST_F(EntityWrapperTest, EntityParentLeavesEveryChildMirrorAsAFullCopyWouldMakeIt) {
+  // Random moves among a few wrapped pivots, unwrapped entities and the top
+  // level, with second wrappers, refused moves (into the entity's own
+  // subtree) and moves to the same parent; after each, every child mirror
+  // and its cursor are what a copy without the shortcut makes.
+  std::uint32_t state = 99;
+  const auto roll = [&](std::size_t n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::size_t>((state >> 8) % n);
+  };
+  std::vector<Ref<TEntity>> nodes;
+  for (int i = 0; i < 6; ++i) nodes.push_back(TPivot::CreatePivot(nullptr));
+  for (int i = 0; i < 30; ++i) nodes.push_back(TPivot::CreatePivot(nodes[roll(nodes.size())]));
+  qvCreatePivot(nodes[0]->entity());  // a child without a wrapper
+  nodes.push_back(TPivot::CreateObject(nodes[3]->entity()));  // a second wrapper
+  const auto compare = [&](int step) {
+    std::vector<MirrorOf<TEntity>*> mirrors = {&root_children()};
+    for (const Ref<TEntity>& n : nodes) mirrors.push_back(&n->child_list);
+    for (MirrorOf<TEntity>* m : mirrors) {
+      m->CopyAll();
+      const std::vector<Ref<TEntity>> with = m->Snapshot();
+      const std::int32_t cursor = m->cursor;
+      SetMirrorShortcut(false);
+      m->CopyAll();
+      SetMirrorShortcut(true);
+      ASSERT_EQ(with, m->Snapshot()) << "step " << step;
+      ASSERT_EQ(cursor, m->cursor) << "step " << step;
+    }
+  };
+  for (int step = 0; step < 400; ++step) {
+    const Ref<TEntity>& e = nodes[roll(nodes.size())];
+    const std::size_t k = roll(nodes.size() + 1);
+    const Ref<TEntity> p = k == nodes.size() ? nullptr : nodes[k];
+    e->EntityParent(p, static_cast<int>(roll(2)));
+    compare(step);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  SetMirrorShortcut(true);
 }
 
 TEST_F(EntityWrapperTest, SetParentMovesTheWrapperBetweenMirrors) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,12 +92,34 @@ TEST_F(MeshWrapperTest, PlaneIsAGridOfWholeStepsTurnedAQuarter) {
   EXPECT_NEAR(three->GetSurface(1)->VertexX(15) - three->GetSurface(1)->VertexX(0), 49998.0f, 0.02f);
 }
 
-TEST_F(MeshWrapperTest, PlaneOfNoDivisionsIsNullAndMakesNothing) {
+TEST_F(MeshWrapperTest, PlaneOfNoDivisionsOrOfMoreThanOneSurfaceHoldsIsNullAndMakesNothing) {
   const std::int32_t entities_before = qvGlobalListSize(12, 1);
   const std::size_t wrappers_before = TEntity::Family().size();
-  for (int d : {0, -1, -50000}) EXPECT_EQ(TMesh::CreatePlane(d, nullptr), nullptr) << d;
+  struct Case {
+    int d;
+    bool says_why;
+  };
+  // 256 divisions make 66,049 vertices, past 16-bit corners; from 46,341 on
+  // the vertex numbers would pass the int range.
+  for (const Case c : {Case{0, false}, Case{-1, false}, Case{-50000, false}, Case{256, true},
+                       Case{46341, true}, Case{100000, true}}) {
+    SCOPED_TRACE(c.d);
+    meshes::LogCapture log;
+    EXPECT_EQ(TMesh::CreatePlane(c.d, nullptr), nullptr);
+    if (c.says_why) {
+      ASSERT_EQ(log.lines().size(), 1u);
+      EXPECT_EQ(log.lines()[0], " CreatePlane failed: " + std::to_string(c.d) + " divisions, at most 255");
+    } else {
+      EXPECT_TRUE(log.lines().empty());
+    }
+  }
   EXPECT_EQ(qvGlobalListSize(12, 1), entities_before);
   EXPECT_EQ(TEntity::Family().size(), wrappers_before);
+  // The largest plane fills its one surface's corners.
+  Ref<TMesh> largest = TMesh::CreatePlane(255, nullptr);
+  ASSERT_NE(largest, nullptr);
+  EXPECT_EQ(largest->GetSurface(1)->CountVertices(), 65536);
+  EXPECT_EQ(largest->GetSurface(1)->CountTriangles(), 2 * 255 * 255);
 }
 
 // ---- Vertex normals ---------------------------------------------------------------------
@@ -499,11 +522,13 @@ TEST_F(MeshWrapperTest, FreeEntityReleasesOwnSurfacesAndKeepsSharedOnesLive) {
   EXPECT_EQ(sprite_mat->Live(), nullptr);
   EXPECT_EQ(so->exists, 0);
   EXPECT_EQ(so->Live(), nullptr);
-  // The surface's brush is a listed copy, which the brush list keeps: its
-  // wrapper left brush_map and stays live.
+  // The surface's brush, a copy that the brush list also holds, went with
+  // the surface and out of the list: its wrapper answers as freed.
   EXPECT_EQ(so->brush, nullptr);
-  EXPECT_EQ(so_brush->exists, 1);
+  EXPECT_EQ(so_brush->exists, 0);
+  EXPECT_EQ(so_brush->Live(), nullptr);
   EXPECT_EQ(TBrush::GetObject(static_cast<Brush*>(so_brush->instance)), nullptr);
+  EXPECT_EQ(qvGlobalListSize(5, 12), 2);  // red and the shared surface's copy
   // The shared surface left the maps but stays live: the repeat draws it.
   EXPECT_EQ(shared->exists, 1);
   EXPECT_EQ(shared->brush, nullptr);
@@ -518,6 +543,8 @@ TEST_F(MeshWrapperTest, FreeEntityReleasesOwnSurfacesAndKeepsSharedOnesLive) {
   repeat->FreeEntity();
   EXPECT_EQ(shared->exists, 0);
   EXPECT_EQ(shared->Live(), nullptr);
+  EXPECT_EQ(shared_brush->exists, 0);
+  EXPECT_EQ(qvGlobalListSize(5, 12), 1);
 }
 
 TEST_F(MeshWrapperTest, FreeSurfaceLeavesEveryMeshThatListedIt) {
@@ -623,6 +650,86 @@ TEST_F(MeshWrapperTest, DumpsOfMeshSpriteAndBone) {
     EXPECT_EQ(l[9], "   Mesh instance: " + AddressText(sprite->instance));
     EXPECT_NE(std::find(l.begin(), l.end(), "     Entity instance: " + AddressText(sprite->instance)),
               l.end());
+  }
+}
+
+// ---- The surface mirrors ---------------------------------------------------------------
+
+TEST_F(MeshWrapperTest, SurfaceMirrorsStayWhatAFullCopyMakesThroughEveryChange) {
+  // Random runs of creations, frees, paired removals and additions, engine
+  // additions and removals the mirror is not told of, copies and second
+  // wrappers over two meshes that share surfaces; after each step both
+  // mirrors of each mesh, and their cursors, are what copies without the
+  // shortcut make.
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    meshes::ResetWorld();
+    std::uint32_t state = seed;
+    const auto roll = [&](std::size_t n) {
+      state = state * 1664525u + 1013904223u;
+      return n == 0 ? 0 : static_cast<std::size_t>((state >> 8) % n);
+    };
+    const Ref<TMesh> mesh[2] = {TMesh::CreateMesh(nullptr), TMesh::CreateMesh(nullptr)};
+    std::vector<Ref<TSurface>> made;
+    for (int step = 0; step < 300; ++step) {
+      const Ref<TMesh>& m = mesh[roll(2)];
+      MirrorOf<TSurface>& list = roll(4) == 0 ? m->anim_surf_list : m->surf_list;
+      std::vector<Ref<TSurface>> live;
+      for (const Ref<TSurface>& s : made)
+        if (s->exists != 0 && s->surface() != nullptr) live.push_back(s);
+      const Ref<TSurface> any = live.empty() ? nullptr : live[roll(live.size())];
+      std::string what;
+      switch (roll(9)) {
+        case 0:
+        case 1:
+        case 2:
+          made.push_back(m->CreateSurface(nullptr));
+          what = "create";
+          break;
+        case 3:
+          if (any == nullptr) continue;
+          any->FreeSurface();
+          what = "free";
+          break;
+        case 4:
+          if (any == nullptr) continue;
+          m->MeshListRemove(list, any);
+          what = "paired removal";
+          break;
+        case 5:
+          if (any == nullptr) continue;
+          m->MeshListAdd(list, any);
+          what = "paired addition";
+          break;
+        case 6:
+          if (any == nullptr) continue;
+          qvMeshListAdd(m->mesh(), &list == &m->surf_list ? 2 : 3, any->surface());
+          what = "engine addition";
+          break;
+        case 7:
+          if (any == nullptr) continue;
+          qvMeshListRemove(m->mesh(), &list == &m->surf_list ? 2 : 3, any->surface());
+          what = "engine removal";
+          break;
+        default:
+          if (any == nullptr) continue;
+          made.push_back(TSurface::CreateObject(any->surface()));  // a second wrapper
+          what = "second wrapper";
+      }
+      for (const Ref<TMesh>& k : mesh)
+        for (MirrorOf<TSurface>* l : {&k->surf_list, &k->anim_surf_list}) {
+          k->CopyList(*l);
+          const std::vector<Ref<TSurface>> with = l->Snapshot();
+          const std::int32_t cursor = l->cursor;
+          SetMirrorShortcut(false);
+          k->CopyList(*l);
+          SetMirrorShortcut(true);
+          ASSERT_EQ(with, l->Snapshot()) << "seed " << seed << " step " << step << " " << what;
+          ASSERT_EQ(cursor, l->cursor) << "seed " << seed << " step " << step << " " << what;
+        }
+    }
+    // Surfaces that the removals left in no list are the caller's to free.
+    for (const Ref<TSurface>& s : made)
+      if (s->exists != 0 && s->surface() != nullptr) s->FreeSurface();
   }
 }
 

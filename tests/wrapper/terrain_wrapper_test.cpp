@@ -210,15 +210,22 @@ TEST_F(TerrainWrapperTest, TerrainListFollowsFreesAndCopies) {
 }
 
 TEST_F(TerrainWrapperTest, CopiesKeepTheirKindAndPickableCopiesReachThePickList) {
+  // A copy is wrapped by the kind of the engine object the copy is: fluids
+  // and voxel sprites copy as plain meshes, batch sprites as plain sprites
+  // that belong to no batch.
   const struct {
     const char* name;
     std::function<Ref<TEntity>()> make;
     const std::type_info& copy_kind;
+    const std::type_info* engine_kind = nullptr;  // the engine copy's type, where it tells
   } cases[] = {
       {"terrain", [] { return CreateTerrain(4); }, typeid(TTerrain)},
       {"octree", [] { return CreateOcTree(4, 4, 4); }, typeid(TTerrain)},
       {"blob", [] { return CreateBlob(CreateFluid(), 2.0f); }, typeid(TBlob)},
       {"emitter", [] { return CreateParticleEmitter(CreateCube()); }, typeid(TParticleEmitter)},
+      {"fluid", [] { return CreateFluid(); }, typeid(TMesh), &typeid(Mesh)},
+      {"voxel sprite", [] { return CreateVoxelSprite(2); }, typeid(TMesh), &typeid(Mesh)},
+      {"batch sprite", [] { return CreateBatchSprite(); }, typeid(TSprite), &typeid(Sprite)},
   };
   for (const auto& c : cases) {
     for (const int pick_mode : {0, 1}) {
@@ -230,6 +237,10 @@ TEST_F(TerrainWrapperTest, CopiesKeepTheirKindAndPickableCopiesReachThePickList)
       const Ref<TEntity> copy = CopyEntity(source);
       ASSERT_NE(copy, nullptr);
       EXPECT_EQ(typeid(*copy), c.copy_kind);
+      if (c.engine_kind != nullptr) {
+        ASSERT_NE(copy->entity(), nullptr);
+        EXPECT_EQ(typeid(*copy->entity()), *c.engine_kind);
+      }
       EXPECT_NE(copy->instance, source->instance);
       EXPECT_EQ(TPick::pick_list().size(), picks + static_cast<std::size_t>(pick_mode));
       if (pick_mode != 0) {

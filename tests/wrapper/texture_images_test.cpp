@@ -368,7 +368,7 @@ TEST(TextureImageHelpers, CheckAlphaAndAdjustPixmap) {
   EXPECT_EQ(TTexture::CheckAlpha(p), 4);  // all 0
   p->Clear(0xFF102030u);
   EXPECT_EQ(TTexture::CheckAlpha(p), 4);  // all 255
-  p->WritePixel(4, 8, 0x7F000000u);       // a sampled point (step 4)
+  p->WritePixel(4, 8, 0x7F000000u);       // one of the pixels CheckAlpha samples
   EXPECT_EQ(TTexture::CheckAlpha(p), 2);
   toolkit::PixmapPtr odd = toolkit::CreatePixmap(5, 3, toolkit::PF_RGBA8888, 4);
   TTexture::AdjustPixmap(odd);

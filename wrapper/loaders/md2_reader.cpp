@@ -149,12 +149,12 @@ class Reader {
     m->MeshListAdd(m->anim_surf_list, a);
     *s->no_verts = V;
     *s->vert_array_size = std::max(V, 1);
-    s->vert_tex_coords0 = s->SurfaceFloatArrayResize(5, V * 2);
-    s->vert_tex_coords1 = s->SurfaceFloatArrayResize(6, V * 2);
-    s->vert_col = s->SurfaceFloatArrayResize(7, V * 4);
+    s->vert_tex_coords0 = s->SurfaceFloatArrayResize(qv::Surface::vert_tex_coords0, V * 2);
+    s->vert_tex_coords1 = s->SurfaceFloatArrayResize(qv::Surface::vert_tex_coords1, V * 2);
+    s->vert_col = s->SurfaceFloatArrayResize(qv::Surface::vert_col, V * 4);
     *a->no_verts = V;
     *a->vert_array_size = std::max(V, 1);
-    a->vert_coords = a->SurfaceFloatArrayResize(3, V * 3);
+    a->vert_coords = a->SurfaceFloatArrayResize(qv::Surface::vert_coords, V * 3);
 
     // Corners in reverse file order; each corner's vertex takes its texture
     // pair (the last triangle to name a vertex wins).
@@ -169,9 +169,9 @@ class Reader {
     // axis matrix, normals from the table as they stand; both stored with z
     // negated. Key frame f after frame f.
     const std::size_t per_frame = static_cast<std::size_t>(V) * 3;
-    s->vert_coords = s->SurfaceFloatArrayResize(3, F * V * 3);
-    s->vert_norm = s->SurfaceFloatArrayResize(4, F * V * 3);
-    a->vert_weight4 = a->SurfaceFloatArrayResize(16, F);
+    s->vert_coords = s->SurfaceFloatArrayResize(qv::Surface::vert_coords, F * V * 3);
+    s->vert_norm = s->SurfaceFloatArrayResize(qv::Surface::vert_norm, F * V * 3);
+    a->vert_weight4 = a->SurfaceFloatArrayResize(qv::Surface::vert_weight4, F);
     if ((per_frame > 0 && (s->vert_coords == nullptr || s->vert_norm == nullptr)) || a->vert_weight4 == nullptr)
       throw Damaged{};
     const Ref<TMatrix>& axes = loader_matrix();

@@ -80,12 +80,13 @@ void T3DS2::ParseVertexList(const Ref<TSurface>& surface, const Ref<TEntity>& en
   // Vertex lists append: the count is every vertex the surface holds.
   const std::int64_t before = std::max<std::int32_t>(*surface->no_verts, 0);
   const std::int64_t total = before + count;
-  float* coords = surface->SurfaceFloatArrayResize(3, static_cast<std::int32_t>(total * 3));
+  float* coords = surface->SurfaceFloatArrayResize(qv::Surface::vert_coords,
+                                                   static_cast<std::int32_t>(total * 3));
   for (std::int64_t i = before * 3; i < total * 3; ++i) coords[i] = in_.F32();
-  surface->SurfaceFloatArrayResize(4, static_cast<std::int32_t>(total * 3));
-  surface->SurfaceFloatArrayResize(7, static_cast<std::int32_t>(total * 4));
+  surface->SurfaceFloatArrayResize(qv::Surface::vert_norm, static_cast<std::int32_t>(total * 3));
+  surface->SurfaceFloatArrayResize(qv::Surface::vert_col, static_cast<std::int32_t>(total * 4));
   // Both texture sets hold a pair for every vertex, with or without a map list.
-  for (int set = 5; set <= 6; ++set)
+  for (int set : {qv::Surface::vert_tex_coords0, qv::Surface::vert_tex_coords1})
     if (qvSurfaceArrayLength(s, set) < total * 2) surface->SurfaceFloatArrayResize(set, static_cast<std::int32_t>(total * 2));
   surface->InitFields();
   *surface->no_verts = static_cast<std::int32_t>(total);
@@ -100,7 +101,7 @@ void T3DS2::ParseMapList(const Ref<TSurface>& surface, const Ref<TEntity>& entit
   const std::int32_t verts = *surface->no_verts;
   if (count > verts) throw tds::Damaged{};
   Surface* s = surface->surface();
-  for (int set = 5; set <= 6; ++set)
+  for (int set : {qv::Surface::vert_tex_coords0, qv::Surface::vert_tex_coords1})
     if (qvSurfaceArrayLength(s, set) < verts * 2) surface->SurfaceFloatArrayResize(set, verts * 2);
   surface->InitFields();
   tds::ReadTexCoords(in_, *surface, count);

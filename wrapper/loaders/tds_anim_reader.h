@@ -179,7 +179,7 @@ class T3DS2 {
   // methods below (LoadAnim3DSFromStream does this itself).
   void Attach(toolkit::Stream& stream);
 
-  // Parsing, in slot order. Each method taking an end reads chunks until
+  // Parsing. Each method taking an end reads chunks until
   // that position; a chunk it does not handle is skipped. They throw
   // tds::Damaged on a damaged file.
   TChunk ReadChunk(std::int64_t end);

@@ -405,6 +405,12 @@ Ref<TMesh> T3DS::Load3DSFromStream(toolkit::Stream& stream, const std::string& u
   // that nothing reads once a file name replaced them or the load ended.
   for (const Ref<TTexture>& t : records_) t->FreeTexture();
   records_.clear();
+  // The material brushes only carried their values to the surfaces painted
+  // with them: they go, so a model freed again leaves none behind.
+  for (const Ref<TBrush>& b : Brushs) b->FreeBrush();
+  Brushs.clear();
+  first_named_.clear();
+  Brush = nullptr;
   Log("");
   return Root;
 }

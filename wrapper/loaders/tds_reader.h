@@ -96,7 +96,7 @@ class T3DS {
   std::unordered_map<const TMesh*, Matrix> MatrixMap;  // material mesh -> its object's matrix
   std::optional<Matrix> New_matrix;                    // the object matrix last read
 
-  // ---- Methods, in slot order -------------------------------------------------------
+  // ---- Methods ----------------------------------------------------------------------
   T3DS() = default;
   ~T3DS() = default;
   T3DS(const T3DS&) = delete;

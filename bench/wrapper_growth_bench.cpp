@@ -1,0 +1,223 @@
+// Command operations on one of many objects: each row makes n objects, then
+// times one operation on each of them in turn (the counter is the time per
+// operation). Every operation finds what it changes through a place kept
+// per object or a cursor that steps on, not by a walk over all n, so the
+// time per operation stays about the same from 1,000 to 100,000 objects.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench/wrapper_world.h"
+#include "wrapper/commands.h"
+#include "wrapper/global.h"
+#include "wrapper/mesh.h"
+#include "wrapper/special.h"
+
+namespace {
+
+using namespace quarvel;
+
+using benchwrap::CountPerItem;
+using benchwrap::ResetWorld;
+
+int N(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
+// Runs make() untimed, then times op() on an empty world that make() filled.
+template <class Make, class Op>
+void Timed(benchmark::State& state, const char* counter, Make make, Op op) {
+  const int n = N(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetWorld();
+    make(n);
+    state.ResumeTiming();
+    op(n);
+    state.PauseTiming();
+    ResetWorld();
+    state.ResumeTiming();
+  }
+  CountPerItem(state, n, counter);
+}
+
+#define GROWTH(fn) BENCHMARK(fn)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+// n top-level pivots, each parented to one pivot and back to the world.
+void BM_EntityParentAndBack(benchmark::State& state) {
+  std::vector<Ref<TPivot>> pivots;
+  Ref<TPivot> parent;
+  Timed(
+      state, "per_entity",
+      [&](int n) {
+        pivots.clear();
+        parent = CreatePivot();
+        for (int i = 0; i < n; ++i) pivots.push_back(CreatePivot());
+      },
+      [&](int) {
+        for (const Ref<TPivot>& p : pivots) {
+          EntityParent(p, parent);
+          EntityParent(p, nullptr);
+        }
+      });
+  pivots.clear();
+  parent.reset();
+}
+GROWTH(BM_EntityParentAndBack);
+
+// n objects made by make(), then free() on each, first made first.
+template <class Made, class Make, class Free>
+void FreeEach(benchmark::State& state, Make make, Free free) {
+  std::vector<Made> made;
+  Timed(
+      state, "per_free",
+      [&](int n) {
+        made.clear();
+        for (int i = 0; i < n; ++i) made.push_back(make());
+      },
+      [&](int) {
+        for (const Made& m : made) free(m);
+      });
+  made.clear();
+}
+
+// n meshes freed one by one while n brushes stand in the brush list.
+void BM_FreeMeshWithBrushes(benchmark::State& state) {
+  FreeEach<Ref<TMesh>>(
+      state,
+      [] {
+        CreateBrush(1, 1, 1);
+        return CreateCube();
+      },
+      [](const Ref<TMesh>& m) { FreeEntity(m); });
+}
+GROWTH(BM_FreeMeshWithBrushes);
+
+// n meshes of one surface each; each surface freed.
+void BM_FreeSurfaceOfManyMeshes(benchmark::State& state) {
+  FreeEach<Ref<TSurface>>(
+      state, [] { return CreateSurface(CreateMesh()); }, [](const Ref<TSurface>& s) { FreeSurface(s); });
+}
+GROWTH(BM_FreeSurfaceOfManyMeshes);
+
+// n surfaces made in one mesh.
+void BM_CreateSurfacesInOneMesh(benchmark::State& state) {
+  Ref<TMesh> mesh;
+  Timed(
+      state, "per_create", [&](int) { mesh = CreateMesh(); },
+      [&](int n) {
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(CreateSurface(mesh).get());
+      });
+  mesh.reset();
+}
+GROWTH(BM_CreateSurfacesInOneMesh);
+
+// One mesh's n surfaces freed, first made first.
+void BM_FreeSurfacesOfOneMesh(benchmark::State& state) {
+  Ref<TMesh> mesh;
+  FreeEach<Ref<TSurface>>(
+      state,
+      [&] {
+        if (mesh == nullptr || mesh->exists == 0) mesh = CreateMesh();
+        return CreateSurface(mesh);
+      },
+      [](const Ref<TSurface>& s) { FreeSurface(s); });
+  mesh.reset();
+}
+GROWTH(BM_FreeSurfacesOfOneMesh);
+
+// n brushes, each freed, first made first.
+void BM_FreeBrush(benchmark::State& state) {
+  FreeEach<Ref<TBrush>>(
+      state, [] { return CreateBrush(1, 1, 1); }, [](const Ref<TBrush>& b) { FreeBrush(b); });
+}
+GROWTH(BM_FreeBrush);
+
+// ClearWorld(0, 1, 0) with n brushes.
+void BM_ClearWorldBrushes(benchmark::State& state) {
+  Timed(
+      state, "per_brush",
+      [&](int n) {
+        for (int i = 0; i < n; ++i) CreateBrush(1, 1, 1);
+      },
+      [&](int) { ClearWorld(0, 1, 0); });
+}
+GROWTH(BM_ClearWorldBrushes);
+
+// n entities of one kind, each freed, first made first.
+template <class Make>
+void FreeEachEntity(benchmark::State& state, Make make) {
+  FreeEach<Ref<TEntity>>(state, make, [](const Ref<TEntity>& e) { FreeEntity(e); });
+}
+
+void BM_FreeCamera(benchmark::State& state) {
+  FreeEachEntity(state, [] { return CreateCamera(); });
+}
+GROWTH(BM_FreeCamera);
+
+void BM_FreeTerrain(benchmark::State& state) {
+  FreeEachEntity(state, [] { return CreateTerrain(2); });
+}
+GROWTH(BM_FreeTerrain);
+
+void BM_FreeEmitter(benchmark::State& state) {
+  Ref<TPivot> particle;
+  FreeEachEntity(state, [&] {
+    if (particle == nullptr || particle->exists == 0) particle = CreatePivot();
+    return CreateParticleEmitter(particle);
+  });
+  particle.reset();
+}
+GROWTH(BM_FreeEmitter);
+
+void BM_FreeBlob(benchmark::State& state) {
+  Ref<TFluid> fluid;
+  FreeEachEntity(state, [&] {
+    if (fluid == nullptr || fluid->exists == 0) fluid = CreateFluid();
+    return CreateBlob(fluid, 1.0f);
+  });
+  fluid.reset();
+}
+GROWTH(BM_FreeBlob);
+
+// n cubes with a shadow each; each shadow freed.
+void BM_FreeShadow(benchmark::State& state) {
+  FreeEach<Ref<TShadowObject>>(
+      state, [] { return CreateShadow(CreateCube()); }, [](const Ref<TShadowObject>& s) { FreeShadow(s); });
+}
+GROWTH(BM_FreeShadow);
+
+// GetChild(p, i) for every i of a pivot with n children.
+void BM_GetChildEach(benchmark::State& state) {
+  Ref<TPivot> parent;
+  Timed(
+      state, "per_child",
+      [&](int n) {
+        parent = CreatePivot();
+        for (int i = 0; i < n; ++i) CreatePivot(parent);
+      },
+      [&](int n) {
+        for (int i = 1; i <= n; ++i) benchmark::DoNotOptimize(GetChild(parent, i).get());
+      });
+  parent.reset();
+}
+GROWTH(BM_GetChildEach);
+
+// A chain of n actions, each appended to the one before.
+void BM_AppendActionChain(benchmark::State& state) {
+  std::vector<Ref<TAction>> actions;
+  Timed(
+      state, "per_append",
+      [&](int n) {
+        actions.clear();
+        const Ref<TPivot> p = CreatePivot();
+        for (int i = 0; i < n; ++i) actions.push_back(ActionMoveBy(p, 1, 0, 0, 0.1f));
+      },
+      [&](int n) {
+        for (int i = 1; i < n; ++i)
+          AppendAction(actions[static_cast<std::size_t>(i - 1)], actions[static_cast<std::size_t>(i)]);
+      });
+  actions.clear();
+}
+GROWTH(BM_AppendActionChain);
+
+}  // namespace

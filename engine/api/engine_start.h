@@ -1,0 +1,15 @@
+// The engine's start-up: the one place where the folders above fill the
+// registration points of the folders below them (see ARCHITECTURE.md).
+//
+//   StartAnimation   (engine/animation)  the mesh code's animation entries
+//                                         (engine/geometry/animation_entries.h)
+//   StartReleaseNews (engine/render)     the release hooks
+//                                         (engine/core/release_entries.h)
+//
+// The flat layer's start command (qvStartEngineGraphics) calls it; a program
+// that drives the engine's classes without that command (the tests, the
+// benchmarks) calls it before it makes anything. Calling it again changes
+// nothing.
+#pragma once
+
+void StartEngine();

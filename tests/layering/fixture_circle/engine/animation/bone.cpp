@@ -1,0 +1,3 @@
+#include "engine/animation/bone.h"
+#include "engine/geometry/mesh.h"
+#include "engine/collision/pick.h"
