@@ -5,7 +5,6 @@
 #include "wrapper/mesh.h"
 
 #include <string>
-#include <unordered_set>
 
 #include "wrapper/address_registry.h"
 #include "wrapper/brush.h"
@@ -42,9 +41,10 @@ const MemberTable<TMesh, Mesh>& MeshMembers() {
 }
 
 // Every mesh wrapper alive, for FreeSurface (which must reach every mirror
-// that lists a surface).
-std::unordered_set<TMesh*>& Registry() {
-  static auto* live = new std::unordered_set<TMesh*>();  // lives for the whole run
+// that lists a surface); each knows its place, so that it leaves by moving
+// the last one into it.
+std::vector<TMesh*>& Registry() {
+  static auto* live = new std::vector<TMesh*>();  // lives for the whole run
   return *live;
 }
 
@@ -69,11 +69,15 @@ const EngineCollection kMeshBones = {
 
 TMesh::TMesh() {
   LogNew("TMesh");
-  Registry().insert(this);
+  live_slot_ = Registry().size();
+  Registry().push_back(this);
 }
 
 TMesh::~TMesh() {
-  Registry().erase(this);
+  std::vector<TMesh*>& live = Registry();
+  live[live_slot_] = live.back();
+  live[live_slot_]->live_slot_ = live_slot_;
+  live.pop_back();
   LogDel("TMesh");
 }
 

@@ -25,6 +25,7 @@
 // do nothing and answer 0 or Null.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -186,6 +187,8 @@ class TMesh : public TEntity {
 
  private:
   bool entity_only_ = false;
+  // This wrapper's place among the live mesh wrappers (LiveWrappers).
+  std::size_t live_slot_ = 0;
 };
 
 // A mesh wrapper for any engine entity: one that is no mesh binds only its
