@@ -1,5 +1,7 @@
 #include "wrapper/address_registry.h"
 
+#include <algorithm>
+
 #include "wrapper/family_map.h"
 
 namespace quarvel {
@@ -37,12 +39,26 @@ void AddressRegistry::Unregister(Wrapper& w) {
   if (chain->first == nullptr) by_address_.Erase(Key(w.instance));
 }
 
+namespace {
+
+// The wrappers the family maps hold under the address as their own (a map
+// entry whose wrapper was bound anew elsewhere since does not count).
+void AddMapped(const void* address, std::vector<Ref<Wrapper>>& out) {
+  FamilyMap::ForEachInUse([address, &out](const FamilyMap& map) {
+    Ref<Wrapper> w = map.Find(address);
+    if (w != nullptr && w->instance == address && std::find(out.begin(), out.end(), w) == out.end())
+      out.push_back(std::move(w));
+  });
+}
+
+}  // namespace
+
 std::vector<Ref<Wrapper>> AddressRegistry::WrappersAt(const void* address) const {
   std::vector<Ref<Wrapper>> out;
-  const Chain* chain = by_address_.Find(Key(address));
-  if (chain == nullptr) return out;
-  for (Wrapper* w = chain->first; w != nullptr; w = w->next_at_)
-    if (Ref<Wrapper> held = w->weak_from_this().lock()) out.push_back(std::move(held));
+  if (const Chain* chain = by_address_.Find(Key(address)))
+    for (Wrapper* w = chain->first; w != nullptr; w = w->next_at_)
+      if (Ref<Wrapper> held = w->weak_from_this().lock()) out.push_back(std::move(held));
+  AddMapped(address, out);
   return out;
 }
 
@@ -56,6 +72,7 @@ std::vector<Ref<Wrapper>> AddressRegistry::Take(const void* address) {
     if (Ref<Wrapper> held = w->weak_from_this().lock()) out.push_back(std::move(held));
     w = next;
   }
+  AddMapped(address, out);
   return out;
 }
 

@@ -1,8 +1,13 @@
-// The weak per-address registry: every wrapper ever bound to an engine
-// address, whatever its family, until the wrapper dies. A free operation
-// reaches second wrappers of its object through it (MarkFreed, wrapper.h):
-// the family map holds only the last wrapper made for an address, while the
+// The weak per-address registry: every wrapper bound to an engine address,
+// whatever its family, until the wrapper dies. A free operation reaches
+// second wrappers of its object through it (MarkFreed, wrapper.h): the
+// family map holds only the last wrapper made for an address, while the
 // application may still hold earlier ones.
+//
+// A wrapper that its family map holds under its own address is found
+// through the map; the registry's own table holds only the others (those
+// the map let go while they lived on, and those entered in no map), so
+// that making the usual single wrapper of an object enters it in one table.
 #pragma once
 
 #include <cstddef>
@@ -19,12 +24,14 @@ class AddressRegistry {
   // The one registry; made on first use and never destroyed.
   static AddressRegistry& Get();
 
+  // Enters a wrapper that no family map holds (anew: at the end).
   void Register(Wrapper& w);
   void Unregister(Wrapper& w);
-  // The live wrappers registered for the address, in the order they were made.
+  // The live wrappers of the address: those entered here in the order they
+  // were entered, then those the family maps hold under it.
   std::vector<Ref<Wrapper>> WrappersAt(const void* address) const;
-  // Takes every wrapper of the address out of the registry and answers
-  // them, held (wrappers whose last reference is going are left out).
+  // The same, with those entered here taken out of the registry (wrappers
+  // whose last reference is going are left out).
   std::vector<Ref<Wrapper>> Take(const void* address);
 
  private:

@@ -3,19 +3,31 @@
 #include <cstring>
 #include <vector>
 
+#include "wrapper/address_registry.h"
+
 namespace quarvel {
 
 namespace {
 std::uintptr_t Key(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
 }  // namespace
 
-FamilyMap& FamilyMap::Of(const char* name) {
+std::vector<FamilyMap*>& FamilyMap::All() {
   // Never destroyed: the maps outlive every static destructor.
   static std::vector<FamilyMap*>* maps = new std::vector<FamilyMap*>();
-  for (FamilyMap* m : *maps)
+  return *maps;
+}
+
+FamilyMap& FamilyMap::Of(const char* name) {
+  std::vector<FamilyMap*>& maps = All();
+  for (FamilyMap* m : maps)
     if (std::strcmp(m->name(), name) == 0) return *m;
-  maps->push_back(new FamilyMap(name));
-  return *maps->back();
+  maps.push_back(new FamilyMap(name));
+  return *maps.back();
+}
+
+void FamilyMap::LetGo(const Ref<Wrapper>& old) {
+  // Held by someone besides the map: it must stay reachable by its address.
+  if (old != nullptr && !old->freed() && old.use_count() > 1) AddressRegistry::Get().Register(*old);
 }
 
 Ref<Wrapper> FamilyMap::Find(const void* address) const {
@@ -31,12 +43,14 @@ void FamilyMap::Insert(const void* address, Ref<Wrapper> wrapper) {
   Ref<Wrapper> old = std::move(entry);
   entry = std::move(wrapper);
   Log(key);
+  if (old != entry) LetGo(old);
 }
 
 bool FamilyMap::Erase(const void* address) {
   if (entries_.Find(Key(address)) == nullptr) return false;
   Ref<Wrapper> old = entries_.Take(Key(address));
   Log(Key(address));
+  LetGo(old);
   return true;
 }
 
@@ -52,6 +66,7 @@ void FamilyMap::Clear() {
   ++epoch_;
   forgotten_ = epoch_;
   log_.clear();
+  old.ForEach([](std::uintptr_t, const Ref<Wrapper>& w) { LetGo(w); });
 }
 
 void FamilyMap::Log(std::uintptr_t key) {
