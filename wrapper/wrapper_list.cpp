@@ -14,7 +14,7 @@ void WrapperList::IndexAppended(Items::iterator it) {
   if (at.count++ == 0)
     at.first = it;
   else
-    at.more.push_back(it);
+    more_[Key(it->get())].push_back(it);
 }
 
 void WrapperList::AppendWrapper(Ref<Wrapper> w) {
@@ -39,8 +39,10 @@ bool WrapperList::RemoveFirst(const Wrapper* w) {
     if (--at->count == 0) {
       index_.Erase(Key(w));
     } else {
-      at->first = at->more.front();
-      at->more.erase(at->more.begin());
+      std::vector<Items::iterator>& later = *more_.Find(Key(w));
+      at->first = later.front();
+      later.erase(later.begin());
+      if (later.empty()) more_.Erase(Key(w));
     }
   } else {
     where = std::find_if(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
@@ -59,6 +61,8 @@ void WrapperList::Clear() {
   old.swap(items_);
   AddressTable<Occurrences> old_index;
   old_index.swap(index_);
+  AddressTable<std::vector<Items::iterator>> old_more;
+  old_more.swap(more_);
   indexed_ = false;
   ++mutations_;
 }

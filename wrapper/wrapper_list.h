@@ -47,11 +47,12 @@ class WrapperList {
   // Lists up to this long are scanned and keep no index.
   static constexpr std::size_t kScanLength = 8;
 
-  // Where a wrapper stands in the list: its first occurrence, then the others in order.
+  // Where a wrapper stands in the list: its first occurrence and how many
+  // there are; the later occurrences of a wrapper listed more than once, in
+  // order, are in more_ (kept apart, so that an index slot stays small).
   struct Occurrences {
-    std::size_t count = 0;
     Items::iterator first{};
-    std::vector<Items::iterator> more;
+    std::size_t count = 0;
   };
   static std::uintptr_t Key(const Wrapper* w) { return reinterpret_cast<std::uintptr_t>(w); }
   void IndexAppended(Items::iterator it);
@@ -59,6 +60,7 @@ class WrapperList {
   Items items_;
   bool indexed_ = false;  // index_ holds every occurrence
   AddressTable<Occurrences> index_;
+  AddressTable<std::vector<Items::iterator>> more_;
   std::uint64_t mutations_ = 0;
 };
 
