@@ -5,6 +5,7 @@
 // of many frames is read.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -320,12 +321,27 @@ BENCHMARK(BM_MD2Frames)->Arg(20)->Arg(200)->Arg(2000)->Complexity(benchmark::oN)
 // each iteration: the time per frame of each (us_per_frame_N, this thread's
 // CPU time, reading and freeing) and "growth",
 // the time per frame at 2,000 frames over that at 20.
+//
+// With range(0) 1 the allocator keeps the pages it was given (no fresh
+// mapping per big array, no trimming): the arrays of 2,000 frames (about
+// 190 MB) are past the size up to which glibc reuses freed memory, so by
+// default every read of them maps fresh pages, and the kernel's first touch
+// of each page costs more than decoding what it holds. Kept pages show the
+// decode alone.
 void BM_MD2FrameGrowth(benchmark::State& state) {
+  if (state.range(0) == 1) {
+    mallopt(M_MMAP_MAX, 0);  // no big block mapped by itself
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
   constexpr int kFrameCounts[] = {20, 200, 2000};
   std::string paths[3];
   double seconds[3] = {0.0, 0.0, 0.0};
   for (int k = 0; k < 3; ++k)
     paths[k] = Write("md2g_" + std::to_string(kFrameCounts[k]), Md2(kFrameCounts[k], 2000), ".md2");
+  // One untimed read of each first: with kept pages the heap then holds
+  // every page the reads need.
+  for (const std::string& path : paths)
+    if (Mesh* m = MD2::LoadMD2(path)) m->FreeEntity();
   for (auto _ : state) {
     for (int k = 0; k < 3; ++k) {
       const double t0 = benchtime::ThreadSeconds();
@@ -343,7 +359,12 @@ void BM_MD2FrameGrowth(benchmark::State& state) {
     std::remove(paths[k].c_str());
   }
   state.counters["growth"] = per_frame[0] > 0.0 ? per_frame[2] / per_frame[0] : 0.0;
+  if (state.range(0) == 1) {
+    // Back to glibc's defaults.
+    mallopt(M_MMAP_MAX, 65536);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  }
 }
-BENCHMARK(BM_MD2FrameGrowth)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MD2FrameGrowth)->ArgName("kept_pages")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
