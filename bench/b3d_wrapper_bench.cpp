@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "tests/formats/b3d_writer.h"
-#include "wrapper/b3d_reader.h"
-#include "wrapper/brush.h"
-#include "wrapper/global.h"
+#include "wrapper/readers/b3d_reader.h"
+#include "wrapper/scene/brush.h"
 #include "wrapper/startup.h"
+#include "wrapper/world/world.h"
 
 namespace {
 

@@ -29,18 +29,17 @@
 
 #include "bench/wrapper_world.h"
 #include "engine/api/quarvel.h"
-#include "wrapper/action.h"
-#include "wrapper/batch_sprite.h"
-#include "wrapper/brush.h"
-#include "wrapper/camera.h"
 #include "wrapper/commands.h"
-#include "wrapper/global.h"
-#include "wrapper/light.h"
-#include "wrapper/pick.h"
-#include "wrapper/pivot.h"
-#include "wrapper/special.h"
-#include "wrapper/surface.h"
-#include "wrapper/terrain.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/scene/camera.h"
+#include "wrapper/scene/light.h"
+#include "wrapper/scene/pick.h"
+#include "wrapper/scene/pivot.h"
+#include "wrapper/scene/surface.h"
+#include "wrapper/special/action.h"
+#include "wrapper/special/batch_sprite.h"
+#include "wrapper/special/special_entities.h"
+#include "wrapper/special/terrain.h"
 
 namespace {
 

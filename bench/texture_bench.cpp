@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/api/quarvel.h"
-#include "wrapper/dds_module.h"
-#include "wrapper/pixmap_loader.h"
-#include "wrapper/texture.h"
+#include "wrapper/material/dds_module.h"
+#include "wrapper/material/pixmap_loader.h"
+#include "wrapper/material/texture.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include "bench/cpu_time.h"
 #include "bench/wrapper_world.h"
 #include "engine/api/quarvel.h"
-#include "wrapper/brush.h"
-#include "wrapper/camera.h"
 #include "wrapper/commands.h"
-#include "wrapper/global.h"
-#include "wrapper/light.h"
-#include "wrapper/mesh.h"
-#include "wrapper/pick.h"
-#include "wrapper/pivot.h"
-#include "wrapper/surface.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/scene/camera.h"
+#include "wrapper/scene/light.h"
+#include "wrapper/scene/mesh.h"
+#include "wrapper/scene/pick.h"
+#include "wrapper/scene/pivot.h"
+#include "wrapper/scene/surface.h"
+#include "wrapper/world/world.h"
 
 namespace {
 

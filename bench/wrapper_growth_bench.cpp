@@ -10,9 +10,9 @@
 
 #include "bench/wrapper_world.h"
 #include "wrapper/commands.h"
-#include "wrapper/global.h"
-#include "wrapper/mesh.h"
-#include "wrapper/special.h"
+#include "wrapper/scene/mesh.h"
+#include "wrapper/special/special_entities.h"
+#include "wrapper/world/world.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <cstdint>
 
 #include "engine/api/quarvel.h"
-#include "wrapper/batch_sprite.h"
-#include "wrapper/brush.h"
-#include "wrapper/camera.h"
-#include "wrapper/global.h"
-#include "wrapper/light.h"
-#include "wrapper/pick.h"
-#include "wrapper/surface.h"
-#include "wrapper/terrain.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/scene/camera.h"
+#include "wrapper/scene/light.h"
+#include "wrapper/scene/pick.h"
+#include "wrapper/scene/surface.h"
+#include "wrapper/special/batch_sprite.h"
+#include "wrapper/special/terrain.h"
+#include "wrapper/world/world.h"
 
 namespace benchwrap {
 

@@ -15,8 +15,8 @@
 #include "toolkit/graphics.h"
 #include "toolkit/timer.h"
 #include "wrapper/commands.h"
-#include "wrapper/overlay.h"
 #include "wrapper/startup.h"
+#include "wrapper/world/overlay.h"
 
 namespace demo {
 

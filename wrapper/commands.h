@@ -13,49 +13,49 @@
 // - A command that asks for a value (a count, coordinate, name, object or
 //   pointer) returns the method's result; a command that acts returns 0.
 // - A Null receiver (or a freed one) is answered with 0, Null or "" and
-//   changes nothing (command_dispatch.h).
+//   changes nothing (commands/dispatch.h).
 // - Trailing arguments may be left out: they are 0, Null or "".
 // - A command keeps no state and logs nothing of its own.
 //
 // The commands are declared in three sets: the general commands, the
 // standard commands (alphabetical) and the extended commands (by feature);
-// the 2D overlay commands are declared in overlay.h, and the scene
-// inspector (TDebug) in debug.h.
+// the 2D overlay commands are declared in world/overlay.h, and the scene
+// inspector (TDebug) in commands/scene_inspector.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "wrapper/action.h"
-#include "wrapper/animation_keys.h"
-#include "wrapper/batch_sprite.h"
-#include "wrapper/brush.h"
-#include "wrapper/camera.h"
-#include "wrapper/debug.h"
-#include "wrapper/entity.h"
-#include "wrapper/global.h"
-#include "wrapper/light.h"
-#include "wrapper/loader_options.h"
-#include "wrapper/matrix.h"
-#include "wrapper/mesh_loader.h"
-#include "wrapper/overlay.h"
-#include "wrapper/mesh.h"
-#include "wrapper/physics.h"
-#include "wrapper/pick.h"
-#include "wrapper/pivot.h"
-#include "wrapper/post_fx.h"
-#include "wrapper/quaternion.h"
-#include "wrapper/shader.h"
-#include "wrapper/shadow.h"
-#include "wrapper/stencil.h"
-#include "wrapper/sprite.h"
-#include "wrapper/bone.h"
-#include "wrapper/surface.h"
-#include "wrapper/texture.h"
-#include "wrapper/vector.h"
+#include "wrapper/commands/scene_inspector.h"
+#include "wrapper/effects/post_fx.h"
+#include "wrapper/effects/shadow.h"
+#include "wrapper/effects/stencil.h"
+#include "wrapper/material/shader.h"
+#include "wrapper/material/texture.h"
+#include "wrapper/maths/matrix.h"
+#include "wrapper/maths/quaternion.h"
+#include "wrapper/maths/vector.h"
+#include "wrapper/readers/loader_options.h"
+#include "wrapper/readers/mesh_loader.h"
+#include "wrapper/scene/animation_keys.h"
+#include "wrapper/scene/bone.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/scene/camera.h"
+#include "wrapper/scene/entity.h"
+#include "wrapper/scene/light.h"
+#include "wrapper/scene/mesh.h"
+#include "wrapper/scene/pick.h"
+#include "wrapper/scene/pivot.h"
+#include "wrapper/scene/sprite.h"
+#include "wrapper/scene/surface.h"
+#include "wrapper/special/action.h"
+#include "wrapper/special/batch_sprite.h"
+#include "wrapper/special/physics.h"
+#include "wrapper/world/overlay.h"
+#include "wrapper/world/world.h"
 // Terrains and special entities.
-#include "wrapper/special.h"
-#include "wrapper/terrain.h"
+#include "wrapper/special/special_entities.h"
+#include "wrapper/special/terrain.h"
 
 namespace quarvel {
 

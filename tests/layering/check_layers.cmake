@@ -4,7 +4,12 @@
 #   examples/  small programs      the same as the demo
 #   wrapper/   the object model    may include engine/api and toolkit; a file whose
 #                                  name contains "dds" may also include the DDS
-#                                  reader's headers (engine/material/dds*.h)
+#                                  reader's headers (engine/material/dds*.h);
+#              one folder per layer of the object model, ranked as the engine's
+#              folders are (second table below): a wrapper file includes only
+#              its own folder and folders of a lower rank. The entry headers
+#              directly in wrapper/ (commands.h, startup.h) rank with commands/.
+#              Only wrapper/gl/ includes GL headers (<GL/...>).
 #   toolkit/   the platform layer  includes neither engine, wrapper nor demo
 #   engine/    one folder per subsystem; a folder includes only folders of a
 #              lower rank in the table below, or of its own rank, and never
@@ -27,6 +32,20 @@ set(ENGINE_RANK_formats   3)  # the model file readers
 set(ENGINE_RANK_special   3)  # terrains, fluids, particles, voxels, sprites
 set(ENGINE_RANK_render    4)  # drawing and the world's frame
 set(ENGINE_RANK_api       5)  # the flat layer
+
+# Wrapper folders and their ranks; "entry" stands for the files directly in
+# wrapper/. A new wrapper folder joins this table.
+set(WRAPPER_RANK_gl        0)
+set(WRAPPER_RANK_binding   0)
+set(WRAPPER_RANK_maths     1)
+set(WRAPPER_RANK_scene     2)
+set(WRAPPER_RANK_material  3)
+set(WRAPPER_RANK_effects   4)
+set(WRAPPER_RANK_special   5)
+set(WRAPPER_RANK_readers   6)
+set(WRAPPER_RANK_world     7)
+set(WRAPPER_RANK_commands  8)
+set(WRAPPER_RANK_entry     8)
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -61,6 +80,28 @@ function(resolve include file_dir out)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
+# Reports an include of a folder that has no rank in the table of `layer`
+# (ENGINE_RANK_ or WRAPPER_RANK_), or of one ranked above the includer's.
+function(check_rank layer from to target file line_no hint)
+  string(TOUPPER "${layer}" table)
+  if(NOT DEFINED ${table}_RANK_${to})
+    report("${file}" ${line_no} "${target}: ${layer}/${to} has no rank in the layer table")
+  elseif(${table}_RANK_${to} GREATER ${table}_RANK_${from})
+    report("${file}" ${line_no} "${layer}/${from} includes ${target}, a higher folder (${hint})")
+  endif()
+  set(problems ${problems} PARENT_SCOPE)
+endfunction()
+
+# The wrapper folder of a path under wrapper/: its first folder, or "entry"
+# for a file directly in wrapper/.
+function(wrapper_folder path out)
+  if(path MATCHES "^wrapper/([^/]+)/")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    set(${out} "entry" PARENT_SCOPE)
+  endif()
+endfunction()
+
 foreach(layer IN LISTS layers)
   file(GLOB_RECURSE files RELATIVE "${ROOT}"
        "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.hpp" "${ROOT}/${layer}/*.inl"
@@ -80,6 +121,12 @@ foreach(layer IN LISTS layers)
         report("${file}" 1 "engine/${folder} has no rank in the layer table of this check")
         continue()
       endif()
+    elseif(layer STREQUAL "wrapper")
+      wrapper_folder("${file}" folder)
+      if(NOT DEFINED WRAPPER_RANK_${folder})
+        report("${file}" 1 "wrapper/${folder} has no rank in the wrapper's layer table")
+        continue()
+      endif()
     endif()
 
     file(STRINGS "${ROOT}/${file}" lines)
@@ -90,6 +137,9 @@ foreach(layer IN LISTS layers)
         continue()
       endif()
       set(include "${CMAKE_MATCH_1}")
+      if(layer STREQUAL "wrapper" AND NOT folder STREQUAL "gl" AND include MATCHES "^GL/")
+        report("${file}" ${line_no} "${include}: the wrapper reaches GL only through wrapper/gl")
+      endif()
       resolve("${include}" "${file_dir}" target)
       if(NOT target)
         continue()
@@ -102,17 +152,17 @@ foreach(layer IN LISTS layers)
       if(layer STREQUAL "engine")
         if(NOT to_layer STREQUAL "engine")
           report("${file}" ${line_no} "the engine includes ${target} (it knows nothing above it)")
-        elseif(NOT DEFINED ENGINE_RANK_${to_folder})
-          report("${file}" ${line_no} "${target}: engine/${to_folder} has no rank in the layer table")
-        elseif(ENGINE_RANK_${to_folder} GREATER ENGINE_RANK_${folder})
-          report("${file}" ${line_no}
-                 "engine/${folder} includes ${target}, a higher folder (use a registration point)")
-        elseif(NOT to_folder STREQUAL folder)
-          # A folder-level edge, kept with its first include for the circle check.
-          if(NOT DEFINED EDGE_${folder}_${to_folder})
-            set(EDGE_${folder}_${to_folder} "${file}:${line_no}")
-            list(APPEND EDGES_FROM_${folder} ${to_folder})
-            list(APPEND edge_sources ${folder})
+        else()
+          check_rank(engine "${folder}" "${to_folder}" "${target}" "${file}" ${line_no}
+                     "use a registration point")
+          if(DEFINED ENGINE_RANK_${to_folder} AND NOT to_folder STREQUAL folder
+             AND NOT ENGINE_RANK_${to_folder} GREATER ENGINE_RANK_${folder})
+            # A folder-level edge, kept with its first include for the circle check.
+            if(NOT DEFINED EDGE_${folder}_${to_folder})
+              set(EDGE_${folder}_${to_folder} "${file}:${line_no}")
+              list(APPEND EDGES_FROM_${folder} ${to_folder})
+              list(APPEND edge_sources ${folder})
+            endif()
           endif()
         endif()
       elseif(layer STREQUAL "toolkit")
@@ -126,6 +176,10 @@ foreach(layer IN LISTS layers)
           if(NOT (file_name MATCHES "dds" AND target MATCHES "^engine/material/dds[^/]*\\.h$"))
             report("${file}" ${line_no} "the wrapper includes ${target}: it reaches the engine only through engine/api")
           endif()
+        elseif(to_layer STREQUAL "wrapper")
+          wrapper_folder("${target}" to_wfolder)
+          check_rank(wrapper "${folder}" "${to_wfolder}" "${target}" "${file}" ${line_no}
+                     "move it down or register it from above")
         endif()
       elseif(layer STREQUAL "demo" OR layer STREQUAL "examples")
         if(to_layer STREQUAL "engine" AND NOT to_folder STREQUAL "api")

@@ -4,7 +4,12 @@
 #
 #   fixture/         includes that cross the map; the ones the map allows there
 #                    (same-rank folders, relative paths inside the engine, the
-#                    DDS module's exception) are not reported.
+#                    DDS module's exception, a wrapper file including its own
+#                    or a lower folder, the command set including its entry
+#                    header) are not reported. In the wrapper it catches a
+#                    folder with no rank, a file including a higher folder (by
+#                    path, relative path or the entry header) and a GL header
+#                    outside wrapper/gl.
 #   fixture_circle/  engine folders of one rank that include each other in a
 #                    circle of two and one of three; the includes that lead
 #                    out of the circles (to lower folders) are not reported.

@@ -22,7 +22,7 @@ class CommandProgramTest : public ToolkitCanvasTest {
     quarvel::InitEngineModule();
   }
   void TearDown() override {
-    if (started_) quarvel::TGlobal::PopStateStacks();
+    if (started_) quarvel::gl_seam::PopStateStacks();
     quarvel::ClearWorld(1, 1, 1);
     glGetError();
     ToolkitCanvasTest::TearDown();

@@ -5,10 +5,10 @@
 
 #include "engine/api/quarvel.h"
 #include "tests/support/gl_harness.h"
-#include "wrapper/global.h"
-#include "wrapper/pixmap_loader.h"
+#include "wrapper/material/pixmap_loader.h"
+#include "wrapper/material/texture.h"
 #include "wrapper/startup.h"
-#include "wrapper/texture.h"
+#include "wrapper/world/world.h"
 
 namespace gltest {
 

@@ -9,10 +9,10 @@
 
 #include "engine/api/quarvel.h"
 #include "toolkit/runtime.h"
-#include "wrapper/animation_keys.h"
-#include "wrapper/brush.h"
-#include "wrapper/surface.h"
-#include "wrapper/texture_slots.h"
+#include "wrapper/scene/animation_keys.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/scene/surface.h"
+#include "wrapper/scene/texture_slots.h"
 
 namespace geometry {
 

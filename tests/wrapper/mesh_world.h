@@ -7,11 +7,11 @@
 
 #include "tests/wrapper/scene_world.h"
 #include "toolkit/runtime.h"
-#include "wrapper/animation_keys.h"
-#include "wrapper/brush.h"
-#include "wrapper/mesh.h"
-#include "wrapper/sprite.h"
-#include "wrapper/surface.h"
+#include "wrapper/scene/animation_keys.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/scene/mesh.h"
+#include "wrapper/scene/sprite.h"
+#include "wrapper/scene/surface.h"
 
 namespace meshes {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "engine/api/quarvel.h"
-#include "wrapper/debug_dump.h"
-#include "wrapper/matrix.h"
-#include "wrapper/member_table.h"
-#include "wrapper/mirror.h"
-#include "wrapper/pending_list.h"
+#include "wrapper/binding/debug_dump.h"
+#include "wrapper/binding/member_table.h"
+#include "wrapper/binding/mirror.h"
+#include "wrapper/binding/pending_list.h"
+#include "wrapper/maths/matrix.h"
 
 namespace nodes {
 

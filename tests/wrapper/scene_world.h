@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/api/quarvel.h"
-#include "wrapper/camera.h"
-#include "wrapper/global.h"
-#include "wrapper/light.h"
-#include "wrapper/pick.h"
-#include "wrapper/pivot.h"
+#include "wrapper/scene/camera.h"
+#include "wrapper/scene/light.h"
+#include "wrapper/scene/pick.h"
+#include "wrapper/scene/pivot.h"
+#include "wrapper/world/world.h"
 
 namespace scene {
 

@@ -1,0 +1,83 @@
+// Family maps: one map per family of wrapper types from an engine address to
+// the wrapper last made for it (entity_map for every entity kind, surf_map,
+// brush_map, matrix_map ...). Keys are the full address; the last insert wins.
+// A wrapper the map lets go (replaced, erased, cleared) that lives on and
+// was not freed is entered in the address registry, which reaches the
+// wrappers a map holds through the map.
+//
+// A map also keeps a short log of the addresses whose entry changed, so that
+// a list mirror can tell cheaply whether any element it read has a
+// different wrapper now (mirror.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "wrapper/binding/address_table.h"
+#include "wrapper/binding/object.h"
+
+namespace quarvel {
+
+class FamilyMap {
+ public:
+  // The map of that name, made on first use and never destroyed ("entity_map" ...).
+  static FamilyMap& Of(const char* name);
+  // Calls f(map) for every map that holds entries.
+  template <class F>
+  static void ForEachInUse(F&& f) {
+    for (const FamilyMap* m : All())
+      if (m->size() != 0) f(*m);
+  }
+
+  explicit FamilyMap(const char* name) : name_(name) {}
+  FamilyMap(const FamilyMap&) = delete;
+  FamilyMap& operator=(const FamilyMap&) = delete;
+
+  const char* name() const { return name_; }
+  std::size_t size() const { return entries_.size(); }
+
+  // The entry for the address, or null.
+  Ref<Wrapper> Find(const void* address) const;
+  // Enters the wrapper under the address, replacing any entry there.
+  void Insert(const void* address, Ref<Wrapper> wrapper);
+  // Removes the entry for the address; false when there was none.
+  bool Erase(const void* address);
+  // Removes the entry for the address only when it is that wrapper.
+  bool EraseIf(const void* address, const Wrapper* wrapper);
+  // Removes every entry.
+  void Clear();
+
+  // The change log: epoch() counts the changes of the map so far.
+  std::uint64_t epoch() const { return epoch_; }
+  // Whether a change after epoch `since` touched an address for which
+  // pred(address) holds. Also true when those changes are no longer all in
+  // the log, or when there are more than `limit` of them (the caller then
+  // does better to look again at everything).
+  template <class Pred>
+  bool ChangedSince(std::uint64_t since, Pred pred, std::uint64_t limit) const {
+    if (since >= epoch_) return false;
+    if (since < forgotten_ || epoch_ - since > limit) return true;
+    const std::size_t first = static_cast<std::size_t>(since - forgotten_);
+    for (std::size_t i = first; i < log_.size(); ++i)
+      if (pred(log_[i])) return true;
+    return false;
+  }
+
+ private:
+  static std::vector<FamilyMap*>& All();
+  void Log(std::uintptr_t key);
+  // A wrapper the map let go, entered in the registry when it lives on.
+  static void LetGo(const Ref<Wrapper>& old);
+
+  static constexpr std::size_t kLogLength = 4096;
+
+  const char* name_;
+  AddressTable<Ref<Wrapper>> entries_;
+  std::deque<std::uintptr_t> log_;  // log_[i]: the address of change forgotten_ + i + 1
+  std::uint64_t epoch_ = 0;
+  std::uint64_t forgotten_ = 0;
+};
+
+}  // namespace quarvel

@@ -1,0 +1,68 @@
+// The three forms in which an engine address that reaches the wrapper
+// becomes a wrapper (W is the wrapper type asked for, W::Engine its
+// family's engine class, W::Family() its family map):
+//
+//   NewWrapper<W>(p)       always a new W, entered in the map over any entry
+//                          for p; for what the engine has just made
+//                          (Create..., Load..., Copy..., New...).
+//   WrapperFor<W>(p)       the existing wrapper if it is a W, else a new W;
+//                          for object fields and brushes the engine answers.
+//   ExistingWrapper<W>(p)  the existing wrapper if it is a W, else Null; for
+//                          parents, children, picked and found objects.
+//
+// A null address gives Null in every form and enters nothing.
+//
+// FamilyOps<W, E> gives the type that declares a family the operations of
+// the wrapper contract built on these forms.
+#pragma once
+
+#include <memory>
+
+#include "wrapper/binding/family_map.h"
+#include "wrapper/binding/object.h"
+
+namespace quarvel {
+
+template <class W>
+Ref<W> NewWrapper(typename W::Engine* address) {
+  if (address == nullptr) return nullptr;
+  Ref<W> w = std::make_shared<W>();
+  detail::Enter(*w, W::Family(), static_cast<const void*>(address));
+  w->InitFields();
+  return w;
+}
+
+template <class W>
+Ref<W> ExistingWrapper(typename W::Engine* address) {
+  if (address == nullptr) return nullptr;
+  return std::dynamic_pointer_cast<W>(W::Family().Find(static_cast<const void*>(address)));
+}
+
+template <class W>
+Ref<W> WrapperFor(typename W::Engine* address) {
+  if (Ref<W> w = ExistingWrapper<W>(address)) return w;
+  return NewWrapper<W>(address);
+}
+
+// The family operations of the wrapper contract, for the type that declares
+// a family (W) over engine class E. W declares `static FamilyMap& Family()`.
+// Entity kinds inherit TEntity's and declare their own CreateObject.
+template <class W, class E>
+struct FamilyOps {
+  // Always a new wrapper of W for the address (Null for 0).
+  static Ref<W> CreateObject(E* address) { return NewWrapper<W>(address); }
+  // The map's entry taken as W; Null when there is none or it is another kind.
+  static Ref<W> GetObject(E* address) { return ExistingWrapper<W>(address); }
+  // Removes the map's entry; the engine object and the wrapper are untouched.
+  static void FreeObject(E* address) {
+    if (address != nullptr) W::Family().Erase(address);
+  }
+  // 0 for Null and for a freed wrapper, else the engine address.
+  static E* GetInstance(const Wrapper* w) { return InstanceAs<E>(w); }
+  template <class V>
+  static E* GetInstance(const Ref<V>& w) {
+    return InstanceAs<E>(w);
+  }
+};
+
+}  // namespace quarvel

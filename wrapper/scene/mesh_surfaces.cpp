@@ -1,0 +1,80 @@
+// Surfaces leaving the wrapper: FreeSurface, and what an entity free
+// destroys besides the entities themselves (ReleaseKindParts).
+//
+// A surface is held by every mesh list entry that names it (the engine
+// counts these holds). Freeing a mesh subtree destroys exactly the surfaces
+// whose holds all stand in the subtree's meshes; the others stay live in
+// the meshes outside it. Their wrappers are released accordingly, read
+// before the engine call.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "wrapper/binding/address_registry.h"
+#include "wrapper/scene/bone.h"
+#include "wrapper/scene/brush.h"
+#include "wrapper/scene/mesh.h"
+#include "wrapper/scene/pick.h"
+
+namespace quarvel {
+
+namespace {
+
+// Releases every wrapper of a surface the engine is about to destroy, and
+// of its brush, which goes with it (out of the brush list too, where a
+// surface's copy of a brush also stands).
+void ReleaseSurface(Surface* s) {
+  Brush* b = qvSurfaceBrushObj(s, qv::Surface::brush);
+  MarkFreed(s);
+  if (b == nullptr) return;
+  TBrush::brush_list().TakeOutAhead(b, AddressRegistry::Get().WrappersAt(b));
+  MarkFreed(b);
+}
+
+}  // namespace
+
+void ReleaseKindParts(const std::vector<Entity*>& subtree) {
+  // Holds that the subtree's meshes have on each surface.
+  std::unordered_map<Surface*, int> holds;
+  std::vector<Surface*> order;
+  for (Entity* e : subtree) {
+    if (IsEngineMesh(e)) {
+      Mesh* m = static_cast<Mesh*>(e);
+      MarkFreed(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
+      for (int list_no : {qv::Mesh::surf_list, qv::Mesh::anim_surf_list}) {
+        const std::int32_t n = qvMeshListSize(m, list_no);
+        std::int32_t cursor = 0;
+        for (std::int32_t i = 0; i < n; ++i) {
+          Surface* s = qvMeshListItem(m, list_no, &cursor);
+          if (s == nullptr) continue;
+          if (holds[s]++ == 0) order.push_back(s);
+        }
+      }
+    } else if (Bone* b = dynamic_cast<Bone*>(e)) {
+      MarkFreed(qvBoneKeysObj(b, qv::Bone::keys));
+      for (int n : {qv::Bone::mat2, qv::Bone::inv_mat, qv::Bone::tform_mat})
+        MarkFreed(qvBoneMatrixObj(b, n));
+    }
+  }
+  for (Surface* s : order)
+    if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s);
+}
+
+void TSurface::FreeSurface() {
+  Surface* s = surface();
+  if (exists == 0 || s == nullptr) return;
+  exists = 0;
+  const Ref<TSurface> keep = RefTo(this);
+  // No wrapped mesh keeps the surface: it leaves every mirror that lists it
+  // and the engine lists of every mesh with a wrapper, mirrored or not.
+  for (const Ref<TMesh>& m : TMesh::LiveWrappers())
+    for (MirrorOf<TSurface>* list : {&m->surf_list, &m->anim_surf_list}) m->TakeOutSurface(*list, s);
+  if (TPick::picked_surface() != nullptr && TPick::picked_surface()->instance == s)
+    TPick::picked_surface().reset();
+  // The surface's contents go now, whether or not a mesh without a wrapper
+  // still holds it: every wrapper of it is released first.
+  ReleaseSurface(s);
+  qvFreeSurface(s);
+}
+
+}  // namespace quarvel
