@@ -3,8 +3,11 @@
 // every copy in view and playing its loop. With Irrlicht 1.8.5 present the
 // same crowd is drawn by it as well, its frames alternated with the engine's
 // in one run, each in its own GL context; "ratio" is the engine's CPU time
-// over Irrlicht's (the process's, rasterizer threads included). BM_CrowdGrowth runs 100 and 1,000 copies alternately and
-// reports 1,000 copies' CPU time over 100 copies' as "growth".
+// over Irrlicht's (the process's, rasterizer threads included). Both
+// cameras see the same field of view: "pixels" and "irrlicht_pixels" count
+// what each side's first frame covers. BM_CrowdGrowth runs 100 and 1,000
+// copies alternately and reports 1,000 copies' CPU time over 100 copies' as
+// "growth".
 //
 // Needs an X display (run under xvfb-run).
 #include <GL/glew.h>
@@ -31,6 +34,8 @@ const std::string kCharacter =
     "/usr/share/games/minetest/games/minetest_game/mods/player_api/models/character.b3d";
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
+// Irrlicht's default camera: field of view top to bottom, in radians.
+constexpr double kIrrlichtFovY = 3.14159265358979 / 2.5;
 
 GLFWwindow* engine_window = nullptr;
 
@@ -70,6 +75,10 @@ class EngineCrowd {
     Camera* cam = Camera::CreateCamera();
     cam->CameraRange(1, 5000);
     cam->CameraViewport(0, 0, kWidth, kHeight);
+    // Irrlicht's camera sees 72 degrees from top to bottom; the engine's at
+    // zoom 1 sees 90 degrees from side to side, less from top to bottom, and
+    // would draw every character larger, with more pixels to fill.
+    cam->CameraZoom(static_cast<float>(1.0 / (std::tan(kIrrlichtFovY / 2.0) * kWidth / kHeight)));
     owned_.push_back(cam);
     Light* light = Light::CreateLight(1);
     light->RotateEntity(30, -40, 0);
@@ -152,6 +161,17 @@ double Seconds(F&& f) {
 
 using benchtime::CpuSeconds;
 
+// Pixels of the current context's frame that are not the black background:
+// both sides should draw the crowd the same size.
+double CoveredPixels() {
+  std::vector<unsigned char> px(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  double n = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4)
+    if (px[i] > 8 || px[i + 1] > 8 || px[i + 2] > 8) ++n;
+  return n;
+}
+
 // range(0) copies; the time is the engine's frame.
 void BM_CrowdFrame(benchmark::State& state) {
   if (!EnsureGL()) {
@@ -164,12 +184,14 @@ void BM_CrowdFrame(benchmark::State& state) {
     return;
   }
   Engine().Frame();  // the first frame uploads the buffers
+  state.counters["pixels"] = CoveredPixels();
 #ifdef LB_HAVE_IRRLICHT
   if (!Irrlicht().Build(n)) {
     state.SkipWithError("no Irrlicht device");
     return;
   }
   Irrlicht().Frame();
+  state.counters["irrlicht_pixels"] = CoveredPixels();
   double irr_s = 0.0;
 #endif
   double engine_s = 0.0;

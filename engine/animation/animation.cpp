@@ -13,6 +13,7 @@
 #include "engine/animation/animation_keys.h"
 #include "engine/animation/bone.h"
 #include "engine/core/entity.h"
+#include "engine/core/fetch_ahead.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
 #include "engine/geometry/mesh.h"
@@ -180,12 +181,87 @@ Pose KeyPose(const Bone& b, float f, long long n, int first, int last) {
   return pose;
 }
 
+// Calls f(source surface, anim surface) for each pair of the two lists
+// walked together (up to the shorter), skipping empty entries.
+template <class F>
+void ForSurfacePairs(Mesh& m, F&& f) {
+  auto s_it = m.surf_list.begin();
+  auto a_it = m.anim_surf_list.begin();
+  for (; s_it != m.surf_list.end() && a_it != m.anim_surf_list.end(); ++s_it, ++a_it)
+    if (*s_it != nullptr && *a_it != nullptr) f(**s_it, **a_it);
+}
+
+// ---- Fetching ahead ---------------------------------------------------------------
+//
+// Posing a copy of a crowd reads its bones, then their tables, then the
+// tables' arrays: asked for ahead stage by stage, the reads of all bones of
+// the mesh are under way together instead of one after another.
+
+// The entries of frames n and n + 1 of every array of the table that the
+// pose reads, when the table holds them.
+void FetchKeysAt(const AnimationKeys& k, long long n) {
+  if (n < 0) return;
+  const std::size_t i = static_cast<std::size_t>(n);
+  auto ahead = [i](const auto& a) {
+    if (i + 1 < a.size()) fetch_ahead::Range(a.data() + i, a.data() + i + 2);
+  };
+  ahead(k.flags);
+  ahead(k.px);
+  ahead(k.py);
+  ahead(k.pz);
+  ahead(k.qw);
+  ahead(k.qx);
+  ahead(k.qy);
+  ahead(k.qz);
+}
+
+// Everything the pose of the mesh's bones at frame n reads and writes: the
+// bones' own members, their tables and the tables' entries at n.
+void FetchSkeleton(const Mesh& m, long long n) {
+  for (const Bone* b : m.bones) {
+    if (b == nullptr) continue;
+    fetch_ahead::Range(&b->parent, &b->sz + 1);
+    fetch_ahead::Range(&b->n_px, &b->kqz + 1);
+  }
+  for (const Bone* b : m.bones)
+    if (b != nullptr && b->keys != nullptr) fetch_ahead::Range(b->keys, b->keys + 1);
+  for (const Bone* b : m.bones)
+    if (b != nullptr && b->keys != nullptr) FetchKeysAt(*b->keys, n);
+}
+
+// The surfaces that the skin reads and writes: first the surface records,
+// then, once those are in, the first lines of each array the skin walks
+// (the processor follows a steady walk along an array by itself).
+void FetchSkinSurfaces(Mesh& m) {
+  ForSurfacePairs(m, [](const Surface& rest, Surface& shown) {
+    fetch_ahead::Range(&rest, &rest.vert_coords + 1);
+    fetch_ahead::Range(&shown, &shown.vert_weight4 + 1);
+  });
+}
+void FetchSkinArrays(Mesh& m) {
+  auto start = [](const auto& a) {
+    if (!a.empty()) fetch_ahead::Range(a.data(), a.data() + std::min<std::size_t>(a.size(), 32));
+  };
+  ForSurfacePairs(m, [&start](const Surface& rest, Surface& shown) {
+    start(rest.vert_coords);
+    start(shown.vert_coords);
+    for (const std::vector<int>* b :
+         {&shown.vert_bone1_no, &shown.vert_bone2_no, &shown.vert_bone3_no, &shown.vert_bone4_no})
+      start(*b);
+    for (const std::vector<float>* w :
+         {&shown.vert_weight1, &shown.vert_weight2, &shown.vert_weight3, &shown.vert_weight4})
+      start(*w);
+  });
+}
+
 void PoseSkeleton(Mesh& m, float frame, int first, int last) {
   // The frame held within first..last (a NaN frame counts as first).
   double fd = std::isnan(frame) ? static_cast<double>(first) : std::min<double>(frame, last);
   fd = std::max<double>(fd, first);
   const long long n = static_cast<long long>(fd);  // toward zero
   const float f = static_cast<float>(fd);
+  FetchSkinSurfaces(m);
+  FetchSkeleton(m, n);
   for (Bone* b : m.bones) {
     if (b == nullptr) continue;
     const Pose pose = KeyPose(*b, f, n, first, last);
@@ -198,6 +274,7 @@ void PoseSkeleton(Mesh& m, float frame, int first, int last) {
     b->kqz = pose.qz;
     PlaceBone(*b, pose);
   }
+  FetchSkinArrays(m);
   m.MQ_Update();
   Animation::VertexDeform(&m);
 }
@@ -273,16 +350,6 @@ bool BlocksOf(const Surface& source, Surface& shown, std::size_t max_block, Vert
   out.source = source.vert_coords.data();
   out.shown = shown.vert_coords.data();
   return true;
-}
-
-// Calls f(source surface, anim surface) for each pair of the two lists
-// walked together (up to the shorter), skipping empty entries.
-template <class F>
-void ForSurfacePairs(Mesh& m, F&& f) {
-  auto s_it = m.surf_list.begin();
-  auto a_it = m.anim_surf_list.begin();
-  for (; s_it != m.surf_list.end() && a_it != m.anim_surf_list.end(); ++s_it, ++a_it)
-    if (*s_it != nullptr && *a_it != nullptr) f(**s_it, **a_it);
 }
 
 void InterpolateVertices(Mesh& m, float frame) {

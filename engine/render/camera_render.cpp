@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <typeinfo>
 #include <vector>
 
 #include "engine/core/camera.h"
+#include "engine/core/fetch_ahead.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/geometry/mesh.h"
@@ -85,11 +87,28 @@ void AddToParticleBatch(Camera* camera, Sprite* sprite) {
   render_list::Add(batch);
 }
 
+// The kind checks of the render walk, remembered for the last dynamic type
+// asked about: a crowd's thousands of meshes and bones are a handful of
+// types, while a dynamic_cast that fails searches the type's ancestry
+// every time. Whether a type derives from T never changes, so the answer
+// is the dynamic_cast's.
+template <class T>
+T* KindOf(Entity* e) {
+  static const std::type_info* type = nullptr;
+  static bool is = false;
+  const std::type_info& t = typeid(*e);
+  if (&t != type) {
+    is = dynamic_cast<T*>(e) != nullptr;
+    type = &t;
+  }
+  return is ? static_cast<T*>(e) : nullptr;
+}
+
 // Terrains draw themselves for the camera during the walk: a terrain-family
 // entity that is neither hidden nor fully transparent takes the camera as its
 // eye point and runs its per-camera pass. The walk does not list terrains.
 void RenderTerrain(Entity* entity, Camera* camera) {
-  Terrain* terrain = dynamic_cast<Terrain*>(entity);
+  Terrain* terrain = KindOf<Terrain>(entity);
   if (terrain == nullptr || camera == nullptr) return;
   if (terrain->Hidden() == 1 || terrain->brush.alpha == 0.0f) return;
   terrain->eyepoint = camera;
@@ -99,6 +118,53 @@ void RenderTerrain(Entity* entity, Camera* camera) {
 // The quad of a sprite: vertex positions (x, y) and texture coordinates
 // (u, v), used for a sprite that has no quad surface of its own.
 constexpr float kQuadUV[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
+
+// The draw of a mesh reads its record, then the first nodes of its surface
+// lists, then the surfaces, each read waiting for the one before. Over a
+// crowd of meshes these are asked for a few meshes ahead, one stage per
+// mesh: the records three meshes ahead, the list nodes two ahead (whose
+// records are in by then), the surfaces one ahead. A draw that frees a mesh
+// nulls its entry first, so every record read here is alive.
+class DrawAhead {
+ public:
+  explicit DrawAhead(const std::list<Mesh*>& list) : end_(list.end()) {
+    auto it = list.begin();
+    for (auto& a : at_) {
+      a = it;
+      if (it != end_) ++it;
+    }
+  }
+
+  // Called before each mesh's draw: moves the stages one mesh on.
+  void Step() {
+    for (int k = 0; k < 2; ++k) at_[k] = at_[k + 1];
+    if (at_[2] != end_) ++at_[2];
+    if (const Mesh* m = Live(at_[2])) {
+      fetch_ahead::Line(m);
+      fetch_ahead::Range(&m->mat, &m->mat + 1);
+      fetch_ahead::Range(&m->brush, &m->order + 1);
+      fetch_ahead::Line(&m->anim);
+      fetch_ahead::Range(&m->surf_list, &m->anim_surf_list + 1);
+    }
+    if (const Mesh* m = Live(at_[1])) {
+      if (!m->surf_list.empty()) fetch_ahead::Line(&*m->surf_list.begin());
+      if (!m->anim_surf_list.empty()) fetch_ahead::Line(&*m->anim_surf_list.begin());
+    }
+    if (const Mesh* m = Live(at_[0])) {
+      if (!m->surf_list.empty())
+        if (const Surface* s = *m->surf_list.begin()) fetch_ahead::Range(s, s + 1);
+      if (!m->anim_surf_list.empty())
+        if (const Surface* a = *m->anim_surf_list.begin()) fetch_ahead::Range(a, &a->vert_norm);
+    }
+  }
+
+ private:
+  const Mesh* Live(std::list<Mesh*>::const_iterator it) const { return it != end_ ? *it : nullptr; }
+
+  std::list<Mesh*>::const_iterator end_;
+  // After Step, at_[k] is the entry k + 1 places after the mesh drawn.
+  std::list<Mesh*>::const_iterator at_[3];
+};
 
 }  // namespace
 
@@ -172,7 +238,9 @@ void Camera::Render() {
   // null and are skipped, and are taken out afterwards.
   render_list_drawing = true;
   draw_state::BeginMeshRun();
+  DrawAhead ahead(render_list);
   for (Mesh* mesh : render_list) {
+    ahead.Step();
     if (mesh == nullptr) continue;
     // A kind with a draw of its own may leave any state behind. Asked
     // before the draw: the draw may free the mesh.
@@ -227,6 +295,8 @@ void Camera::RenderWalk(Camera* camera) {
   };
   // Kept across passes: no allocation once it has grown.
   static std::vector<Entry> stack;
+  // How many entries ahead of the one being done are asked for.
+  constexpr std::size_t kAhead = 4;
   const std::size_t base = stack.size();
   auto push_children = [](Entity* e, bool hidden_above, const WorldScale& above) {
     for (auto it = e->child_list.rbegin(); it != e->child_list.rend(); ++it)
@@ -237,6 +307,10 @@ void Camera::RenderWalk(Camera* camera) {
     const Entry top = stack.back();
     stack.pop_back();
     Entity* e = top.entity;
+    // The entities a few steps ahead are on their way while this one is
+    // done: the one kAhead below the top now, and the first of the
+    // children pushed below.
+    if (stack.size() - base > kAhead) fetch_ahead::EntityWalked(stack[stack.size() - 1 - kAhead].entity);
     const bool own_list = e->parent == top.found_under ||
                           (e->parent == nullptr && top.found_under == root);
     bool hidden;
@@ -249,7 +323,12 @@ void Camera::RenderWalk(Camera* camera) {
       scale = {e->EntityScaleX(1), e->EntityScaleY(1), e->EntityScaleZ(1)};
     }
     RenderStep(e, camera, hidden, scale);
-    if (e->hide != 1) push_children(e, hidden, scale);
+    if (e->hide != 1) {
+      const std::size_t before = stack.size();
+      push_children(e, hidden, scale);
+      for (std::size_t i = stack.size(); i > before && stack.size() - i < kAhead; --i)
+        fetch_ahead::EntityWalked(stack[i - 1].entity);
+    }
   }
 }
 
@@ -259,14 +338,14 @@ void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const World
   entity->old_z = entity->EntityZ(1);
   entity->old_mat = entity->mat;
 
-  if (Mesh* mesh = dynamic_cast<Mesh*>(entity)) {
+  if (Mesh* mesh = KindOf<Mesh>(entity)) {
     if (hidden || mesh->brush.alpha == 0.0f || mesh->no_surfs == 0) return;
     if (camera == nullptr) return;
     // Particle batches and fluids are never culled whole: their points and
     // surfaces are made for this pass (wherever the particles and blobs are
     // now), so bounds from an earlier pass say nothing.
     const bool made_per_pass =
-        dynamic_cast<ParticleBatch*>(mesh) != nullptr || dynamic_cast<Fluid*>(mesh) != nullptr;
+        KindOf<ParticleBatch>(mesh) != nullptr || KindOf<Fluid>(mesh) != nullptr;
     if (!made_per_pass) {
       mesh->GetBounds();
       // Culled only when the bounding sphere lies wholly outside the frustum:
@@ -274,7 +353,7 @@ void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const World
       if (!(camera->FrustumDistance(mesh, scale) > 0.0f)) return;
     }
 
-    if (Sprite* sprite = dynamic_cast<Sprite*>(mesh)) {
+    if (Sprite* sprite = KindOf<Sprite>(mesh)) {
       switch (sprite->render_mode) {
         case 1:
           camera->UpdateSprite(sprite);

@@ -86,18 +86,16 @@ int DrawableVertices(const Surface& surf, const Surface& pos_surf, bool buffers,
 }
 
 // Buffer objects or client arrays. Positions come from the animated copy
-// when it is drawn.
+// when it is drawn: from its array, never from a buffer object. Posed
+// positions change at every animation step, and a buffer object refilled
+// for every copy in every frame costs the GL far more than the same
+// positions read from memory at the draw; the animated copy's other arrays
+// are never drawn, so it gets no buffer objects at all.
 DrawSource ChooseSource(Surface* surf, Surface* anim_surf, bool use_anim) {
   DrawSource src{surf, use_anim ? anim_surf : surf, false, false};
   if (surf->vbo_enabled == 1 && surf->no_tris >= Global::vbo_min_tris) {
     src.buffers = ReadyBuffers(surf);
-    if (src.buffers && use_anim) {
-      // Animated positions change every frame: they are drawn from the
-      // animated surface's array, so no buffer is filled anew each frame.
-      src.pos_buffers = false;
-    } else {
-      src.pos_buffers = src.buffers;
-    }
+    src.pos_buffers = src.buffers && !use_anim;
   } else if (surf->vbo_id[0] != 0) {
     // Small surfaces draw from client arrays: their buffers go, names and all.
     surf->FreeVBO();
