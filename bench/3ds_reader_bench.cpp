@@ -5,6 +5,7 @@
 // of many frames is read.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/cpu_time.h"
 #include "engine/api/quarvel.h"
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
@@ -287,7 +289,7 @@ BENCHMARK(BM_3DSGrid250_T3DS)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_3DSGrid250_T3DS2)->Unit(benchmark::kMillisecond);
 #endif
 
-// An MD2 of 200 frames of 2,000 vertices.
+// An MD2 of `frames` frames of `verts` vertices.
 std::string Md2(int frames, int verts) {
   const int tris = verts - 2;
   const std::int32_t off_st = 68, off_tris = off_st + verts * 4, off_frames = off_tris + tris * 12;
@@ -319,6 +321,56 @@ void BM_MD2Frames(benchmark::State& state) {
   state.SetComplexityN(frames);
   std::remove(path.c_str());
 }
-BENCHMARK(BM_MD2Frames)->Arg(20)->Arg(200)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MD2Frames)->Arg(20)->Arg(200)->Arg(2000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// MD2 files of 20, 200 and 2,000 frames of 2,000 vertices read in turn in
+// each iteration: the time per frame of each (us_per_frame_N, this thread's
+// CPU time, reading and freeing) and "growth",
+// the time per frame at 2,000 frames over that at 20.
+//
+// With range(0) 1 the allocator keeps the pages it was given (no fresh
+// mapping per big array, no trimming): the arrays of 2,000 frames (about
+// 190 MB) are past the size up to which glibc reuses freed memory, so by
+// default every read of them maps fresh pages, and the kernel's first touch
+// of each page costs more than decoding what it holds. Kept pages show the
+// decode alone.
+void BM_MD2FrameGrowth(benchmark::State& state) {
+  if (state.range(0) == 1) {
+    mallopt(M_MMAP_MAX, 0);  // no big block mapped by itself
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
+  constexpr int kFrameCounts[] = {20, 200, 2000};
+  std::string paths[3];
+  double seconds[3] = {0.0, 0.0, 0.0};
+  for (int k = 0; k < 3; ++k)
+    paths[k] = Write("md2g_" + std::to_string(kFrameCounts[k]), Md2(kFrameCounts[k], 2000), ".md2");
+  // One untimed read of each first: with kept pages the heap then holds
+  // every page the reads need.
+  for (const std::string& path : paths)
+    if (Mesh* m = MD2::LoadMD2(path)) m->FreeEntity();
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      const double t0 = benchtime::ThreadSeconds();
+      Mesh* m = MD2::LoadMD2(paths[k]);
+      benchmark::DoNotOptimize(m);
+      if (m != nullptr) m->FreeEntity();
+      seconds[k] += benchtime::ThreadSeconds() - t0;
+    }
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  double per_frame[3];
+  for (int k = 0; k < 3; ++k) {
+    per_frame[k] = seconds[k] / iterations / kFrameCounts[k];
+    state.counters["us_per_frame_" + std::to_string(kFrameCounts[k])] = per_frame[k] * 1e6;
+    std::remove(paths[k].c_str());
+  }
+  state.counters["growth"] = per_frame[0] > 0.0 ? per_frame[2] / per_frame[0] : 0.0;
+  if (state.range(0) == 1) {
+    // Back to glibc's defaults.
+    mallopt(M_MMAP_MAX, 65536);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  }
+}
+BENCHMARK(BM_MD2FrameGrowth)->ArgName("kept_pages")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

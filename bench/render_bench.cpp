@@ -1,6 +1,7 @@
 // Rendering speed: whole frames of lit cubes (one camera, one light, a small
 // viewport), the same frames against a plain GL loop that draws each cube's
-// buffers with its own modelview, the render walk with its sort alone, the walk over a deep chain
+// buffers with its own modelview and beside Irrlicht where it is present
+// (with the GL calls per drawn surface counted), the render walk with its sort alone, the walk over a deep chain
 // of nested meshes, and building the render list by one sort against
 // inserting every mesh at its place.
 //
@@ -9,6 +10,7 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,29 +25,101 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/render_list.h"
+#include "bench/cpu_time.h"
+#include "bench/gl_window.h"
+#include "bench/irrlicht_side.h"
+
+// ---- Counting GL calls ----------------------------------------------------------
+// The fixed-function calls of the mesh draw are defined here, so that the
+// engine's calls (and any other library's) reach them first: each counts
+// itself and calls the GL library's own. The calls that GLEW answers
+// through pointers are counted by swapping those pointers (CountGLEWCalls).
+namespace {
+long long gl_calls = 0;
+}  // namespace
+
+#define LB_COUNTED(name, params, args)                                              \
+  extern "C" void name params {                                                      \
+    ++gl_calls;                                                                      \
+    static auto* real = reinterpret_cast<void(*) params>(dlsym(RTLD_NEXT, #name)); \
+    real args;                                                                       \
+  }
+LB_COUNTED(glEnable, (GLenum cap), (cap))
+LB_COUNTED(glDisable, (GLenum cap), (cap))
+LB_COUNTED(glEnableClientState, (GLenum a), (a))
+LB_COUNTED(glDisableClientState, (GLenum a), (a))
+LB_COUNTED(glDepthMask, (GLboolean f), (f))
+LB_COUNTED(glShadeModel, (GLenum m), (m))
+LB_COUNTED(glCullFace, (GLenum m), (m))
+LB_COUNTED(glBlendFunc, (GLenum a, GLenum b), (a, b))
+LB_COUNTED(glAlphaFunc, (GLenum a, GLclampf r), (a, r))
+LB_COUNTED(glMatrixMode, (GLenum m), (m))
+LB_COUNTED(glPushMatrix, (void), ())
+LB_COUNTED(glPopMatrix, (void), ())
+LB_COUNTED(glLoadIdentity, (void), ())
+LB_COUNTED(glMultMatrixf, (const GLfloat* m), (m))
+LB_COUNTED(glLoadMatrixf, (const GLfloat* m), (m))
+LB_COUNTED(glVertexPointer, (GLint n, GLenum t, GLsizei s, const GLvoid* p), (n, t, s, p))
+LB_COUNTED(glNormalPointer, (GLenum t, GLsizei s, const GLvoid* p), (t, s, p))
+LB_COUNTED(glColorPointer, (GLint n, GLenum t, GLsizei s, const GLvoid* p), (n, t, s, p))
+LB_COUNTED(glTexCoordPointer, (GLint n, GLenum t, GLsizei s, const GLvoid* p), (n, t, s, p))
+LB_COUNTED(glDrawElements, (GLenum m, GLsizei c, GLenum t, const GLvoid* i), (m, c, t, i))
+LB_COUNTED(glMaterialfv, (GLenum f, GLenum p, const GLfloat* v), (f, p, v))
+LB_COUNTED(glMaterialf, (GLenum f, GLenum p, GLfloat v), (f, p, v))
+LB_COUNTED(glLightModelfv, (GLenum p, const GLfloat* v), (p, v))
+LB_COUNTED(glLightModeli, (GLenum p, GLint v), (p, v))
+LB_COUNTED(glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))
+LB_COUNTED(glBindTexture, (GLenum t, GLuint n), (t, n))
+LB_COUNTED(glTexEnvi, (GLenum t, GLenum p, GLint v), (t, p, v))
+LB_COUNTED(glTexEnvf, (GLenum t, GLenum p, GLfloat v), (t, p, v))
+LB_COUNTED(glTexGeni, (GLenum c, GLenum p, GLint v), (c, p, v))
+LB_COUNTED(glColorMaterial, (GLenum f, GLenum m), (f, m))
+LB_COUNTED(glFogf, (GLenum p, GLfloat v), (p, v))
+#undef LB_COUNTED
+
+namespace {
+
+PFNGLBINDBUFFERPROC real_bind_buffer = nullptr;
+PFNGLACTIVETEXTUREPROC real_active_texture = nullptr;
+PFNGLCLIENTACTIVETEXTUREPROC real_client_active_texture = nullptr;
+PFNGLUSEPROGRAMPROC real_use_program = nullptr;
+
+void GLAPIENTRY CountedBindBuffer(GLenum t, GLuint b) {
+  ++gl_calls;
+  real_bind_buffer(t, b);
+}
+void GLAPIENTRY CountedActiveTexture(GLenum u) {
+  ++gl_calls;
+  real_active_texture(u);
+}
+void GLAPIENTRY CountedClientActiveTexture(GLenum u) {
+  ++gl_calls;
+  real_client_active_texture(u);
+}
+void GLAPIENTRY CountedUseProgram(GLuint p) {
+  ++gl_calls;
+  real_use_program(p);
+}
+
+void CountGLEWCalls() {
+  real_bind_buffer = __glewBindBuffer;
+  __glewBindBuffer = CountedBindBuffer;
+  real_active_texture = __glewActiveTexture;
+  __glewActiveTexture = CountedActiveTexture;
+  real_client_active_texture = __glewClientActiveTexture;
+  __glewClientActiveTexture = CountedClientActiveTexture;
+  real_use_program = __glewUseProgram;
+  __glewUseProgram = CountedUseProgram;
+}
+
+}  // namespace
 
 namespace {
 
 bool EnsureGL() {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
-  if (state != 0) return state == 1;
-  state = -1;
-  if (!glfwInit()) return false;
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
-  glfwWindowHint(GLFW_DEPTH_BITS, 24);
-  GLFWwindow* w = glfwCreateWindow(160, 120, "render bench", nullptr, nullptr);
-  if (w == nullptr) return false;
-  glfwMakeContextCurrent(w);
-  glewExperimental = GL_TRUE;
-  if (glewInit() != GLEW_OK) return false;
-  glGetError();
-  Global::width = 160;
-  Global::height = 120;
-  Global::GraphicsInit();
-  state = 1;
-  return true;
+  if (state == 0) state = benchgl::OpenWindow(160, 120, "render bench", CountGLEWCalls) != nullptr ? 1 : -1;
+  return state == 1;
 }
 
 // A world of n lit cubes in a grid in front of one camera, all in view.
@@ -140,6 +214,15 @@ void PlainGLFrame(Camera* cam, const std::vector<Mesh*>& cubes) {
   Global::alpha_enable = Global::blend_mode = Global::fx1 = Global::fx2 = -1;
 }
 
+// The GL calls of one engine frame over the surfaces it draws (one per cube).
+double GLCallsPerSurface() {
+  const long long before = gl_calls;
+  Global::RenderWorld();
+  glFinish();
+  const double drawn = static_cast<double>(Camera::render_list.size());
+  return drawn > 0 ? static_cast<double>(gl_calls - before) / drawn : 0.0;
+}
+
 // The pixels of the 64 x 36 viewport, RGBA.
 std::vector<unsigned char> ReadViewport() {
   std::vector<unsigned char> px(64 * 36 * 4);
@@ -194,6 +277,7 @@ void BM_RenderFrameAgainstPlainGL(benchmark::State& state) {
     state.SetIterationTime(engine);
   }
   state.counters["drawn"] = static_cast<double>(Camera::render_list.size());
+  state.counters["gl_calls_per_surface"] = GLCallsPerSurface();
   cam->CameraViewport(0, 0, Global::width, Global::height);
   cam->PositionEntity(0, 0, 0);
   state.counters["plain_ms"] =
@@ -205,6 +289,89 @@ BENCHMARK(BM_RenderFrameAgainstPlainGL)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
+
+#ifdef LB_HAVE_IRRLICHT
+// The same lit cubes in Irrlicht: its own device at 64 x 36, a cube scene
+// node (12 triangles) per cube at the engine's places with the engine's
+// colour as lit material, the camera backed away as the engine's.
+class IrrlichtCubes {
+ public:
+  bool Build(int n) {
+    if (n == built_) return true;
+    if (!device_.Open(64, 36)) return false;
+    device_.Clear();
+    int side = 1;
+    while (side * side < n) ++side;
+    std::vector<benchirr::Place> places;
+    for (int i = 0; i < n; ++i) {
+      const float x = static_cast<float>(i % side) - side * 0.5f;
+      const float y = static_cast<float>(i / side) - side * 0.5f;
+      places.push_back({x * 2.5f, y * 2.5f, side * 2.0f + 10.0f, 0.0f, 0.0f});
+    }
+    device_.AddCubes(places, 200, 120, 60);
+    device_.CameraAndLight(64.0f / 36.0f, 2000.0f, -0.5f * std::sqrt(static_cast<float>(n)), Global::ambient_red);
+    built_ = n;
+    return true;
+  }
+  void Frame() { device_.Frame(); }
+
+ private:
+  benchirr::Device device_;
+  int built_ = -1;
+};
+
+// Engine frames and Irrlicht frames of the same cubes at 64 x 36 with the
+// default settings, alternated in one run: the time is the engine's (wall
+// clock), "cpu_ms" and "irrlicht_cpu_ms" the process CPU time of each frame
+// and "ratio" engine over Irrlicht in CPU time.
+void BM_RenderFrameAgainstIrrlicht(benchmark::State& state) {
+  if (!EnsureGL()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  GLFWwindow* engine_window = glfwGetCurrentContext();
+  const int n = static_cast<int>(state.range(0));
+  World().Build(n);
+  Camera* cam = World().cam;
+  cam->CameraViewport(0, 0, 64, 36);
+  cam->PositionEntity(0, 0, -0.5f * std::sqrt(static_cast<float>(n)));
+  Global::RenderWorld();
+  glFinish();
+  static IrrlichtCubes irr_cubes;
+  if (!irr_cubes.Build(n)) {
+    state.SkipWithError("no Irrlicht device");
+    return;
+  }
+  irr_cubes.Frame();
+  glfwMakeContextCurrent(engine_window);
+  state.counters["gl_calls_per_surface"] = GLCallsPerSurface();
+  using Clock = std::chrono::steady_clock;
+  double engine_s = 0.0, irr_s = 0.0;
+  for (auto _ : state) {
+    glfwMakeContextCurrent(engine_window);
+    const auto t0 = Clock::now();
+    engine_s += benchtime::CpuSeconds([] {
+      Global::RenderWorld();
+      glFinish();
+    });
+    const auto t1 = Clock::now();
+    irr_s += benchtime::CpuSeconds([] { irr_cubes.Frame(); });
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  glfwMakeContextCurrent(engine_window);
+  cam->CameraViewport(0, 0, Global::width, Global::height);
+  cam->PositionEntity(0, 0, 0);
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = frames > 0 ? engine_s * 1000.0 / frames : 0.0;
+  state.counters["irrlicht_cpu_ms"] = frames > 0 ? irr_s * 1000.0 / frames : 0.0;
+  state.counters["ratio"] = irr_s > 0.0 ? engine_s / irr_s : 0.0;
+}
+BENCHMARK(BM_RenderFrameAgainstIrrlicht)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+#endif
 
 // The walk over the scene (bounds, frustum test, transparency) and the one
 // sort, without drawing.

@@ -6,9 +6,14 @@
 // 1,000 to 100,000 cubes.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "bench/wrapper_world.h"
 #include "engine/api/quarvel.h"
 #include "wrapper/commands.h"
@@ -104,5 +109,90 @@ BENCHMARK(BM_CommandCreateAndFreeCubes)
     ->Args({100000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Textured cubes made through the flat layer and through the command set in
+// one run, at 1,000, 10,000 and 100,000 cubes: create, texture (one shared
+// texture) and position each cube. Rounds alternate the two ways and the
+// sizes; the counters give the median time (this thread's CPU time) per cube of each (us_flat_N,
+// us_cmd_N), the command set over the flat layer (cmd_over_flat_N), the
+// command set's time per cube at 100,000 over that at 1,000 (cmd_growth),
+// and the heap each cube holds once made (bytes_flat, bytes_cmd, their
+// ratio heap_ratio; glibc's count of bytes in use, at 10,000 cubes).
+constexpr int kSizes[] = {1000, 10000, 100000};
+
+std::size_t HeapInUse() {
+  const struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Makes n textured cubes one way, after an empty world and `prepare` (which
+// makes the texture: clearing the world frees textures); answers the seconds
+// taken and, in *bytes, the heap the cubes hold.
+template <class Prepare, class Make>
+double MakeCubes(int n, Prepare prepare, Make make, std::size_t* bytes) {
+  ResetWorld();
+  prepare();
+  const std::size_t before = HeapInUse();
+  const double t0 = benchtime::ThreadSeconds();
+  for (int i = 0; i < n; ++i) make(i);
+  const double s = benchtime::ThreadSeconds() - t0;
+  *bytes = HeapInUse() - before;
+  ResetWorld();
+  return s;
+}
+
+void BM_TexturedCubesFlatAndCommands(benchmark::State& state) {
+  Texture* flat_tex = nullptr;
+  Ref<TTexture> tex;
+  const auto flat_prepare = [&flat_tex] { flat_tex = qvCreateTexture(16, 16, 1, 1); };
+  const auto cmd_prepare = [&tex] { tex = CreateTexture(16, 16, 1, 1); };
+  const auto flat = [&flat_tex](int i) {
+    Mesh* cube = qvCreateCube(nullptr);
+    qvEntityTexture(cube, flat_tex, 0, 0);
+    qvPositionEntity(cube, static_cast<float>(i % 100), static_cast<float>(i / 100), 5.0f, 0);
+  };
+  const auto commands = [&tex](int i) {
+    const Ref<TMesh> cube = CreateCube();
+    EntityTexture(cube, tex);
+    PositionEntity(cube, static_cast<float>(i % 100), static_cast<float>(i / 100), 5.0f);
+  };
+  std::vector<double> flat_s[3], cmd_s[3];
+  std::size_t flat_bytes = 0, cmd_bytes = 0;
+  for (auto _ : state) {
+    // Untimed: the allocator sorts out what the last round freed during the
+    // first allocations after it.
+    std::size_t unused = 0;
+    MakeCubes(kSizes[0], flat_prepare, flat, &unused);
+    for (int k = 0; k < 3; ++k) {
+      const int n = kSizes[k];
+      std::size_t fb = 0, cb = 0;
+      flat_s[k].push_back(MakeCubes(n, flat_prepare, flat, &fb) / n);
+      cmd_s[k].push_back(MakeCubes(n, cmd_prepare, commands, &cb) / n);
+      if (n == 10000) {
+        flat_bytes = fb;
+        cmd_bytes = cb;
+      }
+    }
+  }
+  tex.reset();
+  for (int k = 0; k < 3; ++k) {
+    const std::string n = std::to_string(kSizes[k] / 1000) + "k";
+    const double f = Median(flat_s[k]), c = Median(cmd_s[k]);
+    state.counters["us_flat_" + n] = f * 1e6;
+    state.counters["us_cmd_" + n] = c * 1e6;
+    state.counters["cmd_over_flat_" + n] = f > 0.0 ? c / f : 0.0;
+  }
+  const double c1 = Median(cmd_s[0]), c100 = Median(cmd_s[2]);
+  state.counters["cmd_growth"] = c1 > 0.0 ? c100 / c1 : 0.0;
+  state.counters["bytes_flat"] = static_cast<double>(flat_bytes) / 10000.0;
+  state.counters["bytes_cmd"] = static_cast<double>(cmd_bytes) / 10000.0;
+  state.counters["heap_ratio"] = flat_bytes > 0 ? static_cast<double>(cmd_bytes) / static_cast<double>(flat_bytes) : 0.0;
+}
+BENCHMARK(BM_TexturedCubesFlatAndCommands)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -132,16 +132,19 @@ class Reader {
     }
 
     // Frames: every vertex of every frame, positions and normals stored with
-    // z negated; key frame f after frame f.
-    s->vert_coords.resize(F * V * 3);
-    s->vert_norm.resize(F * V * 3);
+    // z negated; key frame f after frame f. Each frame is decoded into a
+    // small buffer and appended, so the big arrays are written once (not
+    // zero-filled first).
+    s->vert_coords.clear();
+    s->vert_norm.clear();
+    s->vert_coords.reserve(F * V * 3);
+    s->vert_norm.reserve(F * V * 3);
     s->vert_col.assign(F * V * 4, 1.0f);
     s->vert_tex_coords1.assign(F * V * 2, 0.0f);
     a->vert_weight4.resize(F);
+    std::vector<float> frame_pos(V * 3), frame_nor(V * 3);
     const std::size_t stride = static_cast<std::size_t>(kFrameHead) + 4 * V;
     p = base + h.offset_frames;
-    float* pos = s->vert_coords.data();
-    float* nor = s->vert_norm.data();
     for (std::size_t f = 0; f < F; ++f, p += stride) {
       float scale[3], move[3];
       for (int k = 0; k < 3; ++k) {
@@ -149,6 +152,8 @@ class Reader {
         move[k] = FloatAt(p + 12 + 4 * k);
       }
       const unsigned char* v = p + kFrameHead;
+      float* pos = frame_pos.data();
+      float* nor = frame_nor.data();
       for (std::size_t j = 0; j < V; ++j, v += 4, pos += 3, nor += 3) {
         pos[0] = static_cast<float>(v[0]) * scale[0] + move[0];
         pos[1] = static_cast<float>(v[1]) * scale[1] + move[1];
@@ -158,6 +163,8 @@ class Reader {
         nor[1] = n[1];
         nor[2] = -n[2];
       }
+      s->vert_coords.insert(s->vert_coords.end(), frame_pos.begin(), frame_pos.end());
+      s->vert_norm.insert(s->vert_norm.end(), frame_nor.begin(), frame_nor.end());
       a->vert_weight4[f] = static_cast<float>(f);
     }
     s->reset_vbo = Surface::kDirtyAll;

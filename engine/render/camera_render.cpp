@@ -237,11 +237,18 @@ void Camera::Render() {
   // A draw may free meshes (a shader or field callback): their entries turn
   // null and are skipped, and are taken out afterwards.
   render_list_drawing = true;
+  draw_state::BeginMeshRun();
   DrawAhead ahead(render_list);
   for (Mesh* mesh : render_list) {
     ahead.Step();
-    if (mesh != nullptr) mesh->Render();
+    if (mesh == nullptr) continue;
+    // A kind with a draw of its own may leave any state behind. Asked
+    // before the draw: the draw may free the mesh.
+    const bool own_draw = typeid(*mesh) != typeid(Mesh);
+    mesh->Render();
+    if (own_draw) draw_state::ForgetMeshRun();
   }
+  draw_state::EndMeshRun();
   render_list_drawing = false;
   render_list.remove(nullptr);
 

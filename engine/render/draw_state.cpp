@@ -21,6 +21,39 @@ MaterialCache& Material() {
   return cache;
 }
 
+// The mesh-run states: -1 unknown, else the value last sent in this run.
+struct MeshRunCache {
+  bool running = false;
+  int alpha_test = -1;
+  int depth_test = -1;
+  long long shade_model = -1;
+  int cull_face = -1;
+  bool ambient_known = false;
+  float ambient[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+MeshRunCache& Run() {
+  static MeshRunCache cache;
+  return cache;
+}
+
+// Whether the cached value stands for `want` (then nothing is sent);
+// otherwise records it (only inside a run) so the caller sends it.
+template <class T>
+bool Unchanged(T& cached, T want) {
+  MeshRunCache& run = Run();
+  if (run.running && cached == want) return true;
+  cached = run.running ? want : T(-1);
+  return false;
+}
+
+void SetEnabled(GLenum cap, bool on) {
+  if (on)
+    glEnable(cap);
+  else
+    glDisable(cap);
+}
+
 }  // namespace
 
 void SetAlphaEnable(bool on) {
@@ -111,7 +144,52 @@ void MaterialChanged() { Material().known = false; }
 
 void LightsUpdated() { Global::fx1 = 0; }
 
+void BeginMeshRun() {
+  ForgetMeshRun();
+  Run().running = true;
+}
+
+void EndMeshRun() {
+  ForgetMeshRun();
+  Run().running = false;
+}
+
+void ForgetMeshRun() {
+  MeshRunCache& run = Run();
+  run.alpha_test = run.depth_test = run.cull_face = -1;
+  run.shade_model = -1;
+  run.ambient_known = false;
+}
+
+void SetAlphaTest(bool on) {
+  if (!Unchanged(Run().alpha_test, on ? 1 : 0)) SetEnabled(GL_ALPHA_TEST, on);
+}
+
+void SetDepthTest(bool on) {
+  if (!Unchanged(Run().depth_test, on ? 1 : 0)) SetEnabled(GL_DEPTH_TEST, on);
+}
+
+void SetShadeModel(unsigned int mode) {
+  if (!Unchanged(Run().shade_model, static_cast<long long>(mode))) glShadeModel(mode);
+}
+
+void SetCullFace(bool on) {
+  if (!Unchanged(Run().cull_face, on ? 1 : 0)) SetEnabled(GL_CULL_FACE, on);
+}
+
+void SetLightModelAmbient(const float color[4]) {
+  MeshRunCache& run = Run();
+  // NaN compares unequal, so a NaN colour is sent every time.
+  if (run.running && run.ambient_known && run.ambient[0] == color[0] && run.ambient[1] == color[1] &&
+      run.ambient[2] == color[2] && run.ambient[3] == color[3])
+    return;
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, color);
+  run.ambient_known = run.running;
+  for (int i = 0; i < 4; ++i) run.ambient[i] = color[i];
+}
+
 void Forget() {
+  ForgetMeshRun();
   Global::alpha_enable = -1;
   Global::blend_mode = -1;
   Global::fx1 = -1;
@@ -127,17 +205,16 @@ void SetFullBrightAmbient(bool full_bright) {
     ambient[1] = Global::ambient_green;
     ambient[2] = Global::ambient_blue;
   }
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  SetLightModelAmbient(ambient);
 }
 
 void BeginOrderedDepth(int order, bool writes) {
-  glDisable(GL_ALPHA_TEST);
+  SetAlphaTest(false);
+  SetDepthTest(order == 0);
   if (order != 0) {
-    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-  } else {
-    glEnable(GL_DEPTH_TEST);
-    if (writes) glDepthMask(GL_TRUE);
+  } else if (writes) {
+    glDepthMask(GL_TRUE);
   }
 }
 

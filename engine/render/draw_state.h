@@ -61,4 +61,20 @@ void BeginOrderedDepth(int order, bool writes);
 void SetMultisample(bool on);
 void SetWireframe(bool on);
 
+// The states that the draws of the render list change while a camera pass
+// draws it: alpha test, depth test, shade model, face culling and the light
+// model's ambient colour. Between BeginMeshRun and EndMeshRun their setters
+// remember what they sent and call GL only on a change; outside a run (and
+// after ForgetMeshRun) they always call GL. Whatever else runs inside a run
+// and may touch these states behind the setters (an application's shader
+// functions, a draw of its own) is followed by ForgetMeshRun.
+void BeginMeshRun();
+void EndMeshRun();
+void ForgetMeshRun();
+void SetAlphaTest(bool on);
+void SetDepthTest(bool on);
+void SetShadeModel(unsigned int mode);
+void SetCullFace(bool on);
+void SetLightModelAmbient(const float color[4]);
+
 }  // namespace draw_state

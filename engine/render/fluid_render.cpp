@@ -56,11 +56,7 @@ void Fluid::Render() {
     glDisable(GL_FOG);
     fog_off = true;
   }
-  if ((fx & 16) != 0) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-  }
+  draw_state::SetCullFace((fx & 16) == 0);
 
   // Material.
   const GLfloat color[4] = {brush.red, brush.green, brush.blue, brush.alpha};

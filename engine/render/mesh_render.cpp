@@ -10,7 +10,9 @@
 //
 // Four GL states are cached across surfaces, meshes and frames (blending,
 // blend mode, full-bright, vertex colours) and switched only through
-// draw_state, like every other renderer that changes them.
+// draw_state, like every other renderer that changes them; alpha test,
+// depth test, shade model, culling and the ambient light model are cached
+// across the meshes of one camera pass (draw_state's mesh run).
 //
 // It runs inside a camera pass: the camera's view matrix on the modelview
 // stack, the lights updated, and the engine start state in force (vertex and
@@ -124,16 +126,12 @@ void SetMaterialState(const Surface& surf, const SurfaceMaterial& m, SurfaceRest
   }
   draw_state::SetBlend(m.blend, m.sbrush);
   draw_state::SetVertexColors((m.fx & 2) != 0);
-  glShadeModel((m.fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
+  draw_state::SetShadeModel((m.fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
   if ((m.fx & 8) != 0 && Global::fog_enabled == 1) {
     glDisable(GL_FOG);
     restore.fog = true;
   }
-  if ((m.fx & 16) != 0) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-  }
+  draw_state::SetCullFace((m.fx & 16) == 0);
 }
 
 // Positions (perhaps animated), normals, colours and triangles; answers the
@@ -242,6 +240,7 @@ void RestoreAfterSurface(const SurfaceRestore& r, int order) {
     r.shader->TurnOff();
     // The shader's enable and disable functions are the application's.
     draw_state::MaterialChanged();
+    draw_state::ForgetMeshRun();
   }
 }
 

@@ -41,17 +41,13 @@ void ParticleBatch::Render() {
   if (s == nullptr) return;
   const int count = PointCount();
 
-  glDisable(GL_ALPHA_TEST);
-  if (order != 0) {
-    glDisable(GL_DEPTH_TEST);
-  } else {
-    glEnable(GL_DEPTH_TEST);
-  }
+  draw_state::SetAlphaTest(false);
+  draw_state::SetDepthTest(order == 0);
   // Full-bright as the mesh render makes it: the lights off with the cache,
   // and a white ambient, so the points show their own colours.
   draw_state::SetFullBright(true);
   const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+  draw_state::SetLightModelAmbient(white);
   draw_state::SetVertexColors(true);
   const bool blended = s->alpha_enable == 1;
   draw_state::SetAlphaEnable(blended);
@@ -100,7 +96,7 @@ void ParticleBatch::Render() {
   if (sprites) {
     glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE);
     glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
+    draw_state::SetAlphaTest(false);
   }
   glDisable(GL_POINT_SPRITE);
   glDisable(GL_POINT_SMOOTH);

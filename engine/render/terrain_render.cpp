@@ -51,14 +51,10 @@ void DrawStream(Terrain* t, bool anisotropy) {
 
   draw_state::SetFullBrightAmbient((b.fx & 1) != 0);
   draw_state::SetVertexColors(false);
-  glShadeModel((b.fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
+  draw_state::SetShadeModel((b.fx & 4) != 0 ? GL_FLAT : GL_SMOOTH);
   const bool fog_off = (b.fx & 8) != 0 && Global::fog_enabled == 1;
   if (fog_off) glDisable(GL_FOG);
-  if ((b.fx & 16) != 0) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-  }
+  draw_state::SetCullFace((b.fx & 16) == 0);
 
   const GLfloat color[4] = {b.red, b.green, b.blue, b.alpha};
   draw_state::SetMaterial(color, b.shine);

@@ -3,6 +3,7 @@
 #include "engine/core/gl_seam.h"
 #include "engine/material/texture.h"
 #include "engine/material/texture_params.h"
+#include "engine/render/draw_state.h"
 
 namespace {
 
@@ -48,10 +49,11 @@ void SetTextureUnit(const Texture& t, GLuint name, const TextureUnitSetup& setup
   if (setup.fixed) glEnable(target);
   glBindTexture(target, name);
 
+  // Through draw_state: the draws of a camera pass cache the alpha test.
   if ((t.flags & TEX_MASKED) != 0) {
-    glEnable(GL_ALPHA_TEST);
+    draw_state::SetAlphaTest(true);
   } else if (setup.alpha_test_off) {
-    glDisable(GL_ALPHA_TEST);
+    draw_state::SetAlphaTest(false);
   }
 
   if (setup.sampling) SetSampling(t, setup);

@@ -76,7 +76,7 @@ void VoxelSprite::Render() {
 
   // Transform, lighting and material.
   glMatrixMode(GL_MODELVIEW);
-  glDisable(GL_CULL_FACE);
+  draw_state::SetCullFace(false);
   glPushMatrix();
   glMultMatrixf(&mat.grid[0][0]);
   glEnableClientState(GL_NORMAL_ARRAY);
@@ -139,5 +139,5 @@ void VoxelSprite::Render() {
   how.target = GL_TEXTURE_3D;
   how.to_unit_0 = true;
   PutBackTextureLayers(units, how);
-  if (units > 0) glDisable(GL_ALPHA_TEST);
+  if (units > 0) draw_state::SetAlphaTest(false);
 }

@@ -511,4 +511,23 @@ TEST_F(MeshRenderTest, OrderedMeshesDrawWithoutDepth) {
   (void)near_quad;
 }
 
+// Within a pass the draw sends alpha test, depth test, culling, shading and
+// the ambient light model only on a change, so a state one mesh's texture
+// layer turns on must not reach the next mesh: after a masked-texture quad
+// (alpha test on), a quad at alpha 0.4 still blends over the background
+// instead of failing the test.
+TEST_F(MeshRenderTest, AlphaTestOfAMaskedLayerDoesNotReachTheNextMesh) {
+  cam->CameraClsColor(200, 100, 40);
+  Mesh* masked = FlatQuad(-1.5f, 0, 5, 255, 255, 255, 0.5f);
+  Texture* t = SolidTexture(0, 255, 0);
+  t->flags |= TEX_MASKED;
+  masked->EntityTexture(t);
+  Mesh* faint = FlatQuad(0, 0, 5, 60, 160, 240, 0.5f);
+  faint->EntityAlpha(0.4f);
+  RenderFrame();
+  EXPECT_PIXEL_NEAR(PixelAt(Project(-1.5f, 0, 5)), 0, 255, 0, 3);
+  EXPECT_PIXEL_NEAR(Centre(), Byte(0.4f * 60 / 255 + 0.6f * 200 / 255), Byte(0.4f * 160 / 255 + 0.6f * 100 / 255),
+                    Byte(0.4f * 240 / 255 + 0.6f * 40 / 255), 3);
+}
+
 }  // namespace

@@ -3,56 +3,70 @@
 #include <cstring>
 #include <vector>
 
+#include "wrapper/binding/address_registry.h"
+
 namespace quarvel {
 
 namespace {
 std::uintptr_t Key(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
 }  // namespace
 
-FamilyMap& FamilyMap::Of(const char* name) {
+std::vector<FamilyMap*>& FamilyMap::All() {
   // Never destroyed: the maps outlive every static destructor.
   static std::vector<FamilyMap*>* maps = new std::vector<FamilyMap*>();
-  for (FamilyMap* m : *maps)
+  return *maps;
+}
+
+FamilyMap& FamilyMap::Of(const char* name) {
+  std::vector<FamilyMap*>& maps = All();
+  for (FamilyMap* m : maps)
     if (std::strcmp(m->name(), name) == 0) return *m;
-  maps->push_back(new FamilyMap(name));
-  return *maps->back();
+  maps.push_back(new FamilyMap(name));
+  return *maps.back();
+}
+
+void FamilyMap::LetGo(const Ref<Wrapper>& old) {
+  // Held by someone besides the map: it must stay reachable by its address.
+  if (old != nullptr && !old->freed() && old.use_count() > 1) AddressRegistry::Get().Register(*old);
 }
 
 Ref<Wrapper> FamilyMap::Find(const void* address) const {
-  auto it = entries_.find(Key(address));
-  return it == entries_.end() ? nullptr : it->second;
+  const Ref<Wrapper>* entry = entries_.Find(Key(address));
+  return entry != nullptr ? *entry : nullptr;
 }
 
 void FamilyMap::Insert(const void* address, Ref<Wrapper> wrapper) {
   const std::uintptr_t key = Key(address);
   // The old entry is released only after the map is consistent again: its
   // destructor may look at the map.
-  Ref<Wrapper> old = std::move(entries_[key]);
-  entries_[key] = std::move(wrapper);
+  Ref<Wrapper>& entry = entries_[key];
+  Ref<Wrapper> old = std::move(entry);
+  entry = std::move(wrapper);
   Log(key);
+  if (old != entry) LetGo(old);
 }
 
 bool FamilyMap::Erase(const void* address) {
-  auto it = entries_.find(Key(address));
-  if (it == entries_.end()) return false;
-  Ref<Wrapper> old = std::move(it->second);
-  entries_.erase(it);
+  if (entries_.Find(Key(address)) == nullptr) return false;
+  Ref<Wrapper> old = entries_.Take(Key(address));
   Log(Key(address));
+  LetGo(old);
   return true;
 }
 
 bool FamilyMap::EraseIf(const void* address, const Wrapper* wrapper) {
-  auto it = entries_.find(Key(address));
-  if (it == entries_.end() || it->second.get() != wrapper) return false;
+  const Ref<Wrapper>* entry = entries_.Find(Key(address));
+  if (entry == nullptr || entry->get() != wrapper) return false;
   return Erase(address);
 }
 
 void FamilyMap::Clear() {
-  std::unordered_map<std::uintptr_t, Ref<Wrapper>> old;
+  AddressTable<Ref<Wrapper>> old;
   old.swap(entries_);
   ++epoch_;
   forgotten_ = epoch_;
   log_.clear();
+  old.ForEach([](std::uintptr_t, const Ref<Wrapper>& w) { LetGo(w); });
 }
 
 void FamilyMap::Log(std::uintptr_t key) {

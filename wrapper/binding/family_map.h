@@ -1,6 +1,9 @@
 // Family maps: one map per family of wrapper types from an engine address to
 // the wrapper last made for it (entity_map for every entity kind, surf_map,
 // brush_map, matrix_map ...). Keys are the full address; the last insert wins.
+// A wrapper the map lets go (replaced, erased, cleared) that lives on and
+// was not freed is entered in the address registry, which reaches the
+// wrappers a map holds through the map.
 //
 // A map also keeps a short log of the addresses whose entry changed, so that
 // a list mirror can tell cheaply whether any element it read has a
@@ -10,8 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
+#include <vector>
 
+#include "wrapper/binding/address_table.h"
 #include "wrapper/binding/object.h"
 
 namespace quarvel {
@@ -20,6 +24,12 @@ class FamilyMap {
  public:
   // The map of that name, made on first use and never destroyed ("entity_map" ...).
   static FamilyMap& Of(const char* name);
+  // Calls f(map) for every map that holds entries.
+  template <class F>
+  static void ForEachInUse(F&& f) {
+    for (const FamilyMap* m : All())
+      if (m->size() != 0) f(*m);
+  }
 
   explicit FamilyMap(const char* name) : name_(name) {}
   FamilyMap(const FamilyMap&) = delete;
@@ -56,12 +66,15 @@ class FamilyMap {
   }
 
  private:
+  static std::vector<FamilyMap*>& All();
   void Log(std::uintptr_t key);
+  // A wrapper the map let go, entered in the registry when it lives on.
+  static void LetGo(const Ref<Wrapper>& old);
 
   static constexpr std::size_t kLogLength = 4096;
 
   const char* name_;
-  std::unordered_map<std::uintptr_t, Ref<Wrapper>> entries_;
+  AddressTable<Ref<Wrapper>> entries_;
   std::deque<std::uintptr_t> log_;  // log_[i]: the address of change forgotten_ + i + 1
   std::uint64_t epoch_ = 0;
   std::uint64_t forgotten_ = 0;

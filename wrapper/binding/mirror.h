@@ -57,13 +57,13 @@
 // parent's list at its next creation.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "wrapper/binding/address_table.h"
 #include "wrapper/binding/family_map.h"
 #include "wrapper/binding/object_list.h"
 #include "wrapper/binding/wrap_forms.h"
@@ -95,7 +95,7 @@ struct MirrorSync {
   std::uint64_t mutations = 0;  // the list's mutation count then
   std::uint64_t epoch = 0;      // the family map's epoch then
   int left_out = 0;             // elements read that had no wrapper
-  std::unordered_map<std::uintptr_t, int> read;  // addresses read, how often each
+  AddressTable<int> read;       // addresses read, how often each
 };
 
 template <class T>
@@ -205,7 +205,7 @@ bool MirrorOf<T>::Extendable(std::uint64_t changes) const {
   // Scanning the map's log costs what a full copy of this many elements would.
   const std::uint64_t limit = 64 + static_cast<std::uint64_t>(sync_.size);
   return !T::Family().ChangedSince(
-      sync_.epoch, [this](std::uintptr_t a) { return sync_.read.count(a) != 0; }, limit);
+      sync_.epoch, [this](std::uintptr_t a) { return sync_.read.Contains(a); }, limit);
 }
 
 template <class T>
@@ -240,9 +240,10 @@ void MirrorOf<T>::Record(std::uint64_t changes, void* owner, std::uint64_t start
   bool clean = changes != 0 && Changes(owner) == changes &&
                family.epoch() - start_epoch == created_.size();
   if (clean && !created_.empty()) {
-    const std::unordered_set<std::uintptr_t> own(created_.begin(), created_.end());
+    std::sort(created_.begin(), created_.end());
     clean = !family.ChangedSince(
-        start_epoch, [&own](std::uintptr_t a) { return own.count(a) == 0; }, created_.size());
+        start_epoch, [this](std::uintptr_t a) { return !std::binary_search(created_.begin(), created_.end(), a); },
+        created_.size());
   }
   sync_.valid = clean;
   sync_.changes = changes;
@@ -282,7 +283,7 @@ int MirrorOf<T>::CopyAll(Unwrapped policy) {
     } else {
       this->Clear();
       cursor = 0;
-      sync_.read.clear();
+      sync_.read.Clear();
       sync_.left_out = 0;
     }
     bool skipped = false;
@@ -337,14 +338,14 @@ void MirrorOf<T>::BeginRemovals() {
 template <class T>
 void MirrorOf<T>::NoteRemoval(const void* address, int taken) {
   if (removing_ == 0 || !removals_ok_) return;
-  const auto read = sync_.read.find(detail::KeyOf(address));
-  const int reads = read != sync_.read.end() ? read->second : 0;
+  const int* read = sync_.read.Find(detail::KeyOf(address));
+  const int reads = read != nullptr ? *read : 0;
   if (taken == 0 && reads == 0) return;  // not among the elements read
   if (taken != 1 || reads != 1) {
     removals_ok_ = false;
     return;
   }
-  sync_.read.erase(read);
+  sync_.read.Erase(detail::KeyOf(address));
   --sync_.size;
   ++removed_;
   sync_.cursor = cursor;

@@ -29,8 +29,8 @@ void Enter(Wrapper& wrapper, FamilyMap& family, const void* address) {
   wrapper.instance = const_cast<void*>(address);
   wrapper.family_ = &family;
   wrapper.freed_ = false;
+  // The map holds it now, and the registry reaches it through the map.
   family.Insert(address, wrapper.shared_from_this());
-  AddressRegistry::Get().Register(wrapper);
 }
 
 }  // namespace detail

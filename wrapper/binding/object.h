@@ -147,6 +147,9 @@ class Wrapper : public std::enable_shared_from_this<Wrapper> {
   FamilyMap* family_ = nullptr;
   bool freed_ = false;
   bool registered_ = false;
+  // Neighbours among the wrappers registered for the same address.
+  Wrapper* prev_at_ = nullptr;
+  Wrapper* next_at_ = nullptr;
 };
 
 // GetInstance of the contract: 0 for Null and for a freed wrapper.

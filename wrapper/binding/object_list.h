@@ -2,7 +2,10 @@
 // them (strong references, insertion order, duplicates allowed).
 //
 // Removing the first occurrence of a wrapper and asking whether a wrapper is
-// listed go through an index, not a scan. Walk a list that the walk itself
+// listed scan a short list and go through an index (a flat table keyed by
+// the wrapper's address, made when the list first grows past kScanLength)
+// in a long one: most lists (a mesh's surfaces, an entity's children) hold
+// a few wrappers and need no index of their own. Walk a list that the walk itself
 // may change (freeing children takes each out of its parent's list) over a
 // Snapshot().
 #pragma once
@@ -12,9 +15,9 @@
 #include <iterator>
 #include <list>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "wrapper/binding/address_table.h"
 #include "wrapper/binding/object.h"
 
 namespace quarvel {
@@ -28,7 +31,7 @@ class WrapperList {
 
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
-  bool Contains(const Wrapper* w) const { return index_.count(w) != 0; }
+  bool Contains(const Wrapper* w) const;
   // Takes out the first occurrence; false when the wrapper is not listed.
   bool RemoveFirst(const Wrapper* w);
   void Clear();
@@ -41,9 +44,23 @@ class WrapperList {
   const Items& items() const { return items_; }
 
  private:
+  // Lists up to this long are scanned and keep no index.
+  static constexpr std::size_t kScanLength = 8;
+
+  // Where a wrapper stands in the list: its first occurrence and how many
+  // there are; the later occurrences of a wrapper listed more than once, in
+  // order, are in more_ (kept apart, so that an index slot stays small).
+  struct Occurrences {
+    Items::iterator first{};
+    std::size_t count = 0;
+  };
+  static std::uintptr_t Key(const Wrapper* w) { return reinterpret_cast<std::uintptr_t>(w); }
+  void IndexAppended(Items::iterator it);
+
   Items items_;
-  // Each listed wrapper's occurrences, first first.
-  std::unordered_map<const Wrapper*, std::vector<Items::iterator>> index_;
+  bool indexed_ = false;  // index_ holds every occurrence
+  AddressTable<Occurrences> index_;
+  AddressTable<std::vector<Items::iterator>> more_;
   std::uint64_t mutations_ = 0;
 };
 

@@ -25,6 +25,7 @@
 // do nothing and answer 0 or Null.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -2,6 +2,7 @@
 // list, the cursor, and the shortcut that reads only a collection's new tail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,6 +61,42 @@ TEST_F(MirrorTest, ListsKeepOrderAndTakeOutTheFirstOccurrence) {
   list.Clear();
   EXPECT_TRUE(list.empty());
   EXPECT_FALSE(list.Contains(b.get()));
+}
+
+// Short lists are scanned and long ones indexed: random appends (with
+// duplicates) and first-occurrence removals through both sizes, and back
+// across the length where the index is made, keep the order, the answers of
+// Contains and RemoveFirst, and every occurrence, as a plain vector does.
+TEST_F(MirrorTest, LongAndShortListsAgreeWithAPlainVector) {
+  std::vector<Ref<TPivotNode>> pool;
+  for (int i = 0; i < 12; ++i) pool.push_back(std::make_shared<TPivotNode>());
+  ListOf<TNode> list;
+  std::vector<TNode*> oracle;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    // Grow to about 40, shrink to a few, and again.
+    const bool growing = (step / 500) % 2 == 0;
+    TNode* w = pool[next(static_cast<std::uint32_t>(pool.size()))].get();
+    if (next(10) < (growing ? 7u : 3u)) {
+      list.Append(RefTo(w));
+      oracle.push_back(w);
+    } else {
+      const auto at = std::find(oracle.begin(), oracle.end(), w);
+      ASSERT_EQ(list.RemoveFirst(w), at != oracle.end()) << "step " << step;
+      if (at != oracle.end()) oracle.erase(at);
+    }
+    TNode* probe = pool[next(static_cast<std::uint32_t>(pool.size()))].get();
+    ASSERT_EQ(list.Contains(probe), std::find(oracle.begin(), oracle.end(), probe) != oracle.end());
+    ASSERT_EQ(Items(list), oracle) << "step " << step;
+    if (step == 2500) {
+      list.Clear();
+      oracle.clear();
+    }
+  }
 }
 
 // CopyList and CopyList_ rebuild only their own lists; any other list
