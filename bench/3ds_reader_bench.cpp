@@ -219,11 +219,9 @@ void FreeWrapperLoad(const quarvel::Ref<quarvel::TMesh>& m) {
   for (const quarvel::Ref<quarvel::TBrush>& b : quarvel::TBrush::brush_list().Snapshot()) b->FreeBrush();
 }
 
-void WrapperFacesOverLists(benchmark::State& state, int reader) {
-  StartWrapper();
-  const int faces = static_cast<int>(state.range(0)), lists = static_cast<int>(state.range(1));
-  const std::string path =
-      Write("wstrip" + std::to_string(faces) + "_" + std::to_string(lists), Strip(faces, lists), ".3ds");
+// Times loads of one file through a wrapper reader; freeing each load is
+// left out of the time.
+void TimeWrapperLoads(benchmark::State& state, int reader, const std::string& path) {
   for (auto _ : state) {
     quarvel::Ref<quarvel::TMesh> m = ReadWrapper(reader, path);
     benchmark::DoNotOptimize(m);
@@ -231,6 +229,14 @@ void WrapperFacesOverLists(benchmark::State& state, int reader) {
     FreeWrapperLoad(m);
     state.ResumeTiming();
   }
+}
+
+void WrapperFacesOverLists(benchmark::State& state, int reader) {
+  StartWrapper();
+  const int faces = static_cast<int>(state.range(0)), lists = static_cast<int>(state.range(1));
+  const std::string path =
+      Write("wstrip" + std::to_string(faces) + "_" + std::to_string(lists), Strip(faces, lists), ".3ds");
+  TimeWrapperLoads(state, reader, path);
   state.SetComplexityN(faces);
   state.counters["faces"] = faces;
   state.counters["lists"] = lists;
@@ -255,13 +261,7 @@ void WrapperObjects(benchmark::State& state, int reader) {
   const int objects = static_cast<int>(state.range(0));
   const std::string path = ObjectsFile(objects, state.range(1) != 0);
   FreeWrapperLoad(ReadWrapper(reader, path));
-  for (auto _ : state) {
-    quarvel::Ref<quarvel::TMesh> m = ReadWrapper(reader, path);
-    benchmark::DoNotOptimize(m);
-    state.PauseTiming();
-    FreeWrapperLoad(m);
-    state.ResumeTiming();
-  }
+  TimeWrapperLoads(state, reader, path);
   state.SetComplexityN(objects);
   state.counters["objects"] = objects;
   state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * objects,
