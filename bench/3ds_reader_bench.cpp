@@ -22,6 +22,7 @@
 #include "engine/formats/loader_3ds.h"
 #include "engine/formats/md2.h"
 #include "engine/geometry/mesh.h"
+#include "tests/wrapper/readers/3ds_writer.h"
 
 #ifdef LB_HAVE_WRAPPER
 #include "wrapper/readers/3ds_anim_reader.h"
@@ -38,17 +39,11 @@
 
 namespace {
 
-template <class T>
-std::string Raw(T v) {
-  std::string s(sizeof v, '\0');
-  std::memcpy(s.data(), &v, sizeof v);
-  return s;
-}
-std::string U16(int v) { return Raw(static_cast<std::uint16_t>(v)); }
-std::string Chunk(unsigned id, const std::string& body) {
-  return U16(static_cast<int>(id)) + Raw(static_cast<std::uint32_t>(body.size() + 6)) + body;
-}
-std::string Str(const std::string& s) { return s + std::string(1, '\0'); }
+// The 3DS files are written with the readers' tests' chunk writer.
+using tdstest::Chunk;
+using tdstest::Raw;
+using tdstest::Str;
+using tdstest::U16;
 
 std::string Write(const std::string& name, const std::string& bytes, const std::string& ext) {
   const std::string path = "/tmp/lb_3ds_bench_" + std::to_string(getpid()) + "_" + name + ext;
