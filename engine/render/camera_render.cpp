@@ -299,7 +299,8 @@ void Camera::RenderWalk(Camera* camera) {
   constexpr std::size_t kAhead = 4;
   const std::size_t base = stack.size();
   auto push_children = [](Entity* e, bool hidden_above, const WorldScale& above) {
-    for (auto it = e->child_list.rbegin(); it != e->child_list.rend(); ++it)
+    const std::vector<Entity*>& children = e->child_list.Elements();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
       stack.push_back({*it, e, hidden_above, above});
   };
   push_children(root, false, WorldScale{});
