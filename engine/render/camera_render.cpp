@@ -13,6 +13,7 @@
 
 #include "engine/core/camera.h"
 #include "engine/core/fetch_ahead.h"
+#include "engine/core/kind_of.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/geometry/mesh.h"
@@ -85,23 +86,6 @@ void AddToParticleBatch(Camera* camera, Sprite* sprite) {
   if (!made) return;
   batch->alpha_order = batch->Alpha() != 0 ? camera->EntityDistanceSquared(batch) : 0.0f;
   render_list::Add(batch);
-}
-
-// The kind checks of the render walk, remembered for the last dynamic type
-// asked about: a crowd's thousands of meshes and bones are a handful of
-// types, while a dynamic_cast that fails searches the type's ancestry
-// every time. Whether a type derives from T never changes, so the answer
-// is the dynamic_cast's.
-template <class T>
-T* KindOf(Entity* e) {
-  static const std::type_info* type = nullptr;
-  static bool is = false;
-  const std::type_info& t = typeid(*e);
-  if (&t != type) {
-    is = dynamic_cast<T*>(e) != nullptr;
-    type = &t;
-  }
-  return is ? static_cast<T*>(e) : nullptr;
 }
 
 // Terrains draw themselves for the camera during the walk: a terrain-family
