@@ -150,6 +150,42 @@ class DrawAhead {
   std::list<Mesh*>::const_iterator at_[3];
 };
 
+// One entity's visit in a render walk, by address: where the entity
+// starts, where its children were listed (null when none were) and, for a
+// mesh, where its surface lists and its bounds lie (null otherwise).
+struct WalkVisit {
+  const char* record;
+  const void* children;
+  const void* surfaces;
+  const void* bounds;
+};
+
+WalkVisit VisitOf(const Entity* e, const std::vector<Entity*>* children) {
+  WalkVisit v{reinterpret_cast<const char*>(e), nullptr, nullptr, nullptr};
+  if (children != nullptr && !children->empty()) v.children = children->data();
+  if (const Mesh* m = KindOf<const Mesh>(e)) {
+    v.surfaces = &m->no_surfs;
+    v.bounds = &m->reset_bounds;
+  }
+  return v;
+}
+
+// Asks for what the walk reads when it visits an entity as `visit` saw it:
+// the entity, its listed children and, for a mesh, what the walk reads to
+// list it (its brush, surface lists and bounds). `at` comes from a live
+// entity: the visit's own may be gone, and is only asked for.
+void FetchVisit(const WalkVisit& visit, const fetch_ahead::EntityReads& at) {
+  fetch_ahead::EntityWalked(visit.record, at);
+  if (visit.children != nullptr) fetch_ahead::Line(visit.children);
+  if (visit.surfaces != nullptr) {
+    fetch_ahead::Range(visit.record + at.look, visit.record + at.look_end);
+    // The surface count and list; the bounds flag and the six bounds.
+    fetch_ahead::Range(visit.surfaces, static_cast<const char*>(visit.surfaces) + sizeof(int) +
+                                           sizeof(TrackedList<Surface*>));
+    fetch_ahead::Range(visit.bounds, static_cast<const char*>(visit.bounds) + sizeof(int) + 6 * sizeof(float));
+  }
+}
+
 }  // namespace
 
 // ---- The pass -------------------------------------------------------------------
@@ -279,23 +315,33 @@ void Camera::RenderWalk(Camera* camera) {
   };
   // Kept across passes: no allocation once it has grown.
   static std::vector<Entry> stack;
-  // How many entries ahead of the one being done are asked for.
-  constexpr std::size_t kAhead = 4;
   const std::size_t base = stack.size();
+  // The order in which the last walk visited the entities. Pass after pass
+  // the walk visits the same entities in the same order unless the scene
+  // changed, so the entity that stood kAhead visits further on is most
+  // likely the one this walk comes to kAhead steps from now: its reads
+  // are asked for ahead. A changed scene only makes the guesses wrong:
+  // what the last walk saw is only asked for, never read (it may be gone).
+  // A walk inside a walk finds the orders taken and guesses nothing.
+  constexpr std::size_t kAhead = 10;
+  static std::vector<WalkVisit> last_kept, order_kept;
+  std::vector<WalkVisit> last, order;
+  last.swap(last_kept);
+  order.swap(order_kept);
+  order.clear();
   auto push_children = [](Entity* e, bool hidden_above, const WorldScale& above) {
     const std::vector<Entity*>& children = e->child_list.Elements();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       stack.push_back({*it, e, hidden_above, above});
+    return &children;
   };
   push_children(root, false, WorldScale{});
   while (stack.size() > base) {
     const Entry top = stack.back();
     stack.pop_back();
     Entity* e = top.entity;
-    // The entities a few steps ahead are on their way while this one is
-    // done: the one kAhead below the top now, and the first of the
-    // children pushed below.
-    if (stack.size() - base > kAhead) fetch_ahead::EntityWalked(stack[stack.size() - 1 - kAhead].entity);
+    const std::size_t step = order.size();
+    if (step + kAhead < last.size()) FetchVisit(last[step + kAhead], fetch_ahead::EntityReads::Of(e));
     const bool own_list = e->parent == top.found_under ||
                           (e->parent == nullptr && top.found_under == root);
     bool hidden;
@@ -308,13 +354,14 @@ void Camera::RenderWalk(Camera* camera) {
       scale = {e->EntityScaleX(1), e->EntityScaleY(1), e->EntityScaleZ(1)};
     }
     RenderStep(e, camera, hidden, scale);
-    if (e->hide != 1) {
-      const std::size_t before = stack.size();
-      push_children(e, hidden, scale);
-      for (std::size_t i = stack.size(); i > before && stack.size() - i < kAhead; --i)
-        fetch_ahead::EntityWalked(stack[i - 1].entity);
-    }
+    const std::vector<Entity*>* children = nullptr;
+    if (e->hide != 1) children = push_children(e, hidden, scale);
+    order.push_back(VisitOf(e, children));
   }
+  // This walk's order is the next one's guide; the old guide's storage is
+  // the next one's to fill.
+  last_kept.swap(order);
+  order_kept.swap(last);
 }
 
 void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const WorldScale& scale) {
