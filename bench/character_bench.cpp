@@ -5,8 +5,15 @@
 // in one run, each in its own GL context; "ratio" is the engine's CPU time
 // over Irrlicht's (the process's, rasterizer threads included). Both
 // cameras see the same field of view: "pixels" and "irrlicht_pixels" count
-// what each side's first frame covers. BM_CrowdGrowth runs 100 and 1,000
-// copies alternately and reports 1,000 copies' CPU time over 100 copies' as
+// what each side's first frame covers. Both draw into the same kind of
+// framebuffer: the toolkit's default window and Irrlicht's device have no
+// stencil buffer, so the engine's window has none either (a depth-only
+// clear of a packed depth-stencil buffer costs the rasterizer more than a
+// plain one); "depth_bits", "stencil_bits" and their "irrlicht_" twins say
+// what each side got. "main_ms" and "irrlicht_main_ms" are each side's
+// frame on the calling thread alone: the rest of its CPU time is the GL
+// rasterizer's threads. BM_CrowdGrowth runs 100 and 1,000 copies
+// alternately and reports 1,000 copies' CPU time over 100 copies' as
 // "growth".
 //
 // Needs an X display (run under xvfb-run).
@@ -42,7 +49,7 @@ GLFWwindow* engine_window = nullptr;
 bool EnsureGL() {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
   if (state == 0) {
-    engine_window = benchgl::OpenWindow(kWidth, kHeight, "character bench", [] {});
+    engine_window = benchgl::OpenWindow(kWidth, kHeight, "character bench", [] {}, 0);
     state = engine_window != nullptr ? 1 : -1;
   }
   return state == 1;
@@ -160,6 +167,17 @@ double Seconds(F&& f) {
 }
 
 using benchtime::CpuSeconds;
+using benchtime::ThreadSeconds;
+
+// Depth and stencil bits of the current context's framebuffer, as counters
+// named with `prefix`.
+void CountBufferBits(benchmark::State& state, const std::string& prefix) {
+  GLint depth = 0, stencil = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depth);
+  glGetIntegerv(GL_STENCIL_BITS, &stencil);
+  state.counters[prefix + "depth_bits"] = depth;
+  state.counters[prefix + "stencil_bits"] = stencil;
+}
 
 // Pixels of the current context's frame that are not the black background:
 // both sides should draw the crowd the same size.
@@ -185,6 +203,7 @@ void BM_CrowdFrame(benchmark::State& state) {
   }
   Engine().Frame();  // the first frame uploads the buffers
   state.counters["pixels"] = CoveredPixels();
+  CountBufferBits(state, "");
 #ifdef LB_HAVE_IRRLICHT
   if (!Irrlicht().Build(n)) {
     state.SkipWithError("no Irrlicht device");
@@ -192,23 +211,30 @@ void BM_CrowdFrame(benchmark::State& state) {
   }
   Irrlicht().Frame();
   state.counters["irrlicht_pixels"] = CoveredPixels();
-  double irr_s = 0.0;
+  CountBufferBits(state, "irrlicht_");
+  double irr_s = 0.0, irr_main_s = 0.0;
 #endif
-  double engine_s = 0.0;
+  double engine_s = 0.0, engine_main_s = 0.0;
   for (auto _ : state) {
     double engine = 0.0;
+    const double main0 = ThreadSeconds();
     const double wall = Seconds([&engine] { engine = CpuSeconds([] { Engine().Frame(); }); });
+    const double main1 = ThreadSeconds();
     engine_s += engine;
+    engine_main_s += main1 - main0;
 #ifdef LB_HAVE_IRRLICHT
     irr_s += CpuSeconds([] { Irrlicht().Frame(); });
+    irr_main_s += ThreadSeconds() - main1;
 #endif
     state.SetIterationTime(wall);
   }
   const double frames = static_cast<double>(state.iterations());
   if (frames > 0) {
-#ifdef LB_HAVE_IRRLICHT
     state.counters["cpu_ms"] = engine_s * 1000.0 / frames;
+    state.counters["main_ms"] = engine_main_s * 1000.0 / frames;
+#ifdef LB_HAVE_IRRLICHT
     state.counters["irrlicht_cpu_ms"] = irr_s * 1000.0 / frames;
+    state.counters["irrlicht_main_ms"] = irr_main_s * 1000.0 / frames;
     state.counters["ratio"] = irr_s > 0.0 ? engine_s / irr_s : 0.0;
 #endif
   }

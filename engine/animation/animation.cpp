@@ -14,6 +14,7 @@
 #include "engine/animation/bone.h"
 #include "engine/core/entity.h"
 #include "engine/core/fetch_ahead.h"
+#include "engine/core/kind_of.h"
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
 #include "engine/geometry/mesh.h"
@@ -135,7 +136,8 @@ void ChainBone(Bone& b, float x, float y, float z) {
   b.mat2.grid[3][0] = x;
   b.mat2.grid[3][1] = y;
   b.mat2.grid[3][2] = z;
-  if (const Bone* parent = dynamic_cast<const Bone*>(b.parent)) b.mat2.Multiply2(parent->mat2);
+  if (const Bone* parent = b.parent != nullptr ? KindOf<const Bone>(b.parent) : nullptr)
+    b.mat2.Multiply2(parent->mat2);
   b.tform_mat = b.inv_mat;
   b.tform_mat.Multiply2(b.mat2);
 }
@@ -183,8 +185,8 @@ Pose KeyPose(const Bone& b, float f, long long n, int first, int last) {
 
 // Calls f(source surface, anim surface) for each pair of the two lists
 // walked together (up to the shorter), skipping empty entries.
-template <class F>
-void ForSurfacePairs(Mesh& m, F&& f) {
+template <class M, class F>
+void ForSurfacePairs(M& m, F&& f) {
   auto s_it = m.surf_list.begin();
   auto a_it = m.anim_surf_list.begin();
   for (; s_it != m.surf_list.end() && a_it != m.anim_surf_list.end(); ++s_it, ++a_it)
@@ -220,7 +222,7 @@ void FetchKeysAt(const AnimationKeys& k, long long n) {
 void FetchSkeleton(const Mesh& m, long long n) {
   for (const Bone* b : m.bones) {
     if (b == nullptr) continue;
-    fetch_ahead::Range(&b->parent, &b->sz + 1);
+    fetch_ahead::Range(b, &b->sz + 1);
     fetch_ahead::Range(&b->n_px, &b->kqz + 1);
   }
   for (const Bone* b : m.bones)
@@ -232,13 +234,13 @@ void FetchSkeleton(const Mesh& m, long long n) {
 // The surfaces that the skin reads and writes: first the surface records,
 // then, once those are in, the first lines of each array the skin walks
 // (the processor follows a steady walk along an array by itself).
-void FetchSkinSurfaces(Mesh& m) {
+void FetchSkinSurfaces(const Mesh& m) {
   ForSurfacePairs(m, [](const Surface& rest, Surface& shown) {
     fetch_ahead::Range(&rest, &rest.vert_coords + 1);
     fetch_ahead::Range(&shown, &shown.vert_weight4 + 1);
   });
 }
-void FetchSkinArrays(Mesh& m) {
+void FetchSkinArrays(const Mesh& m) {
   auto start = [](const auto& a) {
     if (!a.empty()) fetch_ahead::Range(a.data(), a.data() + std::min<std::size_t>(a.size(), 32));
   };
@@ -254,10 +256,14 @@ void FetchSkinArrays(Mesh& m) {
   });
 }
 
+// The frame held within first..last (a NaN frame counts as first).
+double HeldFrame(float frame, int first, int last) {
+  const double fd = std::isnan(frame) ? static_cast<double>(first) : std::min<double>(frame, last);
+  return std::max<double>(fd, first);
+}
+
 void PoseSkeleton(Mesh& m, float frame, int first, int last) {
-  // The frame held within first..last (a NaN frame counts as first).
-  double fd = std::isnan(frame) ? static_cast<double>(first) : std::min<double>(frame, last);
-  fd = std::max<double>(fd, first);
+  const double fd = HeldFrame(frame, first, last);
   const long long n = static_cast<long long>(fd);  // toward zero
   const float f = static_cast<float>(fd);
   FetchSkinSurfaces(m);
@@ -410,8 +416,64 @@ void BlendVertices(Mesh& m, int first) {
 
 // ---- Entries ----------------------------------------------------------------------
 
+void Animation::FetchPoseAhead(const Mesh& m, int stage) {
+  switch (stage) {
+    case 5:
+      // The mesh record: kind, children, transform, animation state, lists.
+      fetch_ahead::Range(&m, &m.sz + 1);
+      fetch_ahead::Range(&m.anim, &m.anim_seqs_last + 1);
+      fetch_ahead::Range(&m.surf_list, &m.bones + 1);
+      return;
+    case 4: {
+      // The bone array, the sequence's frame range and the surface lists' first nodes.
+      if (m.anim != 1) return;
+      if (!m.bones.empty()) fetch_ahead::Range(m.bones.data(), m.bones.data() + m.bones.size());
+      const auto seq = static_cast<std::size_t>(m.anim_seq);
+      if (seq < m.anim_seqs_first.size()) fetch_ahead::Line(&m.anim_seqs_first[seq]);
+      if (seq < m.anim_seqs_last.size()) fetch_ahead::Line(&m.anim_seqs_last[seq]);
+      if (!m.surf_list.empty()) fetch_ahead::Line(&*m.surf_list.begin());
+      if (!m.anim_surf_list.empty()) fetch_ahead::Line(&*m.anim_surf_list.begin());
+      return;
+    }
+    case 3:
+      // The bones and the first pair of surfaces.
+      if (m.anim != 1) return;
+      for (const Bone* b : m.bones) {
+        if (b == nullptr) continue;
+        fetch_ahead::Range(b, &b->sz + 1);
+        fetch_ahead::Range(&b->n_px, &b->kqz + 1);
+      }
+      if (!m.surf_list.empty() && !m.anim_surf_list.empty()) {
+        if (const Surface* rest = *m.surf_list.begin()) fetch_ahead::Range(rest, &rest->vert_coords + 1);
+        if (const Surface* shown = *m.anim_surf_list.begin())
+          fetch_ahead::Range(shown, &shown->vert_weight4 + 1);
+      }
+      return;
+    case 2:
+      // The key tables and the heads of the arrays the skin walks.
+      if (m.anim != 1) return;
+      for (const Bone* b : m.bones)
+        if (b != nullptr && b->keys != nullptr) fetch_ahead::Range(b->keys, b->keys + 1);
+      FetchSkinArrays(m);
+      return;
+    case 1: {
+      // The keys at the frame the mesh stands at.
+      if (m.anim != 1) return;
+      const auto seq = static_cast<std::size_t>(m.anim_seq);
+      if (seq >= m.anim_seqs_first.size() || seq >= m.anim_seqs_last.size()) return;
+      const long long n =
+          static_cast<long long>(HeldFrame(m.anim_time, m.anim_seqs_first[seq], m.anim_seqs_last[seq]));
+      for (const Bone* b : m.bones)
+        if (b != nullptr && b->keys != nullptr) FetchKeysAt(*b->keys, n);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 void Animation::AnimateMesh(Entity* entity, float frame, int first, int last) {
-  Mesh* m = dynamic_cast<Mesh*>(entity);
+  Mesh* m = entity != nullptr ? KindOf<Mesh>(entity) : nullptr;
   if (m == nullptr || m->anim <= 0) return;
   m->anim_render = 1;
   if (m->anim == 1) {
@@ -424,7 +486,7 @@ void Animation::AnimateMesh(Entity* entity, float frame, int first, int last) {
 }
 
 void Animation::AnimateMesh2(Entity* entity, float t, int first, int /*last*/) {
-  Mesh* m = dynamic_cast<Mesh*>(entity);
+  Mesh* m = entity != nullptr ? KindOf<Mesh>(entity) : nullptr;
   if (m == nullptr) return;
   if (m->anim == 1) {
     m->anim_render = 1;
@@ -436,7 +498,7 @@ void Animation::AnimateMesh2(Entity* entity, float t, int first, int /*last*/) {
 }
 
 void Animation::AnimateMesh3(Entity* entity) {
-  Mesh* m = dynamic_cast<Mesh*>(entity);
+  Mesh* m = entity != nullptr ? KindOf<Mesh>(entity) : nullptr;
   if (m == nullptr || m->anim != 1) return;
   m->anim_render = 1;
   for (Bone* b : m->bones) {

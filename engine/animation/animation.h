@@ -48,6 +48,18 @@ class Animation {
   // Weights are used as given (not normalised); normals are left alone.
   static void VertexDeform(Mesh* mesh);
 
+  // Asks ahead for what the next AnimateMesh of the mesh at its current
+  // sequence and time reads, one stage at a time: stage k (1 to
+  // kFetchStages) is meant for the mesh that is posed k meshes from now,
+  // and reads only what the stage above it asked for (the mesh record at
+  // the top stage, then the bone array and the surface lists, the bones
+  // and surfaces, the key tables and skin arrays, the keys themselves). A
+  // walk over many meshes that calls every stage for the meshes ahead of
+  // the one it poses has each mesh's reads under way well before they are
+  // needed. Only hints: nothing is written, and no result changes.
+  static constexpr int kFetchStages = 5;
+  static void FetchPoseAhead(const Mesh& mesh, int stage);
+
   // Entity::LoadAnimSeq's part after the file is read: appends the loaded
   // model's timeline (sequence 0 of `loaded`) to the entity's as a new
   // sequence, each bone taking the keys of its namesake in `loaded`, and

@@ -363,7 +363,8 @@ class EntityWalk {
 
   // Pushes e's children so that they pop in list order.
   void PushChildren(Entity* e) {
-    for (auto it = e->child_list.rbegin(); it != e->child_list.rend(); ++it) stack_->push_back(*it);
+    const std::vector<Entity*>& children = e->child_list.Elements();
+    stack_->insert(stack_->end(), children.rbegin(), children.rend());
   }
 
  private:

@@ -154,3 +154,18 @@ Entity* EntityList::At(std::size_t i) const {
   at_pos_ = it;
   return *it;
 }
+
+const std::vector<Entity*>& EntityList::Elements() const {
+  const std::size_t n = items_.size();
+  if (positions_changes_ != changes_ || positions_.size() > n) {
+    positions_.assign(items_.begin(), items_.end());
+    positions_changes_ = changes_;
+  } else if (positions_.size() < n) {
+    // Only appended to since: the new tail, walked back from the end.
+    std::size_t k = n;
+    const std::size_t have = positions_.size();
+    positions_.resize(n);
+    for (auto it = items_.rbegin(); k > have; ++it) positions_[--k] = *it;
+  }
+  return positions_;
+}

@@ -90,6 +90,13 @@ class EntityList {
   // other than at its tail. A read costs at most a small multiple of a walk
   // from the nearest end.
   Entity* At(std::size_t i) const;
+  // The entities in order, side by side in memory: the walks over the
+  // scene read a list's elements from here rather than node by node, each
+  // node a separate place in memory. Kept with the positions At lists and
+  // brought up to date when the list changed since (appends at the tail
+  // are added, any other change lists every position afresh); good until
+  // the list next changes.
+  const std::vector<Entity*>& Elements() const;
 
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
@@ -113,8 +120,9 @@ class EntityList {
   std::list<Entity*> items_;
   // 1 while this list stands among the lists that took stray occurrences.
   bool stray_holder_ = false;
-  // For At: the last position read and every position, each good while
-  // changes_ reads as it did when they were taken.
+  // For At and Elements: the last position read and every position, each
+  // good while changes_ reads as it did when they were taken (positions_
+  // then lists a leading part of the list: appends come after it).
   mutable std::uint64_t at_changes_ = 0;
   mutable std::size_t at_index_ = 0;
   mutable std::list<Entity*>::const_iterator at_pos_{};

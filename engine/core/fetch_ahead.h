@@ -7,6 +7,8 @@
 // no result: it only hints.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/core/entity.h"
 
 namespace fetch_ahead {
@@ -30,14 +32,28 @@ inline void Range(const void* begin, const void* end) {
   Line(e - 1);
 }
 
-// The members of an entity that the render walk reads: its kind and
-// children, parent, world matrix, local scale and hide flag. (What it
-// writes does not hold it up.)
-inline void EntityWalked(const Entity* e) {
-  Line(e);
-  Range(&e->parent, &e->mat + 1);
-  Range(&e->sx, &e->sz + 1);
-  Line(&e->hide);
+// Where the members of an entity that the render walk reads lie, as
+// distances from the entity's first byte (the same for every entity): its
+// kind, children, parent and world matrix, its local scale, its hide flag,
+// and the brush to the cull radius (which the walk reads of a mesh). Taken
+// from a live entity, they let an entity seen earlier, which may be gone
+// by now, be asked for by its address alone, never read.
+struct EntityReads {
+  std::ptrdiff_t record_end, scale, scale_end, hide, look, look_end;
+
+  static EntityReads Of(const Entity* live) {
+    const char* at = reinterpret_cast<const char*>(live);
+    auto from = [at](const void* p) { return static_cast<const char*>(p) - at; };
+    return {from(&live->mat + 1), from(&live->sx), from(&live->sz + 1),
+            from(&live->hide),    from(&live->brush), from(&live->cull_radius + 1)};
+  }
+};
+
+// Asks for what the render walk reads of the entity that starts at `record`.
+inline void EntityWalked(const char* record, const EntityReads& at) {
+  Range(record, record + at.record_end);
+  Range(record + at.scale, record + at.scale_end);
+  Line(record + at.hide);
 }
 
 }  // namespace fetch_ahead

@@ -13,6 +13,7 @@
 
 #include "engine/core/camera.h"
 #include "engine/core/fetch_ahead.h"
+#include "engine/core/kind_of.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/geometry/mesh.h"
@@ -87,23 +88,6 @@ void AddToParticleBatch(Camera* camera, Sprite* sprite) {
   render_list::Add(batch);
 }
 
-// The kind checks of the render walk, remembered for the last dynamic type
-// asked about: a crowd's thousands of meshes and bones are a handful of
-// types, while a dynamic_cast that fails searches the type's ancestry
-// every time. Whether a type derives from T never changes, so the answer
-// is the dynamic_cast's.
-template <class T>
-T* KindOf(Entity* e) {
-  static const std::type_info* type = nullptr;
-  static bool is = false;
-  const std::type_info& t = typeid(*e);
-  if (&t != type) {
-    is = dynamic_cast<T*>(e) != nullptr;
-    type = &t;
-  }
-  return is ? static_cast<T*>(e) : nullptr;
-}
-
 // Terrains draw themselves for the camera during the walk: a terrain-family
 // entity that is neither hidden nor fully transparent takes the camera as its
 // eye point and runs its per-camera pass. The walk does not list terrains.
@@ -165,6 +149,42 @@ class DrawAhead {
   // After Step, at_[k] is the entry k + 1 places after the mesh drawn.
   std::list<Mesh*>::const_iterator at_[3];
 };
+
+// One entity's visit in a render walk, by address: where the entity
+// starts, where its children were listed (null when none were) and, for a
+// mesh, where its surface lists and its bounds lie (null otherwise).
+struct WalkVisit {
+  const char* record;
+  const void* children;
+  const void* surfaces;
+  const void* bounds;
+};
+
+WalkVisit VisitOf(const Entity* e, const std::vector<Entity*>* children) {
+  WalkVisit v{reinterpret_cast<const char*>(e), nullptr, nullptr, nullptr};
+  if (children != nullptr && !children->empty()) v.children = children->data();
+  if (const Mesh* m = KindOf<const Mesh>(e)) {
+    v.surfaces = &m->no_surfs;
+    v.bounds = &m->reset_bounds;
+  }
+  return v;
+}
+
+// Asks for what the walk reads when it visits an entity as `visit` saw it:
+// the entity, its listed children and, for a mesh, what the walk reads to
+// list it (its brush, surface lists and bounds). `at` comes from a live
+// entity: the visit's own may be gone, and is only asked for.
+void FetchVisit(const WalkVisit& visit, const fetch_ahead::EntityReads& at) {
+  fetch_ahead::EntityWalked(visit.record, at);
+  if (visit.children != nullptr) fetch_ahead::Line(visit.children);
+  if (visit.surfaces != nullptr) {
+    fetch_ahead::Range(visit.record + at.look, visit.record + at.look_end);
+    // The surface count and list; the bounds flag and the six bounds.
+    fetch_ahead::Range(visit.surfaces, static_cast<const char*>(visit.surfaces) + sizeof(int) +
+                                           sizeof(TrackedList<Surface*>));
+    fetch_ahead::Range(visit.bounds, static_cast<const char*>(visit.bounds) + sizeof(int) + 6 * sizeof(float));
+  }
+}
 
 }  // namespace
 
@@ -295,22 +315,33 @@ void Camera::RenderWalk(Camera* camera) {
   };
   // Kept across passes: no allocation once it has grown.
   static std::vector<Entry> stack;
-  // How many entries ahead of the one being done are asked for.
-  constexpr std::size_t kAhead = 4;
   const std::size_t base = stack.size();
+  // The order in which the last walk visited the entities. Pass after pass
+  // the walk visits the same entities in the same order unless the scene
+  // changed, so the entity that stood kAhead visits further on is most
+  // likely the one this walk comes to kAhead steps from now: its reads
+  // are asked for ahead. A changed scene only makes the guesses wrong:
+  // what the last walk saw is only asked for, never read (it may be gone).
+  // A walk inside a walk finds the orders taken and guesses nothing.
+  constexpr std::size_t kAhead = 10;
+  static std::vector<WalkVisit> last_kept, order_kept;
+  std::vector<WalkVisit> last, order;
+  last.swap(last_kept);
+  order.swap(order_kept);
+  order.clear();
   auto push_children = [](Entity* e, bool hidden_above, const WorldScale& above) {
-    for (auto it = e->child_list.rbegin(); it != e->child_list.rend(); ++it)
+    const std::vector<Entity*>& children = e->child_list.Elements();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
       stack.push_back({*it, e, hidden_above, above});
+    return &children;
   };
   push_children(root, false, WorldScale{});
   while (stack.size() > base) {
     const Entry top = stack.back();
     stack.pop_back();
     Entity* e = top.entity;
-    // The entities a few steps ahead are on their way while this one is
-    // done: the one kAhead below the top now, and the first of the
-    // children pushed below.
-    if (stack.size() - base > kAhead) fetch_ahead::EntityWalked(stack[stack.size() - 1 - kAhead].entity);
+    const std::size_t step = order.size();
+    if (step + kAhead < last.size()) FetchVisit(last[step + kAhead], fetch_ahead::EntityReads::Of(e));
     const bool own_list = e->parent == top.found_under ||
                           (e->parent == nullptr && top.found_under == root);
     bool hidden;
@@ -323,13 +354,14 @@ void Camera::RenderWalk(Camera* camera) {
       scale = {e->EntityScaleX(1), e->EntityScaleY(1), e->EntityScaleZ(1)};
     }
     RenderStep(e, camera, hidden, scale);
-    if (e->hide != 1) {
-      const std::size_t before = stack.size();
-      push_children(e, hidden, scale);
-      for (std::size_t i = stack.size(); i > before && stack.size() - i < kAhead; --i)
-        fetch_ahead::EntityWalked(stack[i - 1].entity);
-    }
+    const std::vector<Entity*>* children = nullptr;
+    if (e->hide != 1) children = push_children(e, hidden, scale);
+    order.push_back(VisitOf(e, children));
   }
+  // This walk's order is the next one's guide; the old guide's storage is
+  // the next one's to fill.
+  last_kept.swap(order);
+  order_kept.swap(last);
 }
 
 void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const WorldScale& scale) {

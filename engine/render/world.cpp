@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/animation/animation.h"
 #include "engine/collision/action.h"
 #include "engine/collision/collision_data.h"
 #include "engine/collision/collision_update.h"
@@ -20,6 +21,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/entity.h"
 #include "engine/core/gl_seam.h"
+#include "engine/core/kind_of.h"
 #include "engine/geometry/animation_entries.h"
 #include "engine/geometry/mesh.h"
 #include "engine/material/texture.h"
@@ -144,6 +146,28 @@ void AnimationStep(Mesh* m) {
   }
 }
 
+// One animation step of every mesh in the animated-entity list, in list
+// order. A crowd of copies keeps each copy's bones, key tables and surfaces
+// in separate places that the last frame left cold: while one mesh is
+// posed, what the next few will read is asked for, stage by stage.
+void StepAnimatedMeshes() {
+  // The list's meshes, in storage kept from one frame to the next (a step
+  // that ran another world update would find it taken and use its own).
+  static std::vector<Mesh*> kept;
+  std::vector<Mesh*> meshes;
+  meshes.swap(kept);
+  meshes.clear();
+  for (Entity* e : Entity::animate_list.Elements())
+    if (Mesh* mesh = e != nullptr ? KindOf<Mesh>(e) : nullptr) meshes.push_back(mesh);
+  const std::size_t count = meshes.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    for (int stage = 1; stage <= Animation::kFetchStages; ++stage)
+      if (i + stage < count) Animation::FetchPoseAhead(*meshes[i + stage], stage);
+    AnimationStep(meshes[i]);
+  }
+  kept.swap(meshes);
+}
+
 }  // namespace
 
 void Global::GraphicsInit() {
@@ -235,8 +259,7 @@ void Global::UpdateWorld(float speed) {
   anim_speed = speed;
   ParticleEmitter::UpdateEmitters();
   Action::UpdateActions();
-  for (Entity* e : Entity::animate_list)
-    if (Mesh* mesh = dynamic_cast<Mesh*>(e)) AnimationStep(mesh);
+  StepAnimatedMeshes();
   Constraint::UpdateConstraints();
   RigidBody::UpdateRigidBodies();
   UpdateCollisions();

@@ -140,10 +140,14 @@ TEST_F(TreeTest, ChildrenAreNumberedFromOneInAttachOrder) {
   EXPECT_EQ(b->CountChildren(), 1);
 }
 
-TEST_F(SceneTest, GetChildAnswersTheListedChildThroughAppendsRemovalsAndMoves) {
+TEST_F(SceneTest, GetChildAndElementsAnswerTheListThroughAppendsRemovalsAndMoves) {
   // Reads in turn, backwards, far apart and after each kind of change,
   // among enough children that the remembered position and the listed
-  // positions both come into play; each against a walk of the list.
+  // positions both come into play; each against a walk of the list. The
+  // whole list side by side (Elements, which the walks over the scene read)
+  // shares the listed positions with GetChild: it is asked for before or
+  // after the reads, or not at all, so that each finds the positions left
+  // by the other, by the changes, or by appends alone.
   Pivot* p = NamedPivot(nullptr, "p");
   std::vector<Pivot*> made;
   for (int i = 0; i < 400; ++i) made.push_back(NamedPivot(p, "c" + std::to_string(i)));
@@ -172,6 +176,9 @@ TEST_F(SceneTest, GetChildAnswersTheListedChildThroughAppendsRemovalsAndMoves) {
     }
     const int count = p->CountChildren();
     ASSERT_EQ(count, static_cast<int>(p->child_list.size()));
+    const std::vector<Entity*> listed(p->child_list.begin(), p->child_list.end());
+    const int elements_at = roll(3);  // 0 before the reads, 1 after, 2 not
+    if (elements_at == 0) ASSERT_EQ(p->child_list.Elements(), listed) << step;
     const int from = 1 + roll(count + 1);
     switch (roll(3)) {
       case 0:
@@ -186,6 +193,7 @@ TEST_F(SceneTest, GetChildAnswersTheListedChildThroughAppendsRemovalsAndMoves) {
           ASSERT_EQ(p->GetChild(k), walked(k)) << step << " " << k;
         }
     }
+    if (elements_at == 1) ASSERT_EQ(p->child_list.Elements(), listed) << step;
   }
 }
 
