@@ -5,44 +5,44 @@
 namespace quarvel {
 
 bool WrapperList::Contains(const Wrapper* w) const {
-  if (indexed_) return index_.Contains(Key(w));
+  if (index_ != nullptr) return index_->first.Contains(Key(w));
   return std::any_of(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
 }
 
 void WrapperList::IndexAppended(Items::iterator it) {
-  Occurrences& at = index_[Key(it->get())];
+  Occurrences& at = index_->first[Key(it->get())];
   if (at.count++ == 0)
     at.first = it;
   else
-    more_[Key(it->get())].push_back(it);
+    index_->more[Key(it->get())].push_back(it);
 }
 
 void WrapperList::AppendWrapper(Ref<Wrapper> w) {
   if (w == nullptr) return;
   items_.push_back(std::move(w));
   ++mutations_;
-  if (indexed_) {
+  if (index_ != nullptr) {
     IndexAppended(std::prev(items_.end()));
   } else if (items_.size() > kScanLength) {
     // Long enough for an index: every occurrence so far, in list order.
+    index_ = std::make_unique<Index>();
     for (auto it = items_.begin(); it != items_.end(); ++it) IndexAppended(it);
-    indexed_ = true;
   }
 }
 
 bool WrapperList::RemoveFirst(const Wrapper* w) {
   Items::iterator where;
-  if (indexed_) {
-    Occurrences* at = index_.Find(Key(w));
+  if (index_ != nullptr) {
+    Occurrences* at = index_->first.Find(Key(w));
     if (at == nullptr) return false;
     where = at->first;
     if (--at->count == 0) {
-      index_.Erase(Key(w));
+      index_->first.Erase(Key(w));
     } else {
-      std::vector<Items::iterator>& later = *more_.Find(Key(w));
+      std::vector<Items::iterator>& later = *index_->more.Find(Key(w));
       at->first = later.front();
       later.erase(later.begin());
-      if (later.empty()) more_.Erase(Key(w));
+      if (later.empty()) index_->more.Erase(Key(w));
     }
   } else {
     where = std::find_if(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
@@ -57,13 +57,11 @@ bool WrapperList::RemoveFirst(const Wrapper* w) {
 
 void WrapperList::Clear() {
   if (items_.empty()) return;
+  // The old items and index go when the list is already empty: a wrapper
+  // dying with its last reference may reach this list again.
   Items old;
   old.swap(items_);
-  AddressTable<Occurrences> old_index;
-  old_index.swap(index_);
-  AddressTable<std::vector<Items::iterator>> old_more;
-  old_more.swap(more_);
-  indexed_ = false;
+  const std::unique_ptr<Index> old_index = std::move(index_);
   ++mutations_;
 }
 

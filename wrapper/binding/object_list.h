@@ -57,10 +57,15 @@ class WrapperList {
   static std::uintptr_t Key(const Wrapper* w) { return reinterpret_cast<std::uintptr_t>(w); }
   void IndexAppended(Items::iterator it);
 
+  struct Index {
+    AddressTable<Occurrences> first;
+    AddressTable<std::vector<Items::iterator>> more;
+  };
+
   Items items_;
-  bool indexed_ = false;  // index_ holds every occurrence
-  AddressTable<Occurrences> index_;
-  AddressTable<std::vector<Items::iterator>> more_;
+  // Every occurrence, once the list grew long; null while it is short, so
+  // that the many short lists (one per mirror of every wrapper) stay small.
+  std::unique_ptr<Index> index_;
   std::uint64_t mutations_ = 0;
 };
 

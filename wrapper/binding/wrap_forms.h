@@ -12,10 +12,16 @@
 //
 // A null address gives Null in every form and enters nothing.
 //
+// LazyRef<W> is an object field in the WrapperFor form whose wrapper is made
+// the first time the field is read, not when its owner is bound: most
+// entities never have their matrices or brush asked for, and making those
+// wrappers with every entity cost more than the entity's own.
+//
 // FamilyOps<W, E> gives the type that declares a family the operations of
 // the wrapper contract built on these forms.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "wrapper/binding/family_map.h"
@@ -64,5 +70,63 @@ struct FamilyOps {
     return InstanceAs<E>(w);
   }
 };
+
+// An object field bound to an engine address whose wrapper, WrapperFor<W>,
+// is made on the first read. It reads like the Ref<W> it stands for (->, *,
+// get(), comparison with Null and other references, conversion to
+// const Ref<W>&). Whether it is Null is known without making the wrapper.
+template <class W>
+class LazyRef {
+ public:
+  LazyRef() = default;
+  LazyRef(const LazyRef&) = delete;
+  LazyRef& operator=(const LazyRef&) = delete;
+
+  // Binds the field to the address (null: Null). A field whose wrapper was
+  // made takes the address's wrapper now, as a fresh WrapperFor would.
+  void Bind(void* address) {
+    const bool made = ref_ != nullptr;
+    address_ = address;
+    ref_.reset();
+    if (made) Resolve();
+  }
+  void reset() {
+    address_ = nullptr;
+    ref_.reset();
+  }
+
+  const Ref<W>& ref() const {
+    if (ref_ == nullptr && address_ != nullptr) Resolve();
+    return ref_;
+  }
+  operator const Ref<W>&() const { return ref(); }
+  W* get() const { return ref().get(); }
+  W* operator->() const { return ref().get(); }
+  W& operator*() const { return *ref(); }
+  explicit operator bool() const { return address_ != nullptr; }
+  // The wrapper if it was made already, else null; makes nothing.
+  W* made() const { return ref_.get(); }
+
+  friend bool operator==(const LazyRef& a, std::nullptr_t) { return a.address_ == nullptr; }
+  template <class V>
+  friend bool operator==(const LazyRef& a, const Ref<V>& b) {
+    return a.ref() == b;
+  }
+
+ private:
+  void Resolve() const { ref_ = WrapperFor<W>(static_cast<typename W::Engine*>(address_)); }
+
+  void* address_ = nullptr;
+  mutable Ref<W> ref_;
+};
+
+template <class W>
+void* InstanceOf(const LazyRef<W>& w) {
+  return InstanceOf(w.ref());
+}
+template <class E, class W>
+E* InstanceAs(const LazyRef<W>& w) {
+  return InstanceAs<E>(w.ref());
+}
 
 }  // namespace quarvel

@@ -98,7 +98,7 @@ void TMesh::InitFields() {
   Mesh* m = mesh();
   if (m == nullptr) return;
   MeshMembers().Bind(*this, m);
-  mat_sp = WrapperFor<TMatrix>(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
+  mat_sp.Bind(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
   // The mesh's surfaces and bones are wrapped when the mesh is: a mesh the
   // engine built (a cube, a loaded model) answers GetSurface at once.
   CopyList(surf_list);
@@ -447,7 +447,7 @@ void TMesh::PaintMesh(const Ref<TBrush>& brush) {
   if (m == nullptr) return;
   qvPaintMesh(m, InstanceAs<Brush>(brush));
   for (const Ref<TSurface>& s : surf_list.Snapshot())
-    if (s->brush != nullptr) s->brush->InitFields();
+    if (TBrush* b = s->brush.made()) b->InitFields();
 }
 
 void TMesh::FitMesh(float x, float y, float z, float width, float height, float depth,
