@@ -39,6 +39,19 @@ class AddressTable {
   const V* Find(std::uintptr_t key) const { return const_cast<AddressTable*>(this)->Find(key); }
   bool Contains(std::uintptr_t key) const { return Find(key) != nullptr; }
 
+  // Asks the processor for the key's home slot ahead of a look-up or insert:
+  // in a large table that slot is seldom in the cache. Changes nothing.
+  void FetchAhead(std::uintptr_t key) const {
+    if (slots_ == nullptr || key == kEmpty) return;
+    const Slot* slot = &slots_[Home(key)];
+#if defined(__x86_64__)
+    // An instruction of its own: GCC drops __builtin_prefetch here when optimising.
+    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(slot)));
+#else
+    __builtin_prefetch(slot);
+#endif
+  }
+
   // The value for the key, entered as V() when there is none.
   V& operator[](std::uintptr_t key) {
     if ((std::size_t{size_} + 1) * 4 > capacity() * 3) Grow();

@@ -42,14 +42,14 @@ void FamilyMap::Insert(const void* address, Ref<Wrapper> wrapper) {
   Ref<Wrapper>& entry = entries_[key];
   Ref<Wrapper> old = std::move(entry);
   entry = std::move(wrapper);
-  Log(key);
+  Log(key, old.get());
   if (old != entry) LetGo(old);
 }
 
 bool FamilyMap::Erase(const void* address) {
   if (entries_.Find(Key(address)) == nullptr) return false;
   Ref<Wrapper> old = entries_.Take(Key(address));
-  Log(Key(address));
+  Log(Key(address), old.get());
   LetGo(old);
   return true;
 }
@@ -69,9 +69,9 @@ void FamilyMap::Clear() {
   old.ForEach([](std::uintptr_t, const Ref<Wrapper>& w) { LetGo(w); });
 }
 
-void FamilyMap::Log(std::uintptr_t key) {
+void FamilyMap::Log(std::uintptr_t key, const Wrapper* old) {
   ++epoch_;
-  log_.push_back(key);
+  log_.push_back(Change{key, old});
   if (log_.size() > kLogLength) {
     log_.pop_front();
     ++forgotten_;

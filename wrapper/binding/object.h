@@ -96,7 +96,8 @@ void LogNew(const char* type_name);
 void LogDel(const char* type_name);
 
 namespace detail {
-void Enter(Wrapper& wrapper, FamilyMap& family, const void* address);
+// Binds a new wrapper to the address and enters it in its family map.
+void Enter(const Ref<Wrapper>& wrapper, FamilyMap& family, const void* address);
 }  // namespace detail
 
 class Wrapper : public std::enable_shared_from_this<Wrapper> {
@@ -140,7 +141,7 @@ class Wrapper : public std::enable_shared_from_this<Wrapper> {
   virtual void ReleaseFields() {}
 
  private:
-  friend void detail::Enter(Wrapper&, FamilyMap&, const void*);
+  friend void detail::Enter(const Ref<Wrapper>&, FamilyMap&, const void*);
   friend void MarkFreed(const void* address);
   friend class AddressRegistry;
 

@@ -9,6 +9,15 @@ bool WrapperList::Contains(const Wrapper* w) const {
   return std::any_of(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
 }
 
+std::size_t WrapperList::Count(const Wrapper* w) const {
+  if (index_ != nullptr) {
+    const Occurrences* at = index_->first.Find(Key(w));
+    return at != nullptr ? at->count : 0;
+  }
+  return static_cast<std::size_t>(
+      std::count_if(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; }));
+}
+
 void WrapperList::IndexAppended(Items::iterator it) {
   Occurrences& at = index_->first[Key(it->get())];
   if (at.count++ == 0)

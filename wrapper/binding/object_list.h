@@ -32,11 +32,18 @@ class WrapperList {
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   bool Contains(const Wrapper* w) const;
+  // How often the wrapper is listed.
+  std::size_t Count(const Wrapper* w) const;
   // Takes out the first occurrence; false when the wrapper is not listed.
   bool RemoveFirst(const Wrapper* w);
   void Clear();
   // Moves with every change of the list.
   std::uint64_t mutations() const { return mutations_; }
+  // Asks for the index slot of a wrapper about to be appended or looked for
+  // (changes nothing; a short list has no index).
+  void FetchAhead(const Wrapper* w) const {
+    if (index_ != nullptr) index_->first.FetchAhead(Key(w));
+  }
 
  protected:
   using Items = std::list<Ref<Wrapper>>;

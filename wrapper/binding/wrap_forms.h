@@ -32,8 +32,10 @@ namespace quarvel {
 template <class W>
 Ref<W> NewWrapper(typename W::Engine* address) {
   if (address == nullptr) return nullptr;
+  // The map's slot comes in while the wrapper is allocated.
+  W::Family().FetchAhead(address);
   Ref<W> w = std::make_shared<W>();
-  detail::Enter(*w, W::Family(), static_cast<const void*>(address));
+  detail::Enter(w, W::Family(), static_cast<const void*>(address));
   w->InitFields();
   return w;
 }
@@ -41,7 +43,10 @@ Ref<W> NewWrapper(typename W::Engine* address) {
 template <class W>
 Ref<W> ExistingWrapper(typename W::Engine* address) {
   if (address == nullptr) return nullptr;
-  return std::dynamic_pointer_cast<W>(W::Family().Find(static_cast<const void*>(address)));
+  const Ref<Wrapper>* entry = W::Family().Entry(static_cast<const void*>(address));
+  if (entry == nullptr) return nullptr;
+  W* w = dynamic_cast<W*>(entry->get());
+  return w != nullptr ? Ref<W>(*entry, w) : nullptr;
 }
 
 template <class W>

@@ -94,6 +94,9 @@ void TMesh::InitFields() {
   // The engine object's own type tells whether there is a mesh part to bind
   // (a class name can be rewritten, and bare meshes carry none).
   if (Entity* e = entity()) entity_only_ = dynamic_cast<Mesh*>(e) == nullptr;
+  // A mesh the engine built has its surfaces already, wrapped below: in a
+  // large scene their map slots are cold, so ask for them first.
+  if (!entity_only_) surf_list.FetchAheadNext(4);
   TEntity::InitFields();
   Mesh* m = mesh();
   if (m == nullptr) return;
