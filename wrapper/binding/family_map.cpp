@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "wrapper/binding/address_registry.h"
+#include "wrapper/binding/object_list.h"
 
 namespace quarvel {
 
@@ -71,7 +72,9 @@ void FamilyMap::Clear() {
 
 void FamilyMap::Log(std::uintptr_t key, const Wrapper* old) {
   ++epoch_;
-  log_.push_back(Change{key, old});
+  Change change{key, old, {nullptr, nullptr}};
+  WrapperList::SpotsOf(old, change.old_spots);
+  log_.push_back(change);
   if (log_.size() > kLogLength) {
     log_.pop_front();
     ++forgotten_;

@@ -59,27 +59,30 @@ class FamilyMap {
 
   // The change log: epoch() counts the changes of the map so far.
   std::uint64_t epoch() const { return epoch_; }
-  // Whether a change after epoch `since` satisfies pred(address, wrapper
-  // taken out or null). Also true when those changes are no longer all in
-  // the log, or when there are more than `limit` of them (the caller then
-  // does better to look again at everything). The wrapper taken out may be
-  // gone by now: pred may compare it, never follow it.
+  // One change: the address, the wrapper it took out of the map (null for
+  // a new entry) and the long lists in which that wrapper then kept its own
+  // place (WrapperList::SpotsOf). The wrapper may be gone by now: it may be
+  // compared, never followed.
+  struct Change {
+    std::uintptr_t address;
+    const Wrapper* old;
+    const void* old_spots[2];
+  };
+  // Whether a change after epoch `since` satisfies pred(change). Also true
+  // when those changes are no longer all in the log, or when there are more
+  // than `limit` of them (the caller then does better to look again at
+  // everything).
   template <class Pred>
   bool ChangedSince(std::uint64_t since, Pred pred, std::uint64_t limit) const {
     if (since >= epoch_) return false;
     if (since < forgotten_ || epoch_ - since > limit) return true;
     const std::size_t first = static_cast<std::size_t>(since - forgotten_);
     for (std::size_t i = first; i < log_.size(); ++i)
-      if (pred(log_[i].address, log_[i].old)) return true;
+      if (pred(log_[i])) return true;
     return false;
   }
 
  private:
-  struct Change {
-    std::uintptr_t address;
-    const Wrapper* old;  // the entry the change took out, or null
-  };
-
   static std::vector<FamilyMap*>& All();
   void Log(std::uintptr_t key, const Wrapper* old);
   // A wrapper the map let go, entered in the registry when it lives on.

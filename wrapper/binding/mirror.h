@@ -166,9 +166,6 @@ class MirrorOf : public ListOf<T> {
   void BeginRemovals();
   void EndRemovals();
 
-  // Asks for what listing the wrapper w will touch in this mirror's tables
-  // (changes nothing).
-  void FetchAhead(const Wrapper* w) const { WrapperList::FetchAhead(w); }
   // The same for the family map's and this mirror's slots of the next
   // engine elements (at most `count`) that a copy would read.
   void FetchAheadNext(int count) const {
@@ -231,8 +228,8 @@ bool MirrorOf<T>::Extendable(std::uint64_t changes) const {
   const std::uint64_t limit = 64 + static_cast<std::uint64_t>(sync_.size);
   return !T::Family().ChangedSince(
       sync_.epoch,
-      [this](std::uintptr_t a, const Wrapper* old) {
-        return (old != nullptr && this->Contains(old)) || sync_.left_out_at.Contains(a);
+      [this](const FamilyMap::Change& c) {
+        return this->MayList(c.old, c.old_spots) || sync_.left_out_at.Contains(c.address);
       },
       limit);
 }
@@ -276,7 +273,9 @@ void MirrorOf<T>::Record(std::uint64_t changes, void* owner, std::uint64_t start
     std::sort(created_.begin(), created_.end());
     clean = !family.ChangedSince(
         start_epoch,
-        [this](std::uintptr_t a, const Wrapper*) { return !std::binary_search(created_.begin(), created_.end(), a); },
+        [this](const FamilyMap::Change& c) {
+          return !std::binary_search(created_.begin(), created_.end(), c.address);
+        },
         created_.size());
   }
   sync_.valid = clean;

@@ -4,14 +4,61 @@
 
 namespace quarvel {
 
+WrapperList::~WrapperList() { ReleaseSpots(); }
+
+WrapperList::Occurrences* WrapperList::Entry(const Wrapper* w) const {
+  if (w == nullptr) return nullptr;
+  for (Wrapper::ListSpot& s : w->spots_)
+    if (s.list == this) return &s.at;
+  return index_->first.Find(Key(w));
+}
+
+WrapperList::Occurrences& WrapperList::MakeEntry(const Wrapper* w) {
+  if (Occurrences* at = Entry(w)) return *at;
+  for (Wrapper::ListSpot& s : w->spots_) {
+    if (s.list != nullptr) continue;
+    s.list = this;
+    s.at = Occurrences();
+    return s.at;
+  }
+  return index_->first[Key(w)];
+}
+
+void WrapperList::DropEntry(const Wrapper* w) {
+  for (Wrapper::ListSpot& s : w->spots_) {
+    if (s.list != this) continue;
+    s = Wrapper::ListSpot();
+    return;
+  }
+  index_->first.Erase(Key(w));
+}
+
+void WrapperList::ReleaseSpots() {
+  if (index_ == nullptr) return;
+  for (const Ref<Wrapper>& w : items_)
+    for (Wrapper::ListSpot& s : w->spots_)
+      if (s.list == this) s = Wrapper::ListSpot();
+}
+
+bool WrapperList::MayList(const Wrapper* w, const void* const spots[2]) const {
+  if (w == nullptr) return false;
+  if (index_ == nullptr)
+    return std::any_of(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
+  return spots[0] == this || spots[1] == this || index_->first.Contains(Key(w));
+}
+
+void WrapperList::SpotsOf(const Wrapper* w, const void* out[2]) {
+  for (int i = 0; i < 2; ++i) out[i] = w != nullptr ? w->spots_[i].list : nullptr;
+}
+
 bool WrapperList::Contains(const Wrapper* w) const {
-  if (index_ != nullptr) return index_->first.Contains(Key(w));
+  if (index_ != nullptr) return Entry(w) != nullptr;
   return std::any_of(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
 }
 
 std::size_t WrapperList::Count(const Wrapper* w) const {
   if (index_ != nullptr) {
-    const Occurrences* at = index_->first.Find(Key(w));
+    const Occurrences* at = Entry(w);
     return at != nullptr ? at->count : 0;
   }
   return static_cast<std::size_t>(
@@ -19,7 +66,7 @@ std::size_t WrapperList::Count(const Wrapper* w) const {
 }
 
 void WrapperList::IndexAppended(Items::iterator it) {
-  Occurrences& at = index_->first[Key(it->get())];
+  Occurrences& at = MakeEntry(it->get());
   if (at.count++ == 0)
     at.first = it;
   else
@@ -42,11 +89,11 @@ void WrapperList::AppendWrapper(Ref<Wrapper> w) {
 bool WrapperList::RemoveFirst(const Wrapper* w) {
   Items::iterator where;
   if (index_ != nullptr) {
-    Occurrences* at = index_->first.Find(Key(w));
+    Occurrences* at = Entry(w);
     if (at == nullptr) return false;
     where = at->first;
     if (--at->count == 0) {
-      index_->first.Erase(Key(w));
+      DropEntry(w);
     } else {
       std::vector<Items::iterator>& later = *index_->more.Find(Key(w));
       at->first = later.front();
@@ -68,6 +115,7 @@ void WrapperList::Clear() {
   if (items_.empty()) return;
   // The old items and index go when the list is already empty: a wrapper
   // dying with its last reference may reach this list again.
+  ReleaseSpots();
   Items old;
   old.swap(items_);
   const std::unique_ptr<Index> old_index = std::move(index_);

@@ -221,14 +221,8 @@ void TEntity::InitFields() {
   Entity* e = entity();
   if (e == nullptr) return;
   CopyList(child_list);
-  const Ref<TEntity> p = Existing(qvEntityParentObj(e, qv::Entity::parent));
-  // In a large scene the entity list's tables (and the root's, for an entity
-  // without a parent) are far bigger than the cache: ask for the slots this
-  // entity will take now, so that they come in while the members are bound.
-  entity_list().FetchAhead(this);
-  MirrorOf<TEntity>* root = p == nullptr ? RootChildList() : nullptr;
-  if (root != nullptr) root->FetchAhead(this);
   EntityMembers().Bind(*this, e);
+  const Ref<TEntity> p = Existing(qvEntityParentObj(e, qv::Entity::parent));
   parent = p;
   if (p != nullptr) p->CopyList(p->child_list);
   mat.Bind(qvEntityMatrixObj(e, qv::Entity::mat));
@@ -236,7 +230,7 @@ void TEntity::InitFields() {
   BindBrush();
   CopyList_(entity_list());
   if (p == nullptr)
-    if (MirrorOf<TEntity>* root_now = RootChildList()) CopyList_(*root_now);
+    if (MirrorOf<TEntity>* root = RootChildList()) CopyList_(*root);
   exists = 1;
 }
 
