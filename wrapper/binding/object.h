@@ -29,6 +29,9 @@
 //                             (constructors: Create..., Load..., Copy..., New...);
 //      WrapperFor<T>(p)       the existing wrapper of kind T, else a new one
 //                             (object fields, brushes answered by the engine);
+//                             an object field that most callers never read
+//                             is a LazyRef<T>, bound with Bind(p) in
+//                             InitFields and wrapped on its first read;
 //      ExistingWrapper<T>(p)  the existing wrapper of kind T, else Null
 //                             (parents, children, picked or found objects).
 //    Arguments go to the engine as InstanceAs<EngineClass>(arg): Null and
