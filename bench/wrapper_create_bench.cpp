@@ -117,7 +117,10 @@ BENCHMARK(BM_CommandCreateAndFreeCubes)
 // us_cmd_N), the command set over the flat layer (cmd_over_flat_N), the
 // command set's time per cube at 100,000 over that at 1,000 (cmd_growth),
 // and the heap each cube holds once made (bytes_flat, bytes_cmd, their
-// ratio heap_ratio; glibc's count of bytes in use, at 10,000 cubes).
+// ratio heap_ratio; glibc's count of bytes in use, at 10,000 cubes). The
+// ratios are the medians of each round's own ratios: the two ways of one
+// round run back to back, so a machine that is busier in some rounds than
+// in others moves both alike.
 constexpr int kSizes[] = {1000, 10000, 100000};
 
 std::size_t HeapInUse() {
@@ -161,7 +164,7 @@ void BM_TexturedCubesFlatAndCommands(benchmark::State& state) {
     EntityTexture(cube, tex);
     PositionEntity(cube, static_cast<float>(i % 100), static_cast<float>(i / 100), 5.0f);
   };
-  std::vector<double> flat_s[3], cmd_s[3];
+  std::vector<double> flat_s[3], cmd_s[3], ratio[3], growth;
   std::size_t flat_bytes = 0, cmd_bytes = 0;
   for (auto _ : state) {
     // Untimed: the allocator sorts out what the last round freed during the
@@ -173,26 +176,26 @@ void BM_TexturedCubesFlatAndCommands(benchmark::State& state) {
       std::size_t fb = 0, cb = 0;
       flat_s[k].push_back(MakeCubes(n, flat_prepare, flat, &fb) / n);
       cmd_s[k].push_back(MakeCubes(n, cmd_prepare, commands, &cb) / n);
+      ratio[k].push_back(cmd_s[k].back() / flat_s[k].back());
       if (n == 10000) {
         flat_bytes = fb;
         cmd_bytes = cb;
       }
     }
+    growth.push_back(cmd_s[2].back() / cmd_s[0].back());
   }
   tex.reset();
   for (int k = 0; k < 3; ++k) {
     const std::string n = std::to_string(kSizes[k] / 1000) + "k";
-    const double f = Median(flat_s[k]), c = Median(cmd_s[k]);
-    state.counters["us_flat_" + n] = f * 1e6;
-    state.counters["us_cmd_" + n] = c * 1e6;
-    state.counters["cmd_over_flat_" + n] = f > 0.0 ? c / f : 0.0;
+    state.counters["us_flat_" + n] = Median(flat_s[k]) * 1e6;
+    state.counters["us_cmd_" + n] = Median(cmd_s[k]) * 1e6;
+    state.counters["cmd_over_flat_" + n] = Median(ratio[k]);
   }
-  const double c1 = Median(cmd_s[0]), c100 = Median(cmd_s[2]);
-  state.counters["cmd_growth"] = c1 > 0.0 ? c100 / c1 : 0.0;
+  state.counters["cmd_growth"] = Median(growth);
   state.counters["bytes_flat"] = static_cast<double>(flat_bytes) / 10000.0;
   state.counters["bytes_cmd"] = static_cast<double>(cmd_bytes) / 10000.0;
   state.counters["heap_ratio"] = flat_bytes > 0 ? static_cast<double>(cmd_bytes) / static_cast<double>(flat_bytes) : 0.0;
 }
-BENCHMARK(BM_TexturedCubesFlatAndCommands)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedCubesFlatAndCommands)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace

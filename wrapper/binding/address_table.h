@@ -10,13 +10,14 @@
 // address has (that key may not be entered).
 //
 // Entries are in no useful order; references into the table stay good only
-// until the next insert.
+// until the next insert. The table itself is two words (the slot array and
+// the counts), since every list mirror of every wrapper holds one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace quarvel {
 
@@ -38,9 +39,22 @@ class AddressTable {
   const V* Find(std::uintptr_t key) const { return const_cast<AddressTable*>(this)->Find(key); }
   bool Contains(std::uintptr_t key) const { return Find(key) != nullptr; }
 
+  // Asks the processor for the key's home slot ahead of a look-up or insert:
+  // in a large table that slot is seldom in the cache. Changes nothing.
+  void FetchAhead(std::uintptr_t key) const {
+    if (slots_ == nullptr || key == kEmpty) return;
+    const Slot* slot = &slots_[Home(key)];
+#if defined(__x86_64__)
+    // An instruction of its own: GCC drops __builtin_prefetch here when optimising.
+    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(slot)));
+#else
+    __builtin_prefetch(slot);
+#endif
+  }
+
   // The value for the key, entered as V() when there is none.
   V& operator[](std::uintptr_t key) {
-    if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
+    if ((std::size_t{size_} + 1) * 4 > capacity() * 3) Grow();
     std::size_t i = Home(key);
     for (; slots_[i].key != kEmpty; i = Next(i))
       if (slots_[i].key == key) return slots_[i].value;
@@ -84,14 +98,15 @@ class AddressTable {
   // Calls f(key, value) for every entry; f must not change the table.
   template <class F>
   void ForEach(F&& f) const {
-    for (const Slot& s : slots_)
-      if (s.key != kEmpty) f(s.key, s.value);
+    for (std::size_t i = 0; i < capacity(); ++i)
+      if (slots_[i].key != kEmpty) f(slots_[i].key, slots_[i].value);
   }
 
   // Empties the table, keeping its slots.
   void Clear() {
     if (size_ == 0) return;
-    for (Slot& s : slots_) {
+    for (std::size_t i = 0; i < capacity(); ++i) {
+      Slot& s = slots_[i];
       if (s.key == kEmpty) continue;
       s.key = kEmpty;
       s.value = V();
@@ -117,16 +132,19 @@ class AddressTable {
   std::size_t Home(std::uintptr_t key) const {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
-  std::size_t Next(std::size_t i) const { return (i + 1) & (slots_.size() - 1); }
+  std::size_t Next(std::size_t i) const { return (i + 1) & (capacity() - 1); }
+  // The slot count: 2^(64 - shift_), or none before the first insert.
+  std::size_t capacity() const { return slots_ != nullptr ? std::size_t{1} << (64 - shift_) : 0; }
 
   void Grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    const std::size_t capacity = old.empty() ? 4 : old.size() * 2;
-    slots_.resize(capacity);
+    const std::size_t old_capacity = capacity();
+    std::unique_ptr<Slot[]> old = std::move(slots_);
+    const std::size_t grown = old_capacity == 0 ? 4 : old_capacity * 2;
+    slots_ = std::make_unique<Slot[]>(grown);
     shift_ = 64;
-    for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
-    for (Slot& s : old) {
+    for (std::size_t c = grown; c > 1; c >>= 1) --shift_;
+    for (std::size_t k = 0; k < old_capacity; ++k) {
+      Slot& s = old[k];
       if (s.key == kEmpty) continue;
       std::size_t i = Home(s.key);
       while (slots_[i].key != kEmpty) i = Next(i);
@@ -135,9 +153,9 @@ class AddressTable {
     }
   }
 
-  std::vector<Slot> slots_;
-  std::size_t size_ = 0;
-  int shift_ = 64;
+  std::unique_ptr<Slot[]> slots_;
+  std::uint32_t size_ = 0;
+  std::uint32_t shift_ = 64;
 };
 
 }  // namespace quarvel

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "wrapper/binding/address_registry.h"
+#include "wrapper/binding/object_list.h"
 
 namespace quarvel {
 
@@ -42,14 +43,14 @@ void FamilyMap::Insert(const void* address, Ref<Wrapper> wrapper) {
   Ref<Wrapper>& entry = entries_[key];
   Ref<Wrapper> old = std::move(entry);
   entry = std::move(wrapper);
-  Log(key);
+  Log(key, old.get());
   if (old != entry) LetGo(old);
 }
 
 bool FamilyMap::Erase(const void* address) {
   if (entries_.Find(Key(address)) == nullptr) return false;
   Ref<Wrapper> old = entries_.Take(Key(address));
-  Log(Key(address));
+  Log(Key(address), old.get());
   LetGo(old);
   return true;
 }
@@ -69,9 +70,11 @@ void FamilyMap::Clear() {
   old.ForEach([](std::uintptr_t, const Ref<Wrapper>& w) { LetGo(w); });
 }
 
-void FamilyMap::Log(std::uintptr_t key) {
+void FamilyMap::Log(std::uintptr_t key, const Wrapper* old) {
   ++epoch_;
-  log_.push_back(key);
+  Change change{key, old, {nullptr, nullptr}};
+  WrapperList::SpotsOf(old, change.old_spots);
+  log_.push_back(change);
   if (log_.size() > kLogLength) {
     log_.pop_front();
     ++forgotten_;

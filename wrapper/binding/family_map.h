@@ -5,9 +5,10 @@
 // was not freed is entered in the address registry, which reaches the
 // wrappers a map holds through the map.
 //
-// A map also keeps a short log of the addresses whose entry changed, so that
-// a list mirror can tell cheaply whether any element it read has a
-// different wrapper now (mirror.h).
+// A map also keeps a short log of the addresses whose entry changed, each
+// with the wrapper that the change took out of the map (null for an entry
+// that is new), so that a list mirror can tell cheaply whether any element
+// it read has a different wrapper now (mirror.h).
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,13 @@ class FamilyMap {
 
   // The entry for the address, or null.
   Ref<Wrapper> Find(const void* address) const;
+  // The same without a reference of its own: the map's slot, or null. Good
+  // only until the map next changes.
+  const Ref<Wrapper>* Entry(const void* address) const {
+    return entries_.Find(reinterpret_cast<std::uintptr_t>(address));
+  }
+  // Asks for the address's slot ahead of a Find or Insert (changes nothing).
+  void FetchAhead(const void* address) const { entries_.FetchAhead(reinterpret_cast<std::uintptr_t>(address)); }
   // Enters the wrapper under the address, replacing any entry there.
   void Insert(const void* address, Ref<Wrapper> wrapper);
   // Removes the entry for the address; false when there was none.
@@ -51,10 +59,19 @@ class FamilyMap {
 
   // The change log: epoch() counts the changes of the map so far.
   std::uint64_t epoch() const { return epoch_; }
-  // Whether a change after epoch `since` touched an address for which
-  // pred(address) holds. Also true when those changes are no longer all in
-  // the log, or when there are more than `limit` of them (the caller then
-  // does better to look again at everything).
+  // One change: the address, the wrapper it took out of the map (null for
+  // a new entry) and the long lists in which that wrapper then kept its own
+  // place (WrapperList::SpotsOf). The wrapper may be gone by now: it may be
+  // compared, never followed.
+  struct Change {
+    std::uintptr_t address;
+    const Wrapper* old;
+    const void* old_spots[2];
+  };
+  // Whether a change after epoch `since` satisfies pred(change). Also true
+  // when those changes are no longer all in the log, or when there are more
+  // than `limit` of them (the caller then does better to look again at
+  // everything).
   template <class Pred>
   bool ChangedSince(std::uint64_t since, Pred pred, std::uint64_t limit) const {
     if (since >= epoch_) return false;
@@ -67,7 +84,7 @@ class FamilyMap {
 
  private:
   static std::vector<FamilyMap*>& All();
-  void Log(std::uintptr_t key);
+  void Log(std::uintptr_t key, const Wrapper* old);
   // A wrapper the map let go, entered in the registry when it lives on.
   static void LetGo(const Ref<Wrapper>& old);
 
@@ -75,7 +92,7 @@ class FamilyMap {
 
   const char* name_;
   AddressTable<Ref<Wrapper>> entries_;
-  std::deque<std::uintptr_t> log_;  // log_[i]: the address of change forgotten_ + i + 1
+  std::deque<Change> log_;  // log_[i]: change forgotten_ + i + 1
   std::uint64_t epoch_ = 0;
   std::uint64_t forgotten_ = 0;
 };

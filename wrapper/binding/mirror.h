@@ -86,7 +86,19 @@ enum class Unwrapped { kLeaveOut, kWrap };
 void SetMirrorShortcut(bool enabled);
 bool MirrorShortcut();
 
+namespace detail {
+inline std::uintptr_t KeyOf(const void* address) {
+  return reinterpret_cast<std::uintptr_t>(address);
+}
+}  // namespace detail
+
 // The state a mirror remembers from its last full copy, kept while it is in step.
+//
+// While in step the list holds exactly the wrappers that the elements read
+// had, so an element read with a wrapper is known by its wrapper being
+// listed: the map's log names the wrapper each change took out. Only the
+// elements read without a wrapper need a table of their own, and most
+// mirrors have none.
 struct MirrorSync {
   bool valid = false;
   std::uint64_t changes = 0;    // the collection's change count then
@@ -95,7 +107,7 @@ struct MirrorSync {
   std::uint64_t mutations = 0;  // the list's mutation count then
   std::uint64_t epoch = 0;      // the family map's epoch then
   int left_out = 0;             // elements read that had no wrapper
-  AddressTable<int> read;       // addresses read, how often each
+  AddressTable<int> left_out_at;  // their addresses, how often each
 };
 
 template <class T>
@@ -128,7 +140,7 @@ class MirrorOf : public ListOf<T> {
   void RemovePaired(const Wrapper* w, bool engine_lost) {
     const bool taken = this->RemoveFirst(w);
     if (engine_lost) --cursor;
-    NoteRemoval(w != nullptr ? w->instance : nullptr, taken ? 1 : 0);
+    NoteRemoval(w != nullptr ? w->instance : nullptr, taken ? 1 : 0, w);
   }
   // An engine removal and its paired mirror removal, with the cursor going
   // down only when the engine collection's size shows that it lost something.
@@ -148,11 +160,24 @@ class MirrorOf : public ListOf<T> {
     for (const Ref<Wrapper>& w : wrappers)
       while (this->RemoveFirst(w.get())) ++taken;
     cursor -= taken;
-    NoteRemoval(address, taken);
+    NoteRemoval(address, taken, nullptr);
     return taken;
   }
   void BeginRemovals();
   void EndRemovals();
+
+  // The same for the family map's and this mirror's slots of the next
+  // engine elements (at most `count`) that a copy would read.
+  void FetchAheadNext(int count) const {
+    if (!OwnerAlive()) return;
+    void* owner = OwnerAddress();
+    const std::int32_t size = collection_.size(owner);
+    std::int32_t probe = cursor;
+    for (std::int32_t i = cursor; i < size && i < cursor + count; ++i) {
+      const void* address = collection_.item(owner, &probe);
+      T::Family().FetchAhead(address);
+    }
+  }
 
   // Whether a full copy now could read just the new tail.
   bool InStep() const {
@@ -175,7 +200,8 @@ class MirrorOf : public ListOf<T> {
   void Record(std::uint64_t changes, void* owner, std::uint64_t start_epoch);
   // Within a run of removals: `taken` listed occurrences of the element at
   // the address just left the list.
-  void NoteRemoval(const void* address, int taken);
+  // `w`, when given, is the wrapper whose occurrence was taken out.
+  void NoteRemoval(const void* address, int taken, const Wrapper* w);
 
   const EngineCollection& collection_;
   const Wrapper* owner_;
@@ -192,26 +218,29 @@ class MirrorOf : public ListOf<T> {
   std::int32_t removed_ = 0;
 };
 
-namespace detail {
-inline std::uintptr_t KeyOf(const void* address) {
-  return reinterpret_cast<std::uintptr_t>(address);
-}
-}  // namespace detail
-
 template <class T>
 bool MirrorOf<T>::Extendable(std::uint64_t changes) const {
   if (!MirrorShortcut() || changes == 0 || removing_ > 0 || !InStep() || changes != sync_.changes)
     return false;
   // Scanning the map's log costs what a full copy of this many elements would.
+  // A change touched an element read when it took out a listed wrapper, or
+  // when it was at an address read without one.
   const std::uint64_t limit = 64 + static_cast<std::uint64_t>(sync_.size);
   return !T::Family().ChangedSince(
-      sync_.epoch, [this](std::uintptr_t a) { return sync_.read.Contains(a); }, limit);
+      sync_.epoch,
+      [this](const FamilyMap::Change& c) {
+        return this->MayList(c.old, c.old_spots) || sync_.left_out_at.Contains(c.address);
+      },
+      limit);
 }
 
 template <class T>
 bool MirrorOf<T>::Take(void* address, Unwrapped policy, bool skip_listed, bool* skipped) {
-  ++sync_.read[detail::KeyOf(address)];
-  if (address == nullptr) return false;
+  if (address == nullptr) {
+    // A null element: read, with no wrapper, though not left out.
+    ++sync_.left_out_at[detail::KeyOf(address)];
+    return false;
+  }
   Engine* engine = static_cast<Engine*>(address);
   Ref<T> w = ExistingWrapper<T>(engine);
   if (w == nullptr && policy == Unwrapped::kWrap) {
@@ -222,6 +251,7 @@ bool MirrorOf<T>::Take(void* address, Unwrapped policy, bool skip_listed, bool* 
   }
   if (w == nullptr) {
     ++sync_.left_out;
+    ++sync_.left_out_at[detail::KeyOf(address)];
     return false;
   }
   if (skip_listed && this->Contains(w.get())) {
@@ -242,7 +272,10 @@ void MirrorOf<T>::Record(std::uint64_t changes, void* owner, std::uint64_t start
   if (clean && !created_.empty()) {
     std::sort(created_.begin(), created_.end());
     clean = !family.ChangedSince(
-        start_epoch, [this](std::uintptr_t a) { return !std::binary_search(created_.begin(), created_.end(), a); },
+        start_epoch,
+        [this](const FamilyMap::Change& c) {
+          return !std::binary_search(created_.begin(), created_.end(), c.address);
+        },
         created_.size());
   }
   sync_.valid = clean;
@@ -283,7 +316,7 @@ int MirrorOf<T>::CopyAll(Unwrapped policy) {
     } else {
       this->Clear();
       cursor = 0;
-      sync_.read.Clear();
+      sync_.left_out_at.Clear();
       sync_.left_out = 0;
     }
     bool skipped = false;
@@ -336,16 +369,24 @@ void MirrorOf<T>::BeginRemovals() {
 }
 
 template <class T>
-void MirrorOf<T>::NoteRemoval(const void* address, int taken) {
+void MirrorOf<T>::NoteRemoval(const void* address, int taken, const Wrapper* w) {
   if (removing_ == 0 || !removals_ok_) return;
-  const int* read = sync_.read.Find(detail::KeyOf(address));
-  const int reads = read != nullptr ? *read : 0;
+  // The elements read at the address: those just taken out, those whose
+  // wrapper (the map's for the address, or w) is still listed, and those
+  // read without a wrapper.
+  const int* left = sync_.left_out_at.Find(detail::KeyOf(address));
+  int reads = taken + (left != nullptr ? *left : 0);
+  if (address != nullptr) {
+    const Ref<Wrapper>* entry = T::Family().Entry(address);
+    const Wrapper* now = entry != nullptr ? entry->get() : nullptr;
+    if (now != nullptr) reads += static_cast<int>(this->Count(now));
+    if (w != nullptr && w != now) reads += static_cast<int>(this->Count(w));
+  }
   if (taken == 0 && reads == 0) return;  // not among the elements read
   if (taken != 1 || reads != 1) {
     removals_ok_ = false;
     return;
   }
-  sync_.read.Erase(detail::KeyOf(address));
   --sync_.size;
   ++removed_;
   sync_.cursor = cursor;

@@ -24,13 +24,14 @@ void Wrapper::SetString(const char*, const std::string&) {}
 
 namespace detail {
 
-void Enter(Wrapper& wrapper, FamilyMap& family, const void* address) {
+void Enter(const Ref<Wrapper>& ref, FamilyMap& family, const void* address) {
+  Wrapper& wrapper = *ref;
   AddressRegistry::Get().Unregister(wrapper);
   wrapper.instance = const_cast<void*>(address);
   wrapper.family_ = &family;
   wrapper.freed_ = false;
   // The map holds it now, and the registry reaches it through the map.
-  family.Insert(address, wrapper.shared_from_this());
+  family.Insert(address, ref);
 }
 
 }  // namespace detail

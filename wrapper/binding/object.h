@@ -29,6 +29,9 @@
 //                             (constructors: Create..., Load..., Copy..., New...);
 //      WrapperFor<T>(p)       the existing wrapper of kind T, else a new one
 //                             (object fields, brushes answered by the engine);
+//                             an object field that most callers never read
+//                             is a LazyRef<T>, bound with Bind(p) in
+//                             InitFields and wrapped on its first read;
 //      ExistingWrapper<T>(p)  the existing wrapper of kind T, else Null
 //                             (parents, children, picked or found objects).
 //    Arguments go to the engine as InstanceAs<EngineClass>(arg): Null and
@@ -73,7 +76,9 @@
 // Everything runs on the main thread; nothing is locked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -96,7 +101,14 @@ void LogNew(const char* type_name);
 void LogDel(const char* type_name);
 
 namespace detail {
-void Enter(Wrapper& wrapper, FamilyMap& family, const void* address);
+// Where a wrapper first stands in a long wrapper list and how often it is
+// listed there (object_list.h).
+struct ListOccurrences {
+  std::list<std::shared_ptr<Wrapper>>::iterator first{};
+  std::size_t count = 0;
+};
+// Binds a new wrapper to the address and enters it in its family map.
+void Enter(const Ref<Wrapper>& wrapper, FamilyMap& family, const void* address);
 }  // namespace detail
 
 class Wrapper : public std::enable_shared_from_this<Wrapper> {
@@ -140,9 +152,20 @@ class Wrapper : public std::enable_shared_from_this<Wrapper> {
   virtual void ReleaseFields() {}
 
  private:
-  friend void detail::Enter(Wrapper&, FamilyMap&, const void*);
+  friend void detail::Enter(const Ref<Wrapper>&, FamilyMap&, const void*);
   friend void MarkFreed(const void* address);
   friend class AddressRegistry;
+  friend class WrapperList;
+
+  // The wrapper's occurrences in up to two long wrapper lists, kept with the
+  // wrapper itself: every entity joins the entity list and its parent's
+  // children, and in a large scene those lists' own tables are far bigger
+  // than the cache. Further lists keep the wrapper in their tables.
+  struct ListSpot {
+    const void* list = nullptr;
+    detail::ListOccurrences at;
+  };
+  mutable ListSpot spots_[2];
 
   FamilyMap* family_ = nullptr;
   bool freed_ = false;

@@ -4,45 +4,101 @@
 
 namespace quarvel {
 
+WrapperList::~WrapperList() { ReleaseSpots(); }
+
+WrapperList::Occurrences* WrapperList::Entry(const Wrapper* w) const {
+  if (w == nullptr) return nullptr;
+  for (Wrapper::ListSpot& s : w->spots_)
+    if (s.list == this) return &s.at;
+  return index_->first.Find(Key(w));
+}
+
+WrapperList::Occurrences& WrapperList::MakeEntry(const Wrapper* w) {
+  if (Occurrences* at = Entry(w)) return *at;
+  for (Wrapper::ListSpot& s : w->spots_) {
+    if (s.list != nullptr) continue;
+    s.list = this;
+    s.at = Occurrences();
+    return s.at;
+  }
+  return index_->first[Key(w)];
+}
+
+void WrapperList::DropEntry(const Wrapper* w) {
+  for (Wrapper::ListSpot& s : w->spots_) {
+    if (s.list != this) continue;
+    s = Wrapper::ListSpot();
+    return;
+  }
+  index_->first.Erase(Key(w));
+}
+
+void WrapperList::ReleaseSpots() {
+  if (index_ == nullptr) return;
+  for (const Ref<Wrapper>& w : items_)
+    for (Wrapper::ListSpot& s : w->spots_)
+      if (s.list == this) s = Wrapper::ListSpot();
+}
+
+bool WrapperList::MayList(const Wrapper* w, const void* const spots[2]) const {
+  if (w == nullptr) return false;
+  if (index_ == nullptr)
+    return std::any_of(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
+  return spots[0] == this || spots[1] == this || index_->first.Contains(Key(w));
+}
+
+void WrapperList::SpotsOf(const Wrapper* w, const void* out[2]) {
+  for (int i = 0; i < 2; ++i) out[i] = w != nullptr ? w->spots_[i].list : nullptr;
+}
+
 bool WrapperList::Contains(const Wrapper* w) const {
-  if (indexed_) return index_.Contains(Key(w));
+  if (index_ != nullptr) return Entry(w) != nullptr;
   return std::any_of(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
 }
 
+std::size_t WrapperList::Count(const Wrapper* w) const {
+  if (index_ != nullptr) {
+    const Occurrences* at = Entry(w);
+    return at != nullptr ? at->count : 0;
+  }
+  return static_cast<std::size_t>(
+      std::count_if(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; }));
+}
+
 void WrapperList::IndexAppended(Items::iterator it) {
-  Occurrences& at = index_[Key(it->get())];
+  Occurrences& at = MakeEntry(it->get());
   if (at.count++ == 0)
     at.first = it;
   else
-    more_[Key(it->get())].push_back(it);
+    index_->more[Key(it->get())].push_back(it);
 }
 
 void WrapperList::AppendWrapper(Ref<Wrapper> w) {
   if (w == nullptr) return;
   items_.push_back(std::move(w));
   ++mutations_;
-  if (indexed_) {
+  if (index_ != nullptr) {
     IndexAppended(std::prev(items_.end()));
   } else if (items_.size() > kScanLength) {
     // Long enough for an index: every occurrence so far, in list order.
+    index_ = std::make_unique<Index>();
     for (auto it = items_.begin(); it != items_.end(); ++it) IndexAppended(it);
-    indexed_ = true;
   }
 }
 
 bool WrapperList::RemoveFirst(const Wrapper* w) {
   Items::iterator where;
-  if (indexed_) {
-    Occurrences* at = index_.Find(Key(w));
+  if (index_ != nullptr) {
+    Occurrences* at = Entry(w);
     if (at == nullptr) return false;
     where = at->first;
     if (--at->count == 0) {
-      index_.Erase(Key(w));
+      DropEntry(w);
     } else {
-      std::vector<Items::iterator>& later = *more_.Find(Key(w));
+      std::vector<Items::iterator>& later = *index_->more.Find(Key(w));
       at->first = later.front();
       later.erase(later.begin());
-      if (later.empty()) more_.Erase(Key(w));
+      if (later.empty()) index_->more.Erase(Key(w));
     }
   } else {
     where = std::find_if(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
@@ -57,13 +113,12 @@ bool WrapperList::RemoveFirst(const Wrapper* w) {
 
 void WrapperList::Clear() {
   if (items_.empty()) return;
+  // The old items and index go when the list is already empty: a wrapper
+  // dying with its last reference may reach this list again.
+  ReleaseSpots();
   Items old;
   old.swap(items_);
-  AddressTable<Occurrences> old_index;
-  old_index.swap(index_);
-  AddressTable<std::vector<Items::iterator>> old_more;
-  old_more.swap(more_);
-  indexed_ = false;
+  const std::unique_ptr<Index> old_index = std::move(index_);
   ++mutations_;
 }
 

@@ -5,7 +5,9 @@
 // listed scan a short list and go through an index (a flat table keyed by
 // the wrapper's address, made when the list first grows past kScanLength)
 // in a long one: most lists (a mesh's surfaces, an entity's children) hold
-// a few wrappers and need no index of their own. Walk a list that the walk itself
+// a few wrappers and need no index of their own. A wrapper keeps its entries
+// for the first two long lists it joins itself (Wrapper::spots_), so the
+// index tables hold only the rest. Walk a list that the walk itself
 // may change (freeing children takes each out of its parent's list) over a
 // Snapshot().
 #pragma once
@@ -27,11 +29,20 @@ class WrapperList {
   WrapperList() = default;
   WrapperList(const WrapperList&) = delete;
   WrapperList& operator=(const WrapperList&) = delete;
-  virtual ~WrapperList() = default;
+  virtual ~WrapperList();
 
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   bool Contains(const Wrapper* w) const;
+  // How often the wrapper is listed.
+  std::size_t Count(const Wrapper* w) const;
+  // Whether a wrapper that may be gone can be listed here, given the lists
+  // in which it kept its own place while it lived (`spots`, from SpotsOf):
+  // compares, never follows the pointer. A wrapper taken out and listed
+  // again since may answer true.
+  bool MayList(const Wrapper* w, const void* const spots[2]) const;
+  // The lists in which a live wrapper keeps its own place (null: none).
+  static void SpotsOf(const Wrapper* w, const void* out[2]);
   // Takes out the first occurrence; false when the wrapper is not listed.
   bool RemoveFirst(const Wrapper* w);
   void Clear();
@@ -49,18 +60,29 @@ class WrapperList {
 
   // Where a wrapper stands in the list: its first occurrence and how many
   // there are; the later occurrences of a wrapper listed more than once, in
-  // order, are in more_ (kept apart, so that an index slot stays small).
-  struct Occurrences {
-    Items::iterator first{};
-    std::size_t count = 0;
-  };
+  // order, are in the index's `more` (kept apart, so that a slot stays small).
+  using Occurrences = detail::ListOccurrences;
   static std::uintptr_t Key(const Wrapper* w) { return reinterpret_cast<std::uintptr_t>(w); }
   void IndexAppended(Items::iterator it);
+  // The wrapper's entry in an indexed list (its own spot or the index's), or null.
+  Occurrences* Entry(const Wrapper* w) const;
+  // The same, made (count 0) when there is none: in a free spot of the
+  // wrapper's if it has one.
+  Occurrences& MakeEntry(const Wrapper* w);
+  // Drops the entry of a wrapper no longer listed.
+  void DropEntry(const Wrapper* w);
+  // Frees every spot that the listed wrappers keep for this list.
+  void ReleaseSpots();
+
+  struct Index {
+    AddressTable<Occurrences> first;
+    AddressTable<std::vector<Items::iterator>> more;
+  };
 
   Items items_;
-  bool indexed_ = false;  // index_ holds every occurrence
-  AddressTable<Occurrences> index_;
-  AddressTable<std::vector<Items::iterator>> more_;
+  // Every occurrence, once the list grew long; null while it is short, so
+  // that the many short lists (one per mirror of every wrapper) stay small.
+  std::unique_ptr<Index> index_;
   std::uint64_t mutations_ = 0;
 };
 

@@ -12,10 +12,16 @@
 //
 // A null address gives Null in every form and enters nothing.
 //
+// LazyRef<W> is an object field in the WrapperFor form whose wrapper is made
+// the first time the field is read, not when its owner is bound: most
+// entities never have their matrices or brush asked for, and making those
+// wrappers with every entity cost more than the entity's own.
+//
 // FamilyOps<W, E> gives the type that declares a family the operations of
 // the wrapper contract built on these forms.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "wrapper/binding/family_map.h"
@@ -26,8 +32,10 @@ namespace quarvel {
 template <class W>
 Ref<W> NewWrapper(typename W::Engine* address) {
   if (address == nullptr) return nullptr;
+  // The map's slot comes in while the wrapper is allocated.
+  W::Family().FetchAhead(address);
   Ref<W> w = std::make_shared<W>();
-  detail::Enter(*w, W::Family(), static_cast<const void*>(address));
+  detail::Enter(w, W::Family(), static_cast<const void*>(address));
   w->InitFields();
   return w;
 }
@@ -35,7 +43,10 @@ Ref<W> NewWrapper(typename W::Engine* address) {
 template <class W>
 Ref<W> ExistingWrapper(typename W::Engine* address) {
   if (address == nullptr) return nullptr;
-  return std::dynamic_pointer_cast<W>(W::Family().Find(static_cast<const void*>(address)));
+  const Ref<Wrapper>* entry = W::Family().Entry(static_cast<const void*>(address));
+  if (entry == nullptr) return nullptr;
+  W* w = dynamic_cast<W*>(entry->get());
+  return w != nullptr ? Ref<W>(*entry, w) : nullptr;
 }
 
 template <class W>
@@ -64,5 +75,63 @@ struct FamilyOps {
     return InstanceAs<E>(w);
   }
 };
+
+// An object field bound to an engine address whose wrapper, WrapperFor<W>,
+// is made on the first read. It reads like the Ref<W> it stands for (->, *,
+// get(), comparison with Null and other references, conversion to
+// const Ref<W>&). Whether it is Null is known without making the wrapper.
+template <class W>
+class LazyRef {
+ public:
+  LazyRef() = default;
+  LazyRef(const LazyRef&) = delete;
+  LazyRef& operator=(const LazyRef&) = delete;
+
+  // Binds the field to the address (null: Null). A field whose wrapper was
+  // made takes the address's wrapper now, as a fresh WrapperFor would.
+  void Bind(void* address) {
+    const bool made = ref_ != nullptr;
+    address_ = address;
+    ref_.reset();
+    if (made) Resolve();
+  }
+  void reset() {
+    address_ = nullptr;
+    ref_.reset();
+  }
+
+  const Ref<W>& ref() const {
+    if (ref_ == nullptr && address_ != nullptr) Resolve();
+    return ref_;
+  }
+  operator const Ref<W>&() const { return ref(); }
+  W* get() const { return ref().get(); }
+  W* operator->() const { return ref().get(); }
+  W& operator*() const { return *ref(); }
+  explicit operator bool() const { return address_ != nullptr; }
+  // The wrapper if it was made already, else null; makes nothing.
+  W* made() const { return ref_.get(); }
+
+  friend bool operator==(const LazyRef& a, std::nullptr_t) { return a.address_ == nullptr; }
+  template <class V>
+  friend bool operator==(const LazyRef& a, const Ref<V>& b) {
+    return a.ref() == b;
+  }
+
+ private:
+  void Resolve() const { ref_ = WrapperFor<W>(static_cast<typename W::Engine*>(address_)); }
+
+  void* address_ = nullptr;
+  mutable Ref<W> ref_;
+};
+
+template <class W>
+void* InstanceOf(const LazyRef<W>& w) {
+  return InstanceOf(w.ref());
+}
+template <class E, class W>
+E* InstanceAs(const LazyRef<W>& w) {
+  return InstanceAs<E>(w.ref());
+}
 
 }  // namespace quarvel

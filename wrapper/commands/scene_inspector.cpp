@@ -344,14 +344,14 @@ int TDebug::EntityInfo3(const Ref<TEntity>& entity, const Ref<TSurface>& surface
     const Ref<TMesh> mesh = MeshOf(entity);
     const int surfaces = mesh != nullptr ? mesh->CountSurfaces() : 0;
     DebugText(0, 80, "Surface " + Int(debug_surface) + "/" + Int(surfaces) + " Brush:");
-    if (Alive(surface->brush))
+    if (Alive(surface->brush.ref()))
       PrintBrush(0, surface->brush);
     else
       DebugText(0, 100, "No brush");
   }
   // Right column: the entity's own brush.
   DebugText(200, 80, "Entity Brush:");
-  if (entity != nullptr && Alive(entity->brush))
+  if (entity != nullptr && Alive(entity->brush.ref()))
     PrintBrush(200, entity->brush);
   else
     DebugText(200, 100, "No brush");

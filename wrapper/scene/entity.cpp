@@ -225,8 +225,8 @@ void TEntity::InitFields() {
   const Ref<TEntity> p = Existing(qvEntityParentObj(e, qv::Entity::parent));
   parent = p;
   if (p != nullptr) p->CopyList(p->child_list);
-  mat = WrapperFor<TMatrix>(qvEntityMatrixObj(e, qv::Entity::mat));
-  rotmat = WrapperFor<TMatrix>(qvEntityMatrixObj(e, qv::Entity::rotmat));
+  mat.Bind(qvEntityMatrixObj(e, qv::Entity::mat));
+  rotmat.Bind(qvEntityMatrixObj(e, qv::Entity::rotmat));
   BindBrush();
   CopyList_(entity_list());
   if (p == nullptr)

@@ -48,8 +48,8 @@ class TEntity : public Wrapper, public FamilyOps<TEntity, Entity> {
   // ---- Fields, in declaration order -----------------------------------------
   MirrorOf<TEntity> child_list{kEntityChildren, this};  // cursor: child_list_id
   WeakRef<TEntity> parent;  // the existing wrapper of the engine parent
-  Ref<TMatrix> mat;         // the world matrix, wrapped on demand
-  Ref<TMatrix> rotmat;      // the local rotation matrix, wrapped on demand
+  LazyRef<TMatrix> mat;     // the world matrix, wrapped when first read
+  LazyRef<TMatrix> rotmat;  // the local rotation matrix, wrapped when first read
   float* px = nullptr;
   float* py = nullptr;
   float* pz = nullptr;
@@ -63,7 +63,7 @@ class TEntity : public Wrapper, public FamilyOps<TEntity, Entity> {
   float* qx = nullptr;
   float* qy = nullptr;
   float* qz = nullptr;
-  Ref<TBrush> brush;  // the entity's own brush, wrapped on demand
+  LazyRef<TBrush> brush;  // the entity's own brush, wrapped when first read
   std::int32_t* order = nullptr;
   float* alpha_order = nullptr;
   std::int32_t* hide = nullptr;

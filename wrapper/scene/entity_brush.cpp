@@ -8,12 +8,13 @@ namespace quarvel {
 
 void TEntity::BindBrush() {
   Entity* e = entity();
-  brush = e != nullptr ? WrapperFor<TBrush>(qvEntityBrushObj(e, qv::Entity::brush)) : nullptr;
+  brush.Bind(e != nullptr ? qvEntityBrushObj(e, qv::Entity::brush) : nullptr);
 }
 
+// A brush wrapper not made yet binds the engine brush as it is then.
 void TEntity::RebindBrush() {
-  if (brush != nullptr)
-    brush->InitFields();
+  if (TBrush* b = brush.made())
+    b->InitFields();
   else
     BindBrush();
 }

@@ -94,11 +94,14 @@ void TMesh::InitFields() {
   // The engine object's own type tells whether there is a mesh part to bind
   // (a class name can be rewritten, and bare meshes carry none).
   if (Entity* e = entity()) entity_only_ = dynamic_cast<Mesh*>(e) == nullptr;
+  // A mesh the engine built has its surfaces already, wrapped below: in a
+  // large scene their map slots are cold, so ask for them first.
+  if (!entity_only_) surf_list.FetchAheadNext(4);
   TEntity::InitFields();
   Mesh* m = mesh();
   if (m == nullptr) return;
   MeshMembers().Bind(*this, m);
-  mat_sp = WrapperFor<TMatrix>(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
+  mat_sp.Bind(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
   // The mesh's surfaces and bones are wrapped when the mesh is: a mesh the
   // engine built (a cube, a loaded model) answers GetSurface at once.
   CopyList(surf_list);
@@ -447,7 +450,7 @@ void TMesh::PaintMesh(const Ref<TBrush>& brush) {
   if (m == nullptr) return;
   qvPaintMesh(m, InstanceAs<Brush>(brush));
   for (const Ref<TSurface>& s : surf_list.Snapshot())
-    if (s->brush != nullptr) s->brush->InitFields();
+    if (TBrush* b = s->brush.made()) b->InitFields();
 }
 
 void TMesh::FitMesh(float x, float y, float z, float width, float height, float depth,

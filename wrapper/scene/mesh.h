@@ -48,7 +48,7 @@ class TMesh : public TEntity {
   MirrorOf<TSurface> surf_list{kMeshSurfaces, this};            // cursor: surf_list_id
   MirrorOf<TSurface> anim_surf_list{kMeshAnimSurfaces, this};   // cursor: anim_surf_list_id
   MirrorOf<TBone> bones{kMeshBones, this};                      // cursor: bones_id
-  Ref<TMatrix> mat_sp;  // the sprite matrix, wrapped on demand
+  LazyRef<TMatrix> mat_sp;  // the sprite matrix, wrapped when first read
   std::int32_t* reset_col_tree = nullptr;
   std::int32_t* reset_bounds = nullptr;
   float* min_x = nullptr;

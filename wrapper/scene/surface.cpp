@@ -59,7 +59,7 @@ void TSurface::InitFields() {
   Surface* s = surface();
   if (s == nullptr) return;
   SurfaceMembers().Bind(*this, s);
-  brush = WrapperFor<TBrush>(qvSurfaceBrushObj(s, qv::Surface::brush));
+  brush.Bind(qvSurfaceBrushObj(s, qv::Surface::brush));
   Shader* shader = qvSurfaceShaderObj(s, qv::Surface::ShaderMat);
   ShaderMat = shader != nullptr ? FamilyMap::Of("shader_map").Find(shader) : nullptr;
   exists = 1;
@@ -171,7 +171,7 @@ void TSurface::PaintSurface(const Ref<TBrush>& new_brush) {
   Surface* s = surface();
   if (s == nullptr) return;
   qvPaintSurface(s, InstanceAs<Brush>(new_brush));
-  if (brush != nullptr) brush->InitFields();
+  if (TBrush* b = brush.made()) b->InitFields();
 }
 
 Ref<TSurface> TSurface::Copy() {

@@ -50,7 +50,7 @@ class TSurface : public Wrapper, public FamilyOps<TSurface, Surface> {
   float* vert_weight2 = nullptr;
   float* vert_weight3 = nullptr;
   float* vert_weight4 = nullptr;
-  Ref<TBrush> brush;       // the surface's brush, wrapped on demand
+  LazyRef<TBrush> brush;   // the surface's brush, wrapped when first read
   Ref<Wrapper> ShaderMat;  // the existing wrapper of the surface's shader (shader_map)
   std::int32_t* vbo_id = nullptr;  // the GL buffer names (six are dumped)
   std::int32_t* vert_array_size = nullptr;

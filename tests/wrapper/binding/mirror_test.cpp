@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,16 +69,24 @@ TEST_F(MirrorTest, ListsKeepOrderAndTakeOutTheFirstOccurrence) {
 // across the length where the index is made, keep the order, the answers of
 // Contains and RemoveFirst, and every occurrence, as a plain vector does.
 TEST_F(MirrorTest, LongAndShortListsAgreeWithAPlainVector) {
+  // Three lists over one pool of wrappers: a wrapper keeps its place in the
+  // first two long lists it joins itself and in the index of the third, and
+  // lists are cleared and destroyed while others still hold the wrappers.
   std::vector<Ref<TPivotNode>> pool;
   for (int i = 0; i < 12; ++i) pool.push_back(std::make_shared<TPivotNode>());
-  ListOf<TNode> list;
-  std::vector<TNode*> oracle;
+  constexpr int kLists = 3;
+  std::unique_ptr<ListOf<TNode>> lists[kLists];
+  std::vector<TNode*> oracles[kLists];
+  for (auto& l : lists) l = std::make_unique<ListOf<TNode>>();
   std::uint32_t seed = 12345;
   auto next = [&seed](std::uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % n;
   };
-  for (int step = 0; step < 4000; ++step) {
+  for (int step = 0; step < 6000; ++step) {
+    const int k = static_cast<int>(next(kLists));
+    ListOf<TNode>& list = *lists[k];
+    std::vector<TNode*>& oracle = oracles[k];
     // Grow to about 40, shrink to a few, and again.
     const bool growing = (step / 500) % 2 == 0;
     TNode* w = pool[next(static_cast<std::uint32_t>(pool.size()))].get();
@@ -90,10 +99,19 @@ TEST_F(MirrorTest, LongAndShortListsAgreeWithAPlainVector) {
       if (at != oracle.end()) oracle.erase(at);
     }
     TNode* probe = pool[next(static_cast<std::uint32_t>(pool.size()))].get();
-    ASSERT_EQ(list.Contains(probe), std::find(oracle.begin(), oracle.end(), probe) != oracle.end());
+    for (int j = 0; j < kLists; ++j) {
+      ASSERT_EQ(lists[j]->Contains(probe), std::find(oracles[j].begin(), oracles[j].end(), probe) != oracles[j].end())
+          << "step " << step << " list " << j;
+      ASSERT_EQ(lists[j]->Count(probe),
+                static_cast<std::size_t>(std::count(oracles[j].begin(), oracles[j].end(), probe)));
+    }
     ASSERT_EQ(Items(list), oracle) << "step " << step;
     if (step == 2500) {
       list.Clear();
+      oracle.clear();
+    }
+    if (step == 4000) {
+      lists[k] = std::make_unique<ListOf<TNode>>();
       oracle.clear();
     }
   }

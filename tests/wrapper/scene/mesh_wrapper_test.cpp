@@ -491,6 +491,63 @@ TEST_F(MeshWrapperTest, WrappersOfAnotherKindBindOnlyWhatTheEngineObjectHas) {
   EXPECT_EQ(as_bone->Live(), nullptr);
 }
 
+// ---- Sub-object fields ----------------------------------------------------------------------
+
+TEST_F(MeshWrapperTest, MatrixAndBrushFieldsAreWrappedWhenFirstRead) {
+  FamilyMap& matrices = TMatrix::Family();
+  FamilyMap& brushes = TBrush::Family();
+  const std::size_t matrices_before = matrices.size(), brushes_before = brushes.size();
+  Ref<TMesh> cube = TMesh::CreateCube(nullptr);
+  const Ref<TSurface> s = cube->GetSurface(1);
+  ASSERT_NE(s, nullptr);
+  // Binding the cube made none of them, though each field is known not Null.
+  EXPECT_EQ(matrices.size(), matrices_before);
+  EXPECT_EQ(brushes.size(), brushes_before);
+  EXPECT_TRUE(cube->mat != nullptr && cube->rotmat != nullptr && cube->mat_sp != nullptr);
+  EXPECT_TRUE(cube->brush != nullptr && s->brush != nullptr);
+  EXPECT_EQ(cube->mat.made(), nullptr);
+
+  // A wrapper made elsewhere first is the one the field answers.
+  Matrix* engine_mat = qvEntityMatrixObj(cube->entity(), qv::Entity::mat);
+  const Ref<TMatrix> first = WrapperFor<TMatrix>(engine_mat);
+  EXPECT_EQ(cube->mat.ref(), first);
+  // Each read made at most one wrapper, entered in the family map.
+  const Ref<TMatrix> rot = cube->rotmat;
+  const Ref<TMatrix> sprite = cube->mat_sp;
+  EXPECT_EQ(cube->rotmat.get(), rot.get());
+  EXPECT_EQ(TMatrix::GetObject(qvEntityMatrixObj(cube->entity(), qv::Entity::rotmat)), rot);
+  EXPECT_EQ(TMatrix::GetObject(qvMeshMatrixObj(cube->mesh(), qv::Mesh::mat_sp)), sprite);
+  EXPECT_EQ(matrices.size(), matrices_before + 3);
+  const Ref<TBrush> own_brush = cube->brush;
+  EXPECT_EQ(TBrush::GetObject(qvEntityBrushObj(cube->entity(), qv::Entity::brush)), own_brush);
+  EXPECT_EQ(TBrush::GetObject(qvSurfaceBrushObj(s->surface(), qv::Surface::brush)), s->brush.ref());
+  EXPECT_EQ(brushes.size(), brushes_before + 2);
+
+  // The world matrix reads the engine's: moving the cube shows in its grid.
+  cube->PositionEntity(3.0f, 4.0f, 5.0f, 0);
+  qvUpdateWorld(0.0f);
+  EXPECT_FLOAT_EQ(cube->mat->grid[12], 3.0f);
+  // A brush wrapper made before painting is bound again by the paint; one
+  // not made yet reads the painted brush when it is made.
+  const Ref<TBrush> green = TBrush::CreateBrush(0, 255, 0);
+  cube->PaintEntity(green);
+  EXPECT_NEAR(*own_brush->green, 1.0f, 1e-6f);
+  EXPECT_NEAR(*own_brush->red, 0.0f, 1e-6f);
+  // Binding the mesh again after its map entry was replaced takes the new
+  // wrapper for a field that had one, as a fresh binding would.
+  const Ref<TMatrix> replaced = NewWrapper<TMatrix>(engine_mat);
+  cube->InitFields();
+  EXPECT_EQ(cube->mat.ref(), replaced);
+
+  // Freeing the cube marks every wrapper it made freed and empties the fields.
+  cube->FreeEntity();
+  for (const Ref<Wrapper>& w : {Ref<Wrapper>(first), Ref<Wrapper>(replaced), Ref<Wrapper>(rot),
+                                Ref<Wrapper>(sprite), Ref<Wrapper>(own_brush)})
+    EXPECT_EQ(w->Live(), nullptr);
+  EXPECT_TRUE(cube->mat == nullptr && cube->brush == nullptr && cube->mat_sp == nullptr);
+  EXPECT_EQ(cube->mat.get(), nullptr);
+}
+
 // ---- Freeing -------------------------------------------------------------------------------
 
 TEST_F(MeshWrapperTest, FreeEntityReleasesOwnSurfacesAndKeepsSharedOnesLive) {
