@@ -21,7 +21,7 @@ using namespace quarvel;
 
 // A strip of two 2 x 2 frames, all yellow: a 2 x 2 x 2 volume.
 std::string WriteYellowStrip() {
-  const std::string path = ::testing::TempDir() + "special_program_strip.png";
+  const std::string path = ::testing::TempDir() + "kinds_program_strip.png";
   std::vector<unsigned char> px(4 * 2 * 4);
   for (std::size_t i = 0; i < px.size(); i += 4) {
     px[i] = 255;
@@ -55,7 +55,7 @@ gltest::Rgba PixelAt(const Ref<TCamera>& camera, float x, float y, float z) {
                               static_cast<int>(std::lround(ProjectedY())));
 }
 
-class SpecialProgramTest : public gltest::ToolkitCanvasTest {
+class KindsProgramTest : public gltest::ToolkitCanvasTest {
  protected:
   void SetUp() override {
     gltest::ToolkitCanvasTest::SetUp();
@@ -68,7 +68,7 @@ class SpecialProgramTest : public gltest::ToolkitCanvasTest {
   }
 };
 
-TEST_F(SpecialProgramTest, TerrainParticlesFluidAndVoxelSpriteShowOnScreen) {
+TEST_F(KindsProgramTest, TerrainParticlesFluidAndVoxelSpriteShowOnScreen) {
   const Ref<TCamera> camera = CreateCamera();
   CameraClsColor(camera, 0, 0, 0);
   AmbientLight(255, 255, 255);
@@ -138,7 +138,7 @@ TEST_F(SpecialProgramTest, TerrainParticlesFluidAndVoxelSpriteShowOnScreen) {
   // The sky between them stays clear.
   const gltest::Rgba sky = PixelAt(camera, 0, 6, 12);
   EXPECT_LT(sky.r + sky.g + sky.b, 30) << gltest::ToString(sky);
-  if (HasFailure()) gltest::SaveFramebufferPNG("special_program.png");
+  if (HasFailure()) gltest::SaveFramebufferPNG("kinds_program.png");
 
   // Everything goes again through the commands.
   FreeEntity(emitter);

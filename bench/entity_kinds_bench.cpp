@@ -1,12 +1,12 @@
-// Making wrapped special entities one after another through the commands:
-// n terrains (CreateTerrain), n blobs of one fluid (CreateBlob) and n
-// particle emitters of one template (CreateParticleEmitter), each under one
-// pivot. Binding a wrapper copies the parent's child list, the entity list
-// and, for terrains, the terrain list again; those copies read only what the
-// engine appended since, so the time per entity (per_entity) does not grow
-// with n: from 1,000 to 100,000 it rises by less than a factor of three (a
-// larger heap and a busier cache; a full copy per binding would make it
-// a hundred times larger).
+// Making wrapped terrains, blobs and particle emitters one after another
+// through the commands: n terrains (CreateTerrain), n blobs of one fluid
+// (CreateBlob) and n particle emitters of one template
+// (CreateParticleEmitter), each under one pivot. Binding a wrapper copies the
+// parent's child list, the entity list and, for terrains, the terrain list
+// again; those copies read only what the engine appended since, so the time
+// per entity (per_entity) does not grow with n: from 1,000 to 100,000 it
+// rises by less than a factor of three (a larger heap and a busier cache; a
+// full copy per binding would make it a hundred times larger).
 //
 // Batch sprites likewise: n sprites spread evenly over a fixed number of
 // batches (every batch mesh made and wrapped by TBatchSprite::CreateBatchMesh,
@@ -36,10 +36,6 @@
 #include "wrapper/scene/pick.h"
 #include "wrapper/scene/pivot.h"
 #include "wrapper/scene/surface.h"
-#include "wrapper/special/action.h"
-#include "wrapper/special/batch_sprite.h"
-#include "wrapper/special/special_entities.h"
-#include "wrapper/special/terrain.h"
 
 namespace {
 
@@ -51,7 +47,7 @@ using benchwrap::ResetWorld;
 enum Kind { kTerrains = 0, kBlobs = 1, kEmitters = 2 };
 
 // range(0): entities made; range(1): the kind.
-void BM_CreateSpecialEntities(benchmark::State& state) {
+void BM_CreateEntityKinds(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const Kind kind = static_cast<Kind>(state.range(1));
   for (auto _ : state) {
@@ -76,7 +72,7 @@ void BM_CreateSpecialEntities(benchmark::State& state) {
   }
   CountPerItem(state, n, "per_entity");
 }
-BENCHMARK(BM_CreateSpecialEntities)
+BENCHMARK(BM_CreateEntityKinds)
     ->ArgNames({"entities", "kind"})
     ->ArgsProduct({{1000, 10000, 100000}, {kTerrains, kBlobs, kEmitters}})
     ->Unit(benchmark::kMillisecond)

@@ -1,4 +1,4 @@
-// The scene inspector on the toolkit's hidden canvas: the text it draws
+// The debug view (TDebug) on the toolkit's hidden canvas: the text it draws
 // (recorded by the toolkit) against whole-page tables, number-pad keys fed
 // through the toolkit's input hooks, the "X" and "O" markers, and the red
 // sphere and surface copy read back after RenderWorld.
@@ -15,7 +15,6 @@
 #include "toolkit/input.h"
 #include "toolkit/testing.h"
 #include "wrapper/commands.h"
-#include "wrapper/commands/scene_inspector.h"
 #include "wrapper/startup.h"
 
 namespace {
@@ -45,7 +44,7 @@ void Press(int key) {
   hooks::InjectKey(key, false);
 }
 
-class InspectorTest : public gltest::CommandProgramTest {
+class DebugViewTest : public gltest::CommandProgramTest {
  protected:
   void SetUp() override {
     gltest::CommandProgramTest::SetUp();
@@ -66,7 +65,7 @@ class InspectorTest : public gltest::CommandProgramTest {
     gltest::CommandProgramTest::TearDown();
   }
 
-  // One frame of the inspector after the keys were hit: the text it drew.
+  // One frame of the debug view after the keys were hit: the text it drew.
   static Page Frame(const Ref<TEntity>& entity, const Ref<TCamera>& camera,
                     std::initializer_list<int> keys = {}) {
     hooks::ClearRecordedText();
@@ -97,7 +96,7 @@ Ref<TMesh> FanMesh(const Ref<TEntity>& parent, std::initializer_list<int> vertex
 
 // ---- Text pages -------------------------------------------------------------------
 
-TEST_F(InspectorTest, WorldCountsEachKindAndCountsTheInspectorsOwnEntitiesOnceMade) {
+TEST_F(DebugViewTest, WorldCountsEachKindAndCountsTheDebugViewsOwnEntitiesOnceMade) {
   Ref<TCamera> camera = CreateCamera();
   CreateLight(1);
   Ref<TPivot> pivot = CreatePivot();
@@ -129,7 +128,7 @@ TEST_F(InspectorTest, WorldCountsEachKindAndCountsTheInspectorsOwnEntitiesOnceMa
   EXPECT_EQ(std::get<2>(Recorded()[4]), "Meshes: 3");
 }
 
-TEST_F(InspectorTest, PagesOfAMeshWithThreeSurfaces) {
+TEST_F(DebugViewTest, PagesOfAMeshWithThreeSurfaces) {
   Ref<TPivot> parent = CreatePivot();
   PositionEntity(parent, 10, 0, 0);
   Ref<TMesh> mesh = FanMesh(parent, {3, 4, 5});
@@ -254,7 +253,7 @@ TEST_F(InspectorTest, PagesOfAMeshWithThreeSurfaces) {
   EXPECT_EQ(surface1[3], Line(0, 100, "Name: "));
 }
 
-TEST_F(InspectorTest, AMeshWithoutSurfacesAndAPivot) {
+TEST_F(DebugViewTest, AMeshWithoutSurfacesAndAPivot) {
   Ref<TPivot> pivot = CreatePivot();
   NameEntity(pivot, "Hub");
   Ref<TMesh> empty = CreateMesh(pivot);
@@ -286,7 +285,7 @@ TEST_F(InspectorTest, AMeshWithoutSurfacesAndAPivot) {
   EXPECT_EQ(TDebug::debug_surface, 0);
 }
 
-TEST_F(InspectorTest, ANullEntityReturnsNullAndDrawsNothing) {
+TEST_F(DebugViewTest, ANullEntityReturnsNullAndDrawsNothing) {
   Ref<TPivot> pivot = CreatePivot();
   EXPECT_EQ(Frame(nullptr, nullptr, {toolkit::VK_ADD}), Page{});
   EXPECT_EQ(TDebug::DebugEntity(nullptr, nullptr), nullptr);
@@ -298,7 +297,7 @@ TEST_F(InspectorTest, ANullEntityReturnsNullAndDrawsNothing) {
 
 // ---- Keys ----------------------------------------------------------------------------
 
-TEST_F(InspectorTest, PlusAndMinusWalkTheDescendantsDepthFirstWithinTheirCount) {
+TEST_F(DebugViewTest, PlusAndMinusWalkTheDescendantsDepthFirstWithinTheirCount) {
   // A -> (B -> (D), C)
   Ref<TPivot> a = CreatePivot();
   Ref<TPivot> b = CreatePivot(a);
@@ -336,7 +335,7 @@ TEST_F(InspectorTest, PlusAndMinusWalkTheDescendantsDepthFirstWithinTheirCount) 
   EXPECT_EQ(TDebug::debug_child, 1);
 }
 
-TEST_F(InspectorTest, StarAndSlashStepThroughTheSurfacesWithinTheirCount) {
+TEST_F(DebugViewTest, StarAndSlashStepThroughTheSurfacesWithinTheirCount) {
   Ref<TMesh> mesh = FanMesh(nullptr, {3, 4, 5});
   const struct {
     int key;
@@ -357,7 +356,7 @@ TEST_F(InspectorTest, StarAndSlashStepThroughTheSurfacesWithinTheirCount) {
   EXPECT_EQ(CountTriangles(TDebug::debug_surf()), 1);
 }
 
-TEST_F(InspectorTest, NumberPadZeroHidesAndShowsTheSphereAndTheCopy) {
+TEST_F(DebugViewTest, NumberPadZeroHidesAndShowsTheSphereAndTheCopy) {
   Ref<TMesh> cube = CreateCube();
   TDebug::DebugEntity(cube, nullptr);
   ASSERT_NE(TDebug::debug_sphere(), nullptr);
@@ -441,7 +440,7 @@ Line Projected(const Ref<TCamera>& camera, float x, float y, float z, const std:
   return {static_cast<int>(ProjectedX()), static_cast<int>(ProjectedY()), text};
 }
 
-TEST_F(InspectorTest, MarkersSitAtTheProjectedBoxCentreAndGlobalPosition) {
+TEST_F(DebugViewTest, MarkersSitAtTheProjectedBoxCentreAndGlobalPosition) {
   Ref<TCamera> camera = CreateCamera();
   const Rig rig = MovedTurnedScaledBox();
   RenderWorld();
@@ -486,7 +485,7 @@ TEST_F(InspectorTest, MarkersSitAtTheProjectedBoxCentreAndGlobalPosition) {
   EXPECT_TRUE(LinesWith(no_camera, "O").empty());
 }
 
-TEST_F(InspectorTest, SphereEnclosesTheBoxAndTheCopyLiesOnTheSurfaceInWorldSpace) {
+TEST_F(DebugViewTest, SphereEnclosesTheBoxAndTheCopyLiesOnTheSurfaceInWorldSpace) {
   const Rig rig = MovedTurnedScaledBox();
   TDebug::DebugEntity(rig.box, nullptr);
   const Bounds world = WorldBounds(rig.box);
@@ -529,7 +528,7 @@ TEST_F(InspectorTest, SphereEnclosesTheBoxAndTheCopyLiesOnTheSurfaceInWorldSpace
   EXPECT_EQ(EntityScaleX(TDebug::debug_surf_mesh(), 1), 1.0f);
 }
 
-TEST_F(InspectorTest, AMirroredEntityGetsASphereAsLargeAsItsLongestAxis) {
+TEST_F(DebugViewTest, AMirroredEntityGetsASphereAsLargeAsItsLongestAxis) {
   Ref<TMesh> cube = CreateCube();
   ScaleEntity(cube, -3, 1, 1);
   TDebug::DebugEntity(cube, nullptr);
@@ -538,7 +537,7 @@ TEST_F(InspectorTest, AMirroredEntityGetsASphereAsLargeAsItsLongestAxis) {
   EXPECT_GE(EntityScaleX(TDebug::debug_sphere(), 1), std::sqrt(11.0f) - 1e-4f);
 }
 
-TEST_F(InspectorTest, AThirtyThousandTriangleSurfaceIsCopiedWholeInTwoSurfaces) {
+TEST_F(DebugViewTest, AThirtyThousandTriangleSurfaceIsCopiedWholeInTwoSurfaces) {
   // A grid of 150 x 100 quads: 30,000 triangles over 15,251 vertices.
   constexpr int kColumns = 150, kRows = 100;
   Ref<TMesh> grid = CreateMesh();
@@ -588,7 +587,7 @@ TEST_F(InspectorTest, AThirtyThousandTriangleSurfaceIsCopiedWholeInTwoSurfaces) 
   EXPECT_EQ(CountTriangles(first) + CountTriangles(second), 30000);
 }
 
-TEST_F(InspectorTest, FreedInspectorEntitiesAreMadeAgain) {
+TEST_F(DebugViewTest, FreedDebugViewEntitiesAreMadeAgain) {
   Ref<TMesh> cube = CreateCube();
   TDebug::DebugEntity(cube, nullptr);
   ClearWorld(1, 0, 0);
@@ -602,10 +601,10 @@ TEST_F(InspectorTest, FreedInspectorEntitiesAreMadeAgain) {
 
 // ---- Read back after RenderWorld ----------------------------------------------------
 
-class InspectorPictureTest : public InspectorTest {
+class DebugViewPictureTest : public DebugViewTest {
  protected:
   void SetUp() override {
-    InspectorTest::SetUp();
+    DebugViewTest::SetUp();
     camera_ = CreateCamera();
     CameraClsColor(camera_, 0, 0, 0);
     AmbientLight(255, 255, 255);
@@ -617,7 +616,7 @@ class InspectorPictureTest : public InspectorTest {
   Ref<TCamera> camera_;
 };
 
-TEST_F(InspectorPictureTest, TheSphereTintsTheSelectionRedAndTheCopyOnlyTheSelectedSurface) {
+TEST_F(DebugViewPictureTest, TheSphereTintsTheSelectionRedAndTheCopyOnlyTheSelectedSurface) {
   // Two full-bright green quads side by side at z 8: surface 1 left, 2 right.
   Ref<TMesh> mesh = CreateMesh();
   for (float left : {-2.0f, 0.5f}) {
@@ -666,7 +665,7 @@ TEST_F(InspectorPictureTest, TheSphereTintsTheSelectionRedAndTheCopyOnlyTheSelec
   EXPECT_PIXEL_NEAR(At(0, 0, 8), 0, 0, 0, 2);
 }
 
-TEST_F(InspectorPictureTest, TheApplicationsColourSurvivesTenFramesOfInspection) {
+TEST_F(DebugViewPictureTest, TheApplicationsColourSurvivesTenFramesOfTheDebugView) {
   Ref<TPivot> holder = CreatePivot();
   Ref<TMesh> cube = CreateCube(holder);
   PositionEntity(cube, 0, 0, 6);
@@ -688,7 +687,7 @@ TEST_F(InspectorPictureTest, TheApplicationsColourSurvivesTenFramesOfInspection)
   EXPECT_PIXEL_NEAR(At(0, 0, 6), 0, 0, 255, 4);
 }
 
-TEST(InspectorNumbers, TinyValuesPrintAsZeroAndOthersAsTheRuntimeWritesFloats) {
+TEST(DebugViewNumbers, TinyValuesPrintAsZeroAndOthersAsTheRuntimeWritesFloats) {
   const struct {
     float value;
     const char* text;
@@ -699,7 +698,7 @@ TEST(InspectorNumbers, TinyValuesPrintAsZeroAndOthersAsTheRuntimeWritesFloats) {
   for (const auto& c : cases) EXPECT_EQ(TDebug::Number(c.value), c.text) << c.value;
 }
 
-TEST(InspectorStartUp, TheEngineModuleRegistersTheInspector) {
+TEST(DebugViewStartUp, TheEngineModuleRegistersTheDebugView) {
   InitEngineModule();
   EXPECT_TRUE(TDebug::registered());
 }

@@ -1,8 +1,8 @@
-// The wrappers of terrains and special entities on the engine's test window:
-// the bound terrain members, the terrain-list mirror through creations,
-// copies and frees, the wrapper kind of copies, the eye point and shader
-// fields, the vertex stream fetched after each build, the dumps as golden
-// text, and callbacks and grids passed to the engine unchanged.
+// The wrappers of terrains and the entity kinds beside them on the engine's
+// test window: the bound terrain members, the terrain-list mirror through
+// creations, copies and frees, the wrapper kind of copies, the eye point and
+// shader fields, the vertex stream fetched after each build, the dumps as
+// golden text, and callbacks and grids passed to the engine unchanged.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
