@@ -217,18 +217,28 @@ void FetchKeysAt(const AnimationKeys& k, long long n) {
   ahead(k.qz);
 }
 
-// Everything the pose of the mesh's bones at frame n reads and writes: the
-// bones' own members, their tables and the tables' entries at n.
-void FetchSkeleton(const Mesh& m, long long n) {
+// What the pose of the mesh's bones at frame n reads and writes, in the
+// order each step needs the one before: the bones' own members, their key
+// tables, and the tables' entries at n.
+void FetchBones(const Mesh& m) {
   for (const Bone* b : m.bones) {
     if (b == nullptr) continue;
     fetch_ahead::Range(b, &b->sz + 1);
     fetch_ahead::Range(&b->n_px, &b->kqz + 1);
   }
+}
+void FetchKeyTables(const Mesh& m) {
   for (const Bone* b : m.bones)
     if (b != nullptr && b->keys != nullptr) fetch_ahead::Range(b->keys, b->keys + 1);
+}
+void FetchKeysAtFrame(const Mesh& m, long long n) {
   for (const Bone* b : m.bones)
     if (b != nullptr && b->keys != nullptr) FetchKeysAt(*b->keys, n);
+}
+void FetchSkeleton(const Mesh& m, long long n) {
+  FetchBones(m);
+  FetchKeyTables(m);
+  FetchKeysAtFrame(m, n);
 }
 
 // The surfaces that the skin reads and writes: first the surface records,
@@ -436,24 +446,15 @@ void Animation::FetchPoseAhead(const Mesh& m, int stage) {
       return;
     }
     case 3:
-      // The bones and the first pair of surfaces.
+      // The bones and the surface records.
       if (m.anim != 1) return;
-      for (const Bone* b : m.bones) {
-        if (b == nullptr) continue;
-        fetch_ahead::Range(b, &b->sz + 1);
-        fetch_ahead::Range(&b->n_px, &b->kqz + 1);
-      }
-      if (!m.surf_list.empty() && !m.anim_surf_list.empty()) {
-        if (const Surface* rest = *m.surf_list.begin()) fetch_ahead::Range(rest, &rest->vert_coords + 1);
-        if (const Surface* shown = *m.anim_surf_list.begin())
-          fetch_ahead::Range(shown, &shown->vert_weight4 + 1);
-      }
+      FetchBones(m);
+      FetchSkinSurfaces(m);
       return;
     case 2:
       // The key tables and the heads of the arrays the skin walks.
       if (m.anim != 1) return;
-      for (const Bone* b : m.bones)
-        if (b != nullptr && b->keys != nullptr) fetch_ahead::Range(b->keys, b->keys + 1);
+      FetchKeyTables(m);
       FetchSkinArrays(m);
       return;
     case 1: {
@@ -461,10 +462,8 @@ void Animation::FetchPoseAhead(const Mesh& m, int stage) {
       if (m.anim != 1) return;
       const auto seq = static_cast<std::size_t>(m.anim_seq);
       if (seq >= m.anim_seqs_first.size() || seq >= m.anim_seqs_last.size()) return;
-      const long long n =
-          static_cast<long long>(HeldFrame(m.anim_time, m.anim_seqs_first[seq], m.anim_seqs_last[seq]));
-      for (const Bone* b : m.bones)
-        if (b != nullptr && b->keys != nullptr) FetchKeysAt(*b->keys, n);
+      FetchKeysAtFrame(
+          m, static_cast<long long>(HeldFrame(m.anim_time, m.anim_seqs_first[seq], m.anim_seqs_last[seq])));
       return;
     }
     default:

@@ -166,8 +166,8 @@ class MirrorOf : public ListOf<T> {
   void BeginRemovals();
   void EndRemovals();
 
-  // The same for the family map's and this mirror's slots of the next
-  // engine elements (at most `count`) that a copy would read.
+  // Asks for the family map's slots of the next engine elements (at most
+  // `count`) that a copy would read (changes nothing).
   void FetchAheadNext(int count) const {
     if (!OwnerAlive()) return;
     void* owner = OwnerAddress();

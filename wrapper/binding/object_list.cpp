@@ -4,6 +4,13 @@
 
 namespace quarvel {
 
+namespace {
+// Matches the list items that are the wrapper.
+auto Is(const Wrapper* w) {
+  return [w](const Ref<Wrapper>& item) { return item.get() == w; };
+}
+}  // namespace
+
 WrapperList::~WrapperList() { ReleaseSpots(); }
 
 WrapperList::Occurrences* WrapperList::Entry(const Wrapper* w) const {
@@ -42,8 +49,7 @@ void WrapperList::ReleaseSpots() {
 
 bool WrapperList::MayList(const Wrapper* w, const void* const spots[2]) const {
   if (w == nullptr) return false;
-  if (index_ == nullptr)
-    return std::any_of(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
+  if (index_ == nullptr) return Contains(w);
   return spots[0] == this || spots[1] == this || index_->first.Contains(Key(w));
 }
 
@@ -53,7 +59,7 @@ void WrapperList::SpotsOf(const Wrapper* w, const void* out[2]) {
 
 bool WrapperList::Contains(const Wrapper* w) const {
   if (index_ != nullptr) return Entry(w) != nullptr;
-  return std::any_of(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
+  return std::any_of(items_.begin(), items_.end(), Is(w));
 }
 
 std::size_t WrapperList::Count(const Wrapper* w) const {
@@ -61,8 +67,7 @@ std::size_t WrapperList::Count(const Wrapper* w) const {
     const Occurrences* at = Entry(w);
     return at != nullptr ? at->count : 0;
   }
-  return static_cast<std::size_t>(
-      std::count_if(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; }));
+  return static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(), Is(w)));
 }
 
 void WrapperList::IndexAppended(Items::iterator it) {
@@ -101,7 +106,7 @@ bool WrapperList::RemoveFirst(const Wrapper* w) {
       if (later.empty()) index_->more.Erase(Key(w));
     }
   } else {
-    where = std::find_if(items_.begin(), items_.end(), [w](const Ref<Wrapper>& item) { return item.get() == w; });
+    where = std::find_if(items_.begin(), items_.end(), Is(w));
     if (where == items_.end()) return false;
   }
   // The wrapper may die with its last reference: take it out of the list first.
