@@ -1,7 +1,5 @@
 #include "engine/core/brush.h"
 
-#include <unordered_set>
-
 #include "engine/core/live_registry.h"
 #include "engine/core/maths.h"
 
@@ -13,8 +11,8 @@ namespace {
 // texture being destroyed can be taken out of every slot that holds it.
 // Never destroyed: entities made during static initialisation hold brushes
 // whose destructors may run after any other static would be gone.
-LiveRegistry<Brush>& LiveBrushes() {
-  static auto* live = new LiveRegistry<Brush>();
+PlacedRegistry<Brush, &Brush::live_place>& LiveBrushes() {
+  static auto* live = new PlacedRegistry<Brush, &Brush::live_place>();
   return *live;
 }
 

@@ -17,6 +17,7 @@
 // its surfaces' brushes in the list.
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <string>
 
@@ -50,6 +51,7 @@ class Brush {
   // Not exposed: ownership bookkeeping (see the top of this file).
   int surface_uses = 0;             // holds taken by surfaces
   int listed = 0;                   // 1 while the brush stands in brush_list
+  std::size_t live_place = 0;       // place in the registry of live brushes (brush.cpp)
 
   static constexpr int kMaxTextures = 8;
 

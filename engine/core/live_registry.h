@@ -4,6 +4,13 @@
 // whether a pointer still names one can. Entering and leaving take constant
 // time, so a kind with many objects (a brush in every entity) pays nothing
 // per object; walks visit the objects in no particular order.
+//
+// PlacedRegistry serves a kind whose objects keep their own place in the
+// registry (the member `Place`) and that never needs Contains: entering
+// appends and leaving moves the last object into the freed place, so neither
+// hashes, allocates per object or reads anything but the object and the end
+// of one array. Making many such objects (two brushes in every mesh) then
+// costs no cache miss in a large hash table.
 #pragma once
 
 #include <cstddef>
@@ -27,4 +34,31 @@ class LiveRegistry {
 
  private:
   std::unordered_set<T*> live_;
+};
+
+template <class T, std::size_t T::*Place>
+class PlacedRegistry {
+ public:
+  using const_iterator = typename std::vector<T*>::const_iterator;
+
+  void Enter(T* object) {
+    object->*Place = live_.size();
+    live_.push_back(object);
+  }
+  void Leave(T* object) {
+    const std::size_t at = object->*Place;
+    if (at >= live_.size() || live_[at] != object) return;
+    T* last = live_.back();
+    live_[at] = last;
+    last->*Place = at;
+    live_.pop_back();
+  }
+  std::size_t size() const { return live_.size(); }
+
+  // Walks must not enter or leave objects.
+  const_iterator begin() const { return live_.begin(); }
+  const_iterator end() const { return live_.end(); }
+
+ private:
+  std::vector<T*> live_;
 };

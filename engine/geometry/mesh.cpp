@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <cstdint>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "engine/core/address_table.h"
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
 #include "engine/core/release_entries.h"
@@ -17,31 +20,65 @@
 
 namespace {
 
-// For each surface some mesh list names, the meshes whose lists name it and
-// how often. Only addresses are kept and compared: a surface may be gone
-// before the last list lets go of it. Made on first use and never destroyed,
-// so meshes freed late in the program's exit still find it.
-std::unordered_map<const Surface*, std::unordered_map<Mesh*, int>>& Holders() {
-  static auto* holders = new std::unordered_map<const Surface*, std::unordered_map<Mesh*, int>>();
+// The meshes whose lists name one surface and how often each does. Nearly
+// every surface is named by one mesh, kept inline; any others follow.
+struct SurfaceHolders {
+  Mesh* mesh = nullptr;
+  int count = 0;
+  std::vector<std::pair<Mesh*, int>> more;
+};
+
+// For each surface some mesh list names, its holders. Only addresses are
+// kept and compared: a surface may be gone before the last list lets go of
+// it. A flat table: a mesh made or freed enters or leaves its surfaces
+// without allocating. Made on first use and never destroyed, so meshes
+// freed late in the program's exit still find it.
+AddressTable<SurfaceHolders>& Holders() {
+  static auto* holders = new AddressTable<SurfaceHolders>();
   return *holders;
 }
+
+std::uintptr_t Key(const Surface* surf) { return reinterpret_cast<std::uintptr_t>(surf); }
 
 void SurfaceMoved(void* owner, Surface* const& surf, int delta) {
   if (surf == nullptr) return;
   auto& holders = Holders();
   Mesh* mesh = static_cast<Mesh*>(owner);
   if (delta > 0) {
-    holders[surf][mesh] += delta;
+    SurfaceHolders& h = holders[Key(surf)];
+    if (h.count == 0 || h.mesh == mesh) {
+      h.mesh = mesh;
+      h.count += delta;
+      return;
+    }
+    for (auto& [other, count] : h.more)
+      if (other == mesh) {
+        count += delta;
+        return;
+      }
+    h.more.emplace_back(mesh, delta);
     return;
   }
-  const auto found = holders.find(surf);
-  if (found == holders.end()) return;
-  const auto entry = found->second.find(mesh);
-  if (entry == found->second.end()) return;
-  entry->second += delta;
-  if (entry->second > 0) return;
-  found->second.erase(entry);
-  if (found->second.empty()) holders.erase(found);
+  SurfaceHolders* h = holders.Find(Key(surf));
+  if (h == nullptr) return;
+  if (h->count > 0 && h->mesh == mesh) {
+    h->count += delta;
+    if (h->count <= 0) {
+      // The first of the others, if any, moves inline.
+      h->mesh = nullptr;
+      h->count = 0;
+      if (!h->more.empty()) {
+        std::tie(h->mesh, h->count) = h->more.front();
+        h->more.erase(h->more.begin());
+      }
+    }
+  } else {
+    const auto entry = std::find_if(h->more.begin(), h->more.end(), [mesh](const auto& e) { return e.first == mesh; });
+    if (entry == h->more.end()) return;
+    entry->second += delta;
+    if (entry->second <= 0) h->more.erase(entry);
+  }
+  if (h->count == 0) holders.Take(Key(surf));
 }
 
 const TrackedListWatch<Surface*> kSurfaceWatch = {&SurfaceMoved};
@@ -55,10 +92,11 @@ Mesh::Mesh() {
 
 std::vector<Mesh*> Mesh::MeshesHolding(const Surface* surf) {
   std::vector<Mesh*> out;
-  const auto found = Holders().find(surf);
-  if (found == Holders().end()) return out;
-  out.reserve(found->second.size());
-  for (const auto& [mesh, count] : found->second) out.push_back(mesh);
+  const SurfaceHolders* h = Holders().Find(Key(surf));
+  if (h == nullptr) return out;
+  out.reserve(1 + h->more.size());
+  out.push_back(h->mesh);
+  for (const auto& [mesh, count] : h->more) out.push_back(mesh);
   return out;
 }
 
