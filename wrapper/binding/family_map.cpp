@@ -66,19 +66,16 @@ void FamilyMap::Clear() {
   old.swap(entries_);
   ++epoch_;
   forgotten_ = epoch_;
-  log_.clear();
   old.ForEach([](std::uintptr_t, const Ref<Wrapper>& w) { LetGo(w); });
 }
 
 void FamilyMap::Log(std::uintptr_t key, const Wrapper* old) {
   ++epoch_;
-  Change change{key, old, {nullptr, nullptr}};
+  if (log_ == nullptr) log_ = std::make_unique<Change[]>(kLogLength);
+  Change& change = log_[Slot(epoch_)];
+  change = Change{key, old, {nullptr, nullptr}};
   WrapperList::SpotsOf(old, change.old_spots);
-  log_.push_back(change);
-  if (log_.size() > kLogLength) {
-    log_.pop_front();
-    ++forgotten_;
-  }
+  if (epoch_ - forgotten_ > kLogLength) forgotten_ = epoch_ - kLogLength;
 }
 
 }  // namespace quarvel

@@ -13,7 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "wrapper/binding/address_table.h"
@@ -76,9 +76,8 @@ class FamilyMap {
   bool ChangedSince(std::uint64_t since, Pred pred, std::uint64_t limit) const {
     if (since >= epoch_) return false;
     if (since < forgotten_ || epoch_ - since > limit) return true;
-    const std::size_t first = static_cast<std::size_t>(since - forgotten_);
-    for (std::size_t i = first; i < log_.size(); ++i)
-      if (pred(log_[i])) return true;
+    for (std::uint64_t change = since + 1; change <= epoch_; ++change)
+      if (pred(log_[Slot(change)])) return true;
     return false;
   }
 
@@ -88,11 +87,14 @@ class FamilyMap {
   // A wrapper the map let go, entered in the registry when it lives on.
   static void LetGo(const Ref<Wrapper>& old);
 
+  // The log is a ring of the last kLogLength changes: change c (counted
+  // from 1) stands in slot (c - 1) mod kLogLength while forgotten_ < c.
   static constexpr std::size_t kLogLength = 4096;
+  static std::size_t Slot(std::uint64_t change) { return static_cast<std::size_t>((change - 1) % kLogLength); }
 
   const char* name_;
   AddressTable<Ref<Wrapper>> entries_;
-  std::deque<Change> log_;  // log_[i]: change forgotten_ + i + 1
+  std::unique_ptr<Change[]> log_;  // made with the first change
   std::uint64_t epoch_ = 0;
   std::uint64_t forgotten_ = 0;
 };

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 
 #include "wrapper/binding/family_map.h"
 #include "wrapper/binding/object.h"
@@ -45,7 +46,13 @@ Ref<W> ExistingWrapper(typename W::Engine* address) {
   if (address == nullptr) return nullptr;
   const Ref<Wrapper>* entry = W::Family().Entry(static_cast<const void*>(address));
   if (entry == nullptr) return nullptr;
-  W* w = dynamic_cast<W*>(entry->get());
+  // Only wrappers of the family's own type and its kinds enter its map, so
+  // for that type every entry is one; a kind must be asked of the entry.
+  W* w;
+  if constexpr (std::is_same_v<W, typename W::FamilyRoot>)
+    w = static_cast<W*>(entry->get());
+  else
+    w = dynamic_cast<W*>(entry->get());
   return w != nullptr ? Ref<W>(*entry, w) : nullptr;
 }
 
@@ -60,6 +67,8 @@ Ref<W> WrapperFor(typename W::Engine* address) {
 // Entity kinds inherit TEntity's and declare their own CreateObject.
 template <class W, class E>
 struct FamilyOps {
+  // The type whose map holds every wrapper of the family.
+  using FamilyRoot = W;
   // Always a new wrapper of W for the address (Null for 0).
   static Ref<W> CreateObject(E* address) { return NewWrapper<W>(address); }
   // The map's entry taken as W; Null when there is none or it is another kind.

@@ -130,6 +130,44 @@ TEST_F(WrapperCoreTest, AddressesAreKeyedAndWrittenAtFullWidth) {
   EXPECT_EQ(map.Find(low), nullptr);
 }
 
+TEST_F(WrapperCoreTest, FamilyMapLogAnswersTheChangesSinceAnEpoch) {
+  // The log keeps the last 4096 changes. Asked from an epoch, it finds a
+  // change by its address and the wrapper it took out, also once the log has
+  // run round its end; from an epoch whose changes are no longer all kept,
+  // or past the limit, it answers that something changed.
+  FamilyMap map("log_probe_map");
+  auto w = std::make_shared<TPivotNode>();
+  const auto at = [](std::uintptr_t n) { return reinterpret_cast<const void*>(0x10000 + 16 * n); };
+  const auto changed = [&map](std::uint64_t since, std::uintptr_t key, const Wrapper* old) {
+    return map.ChangedSince(
+        since, [&](const FamilyMap::Change& c) { return c.address == key && c.old == old; }, ~std::uint64_t{0});
+  };
+  const auto key = [&at](std::uintptr_t n) { return reinterpret_cast<std::uintptr_t>(at(n)); };
+  EXPECT_FALSE(changed(0, key(1), nullptr));
+  for (std::uintptr_t n = 0; n < 3000; ++n) map.Insert(at(n), w);  // changes 1-3000: new entries
+  const std::uint64_t mark = map.epoch();
+  EXPECT_TRUE(changed(0, key(0), nullptr));
+  EXPECT_TRUE(changed(2999, key(2999), nullptr));
+  EXPECT_FALSE(changed(3000, key(2999), nullptr));
+  for (std::uintptr_t n = 0; n < 2000; ++n) map.Erase(at(n));  // changes 3001-5000 take w out
+  EXPECT_EQ(map.epoch(), 5000u);
+  EXPECT_TRUE(changed(mark, key(1999), w.get()));   // change 5000 stands where change 904 stood
+  EXPECT_TRUE(changed(mark, key(0), w.get()));      // change 3001, before the wrap
+  EXPECT_FALSE(changed(mark, key(2500), w.get()));  // never erased
+  EXPECT_FALSE(changed(mark, key(0), nullptr));     // its new entry came before the mark
+  EXPECT_FALSE(changed(4999, key(1998), w.get()));
+  EXPECT_TRUE(changed(4999, key(1999), w.get()));
+  // Changes 1-903 are forgotten: asking from before them answers true.
+  EXPECT_TRUE(map.ChangedSince(100, [](const FamilyMap::Change&) { return false; }, ~std::uint64_t{0}));
+  EXPECT_FALSE(map.ChangedSince(904, [](const FamilyMap::Change&) { return false; }, ~std::uint64_t{0}));
+  // More changes than the limit: true without looking.
+  EXPECT_TRUE(map.ChangedSince(4000, [](const FamilyMap::Change&) { return false; }, 10));
+  // Clearing forgets every change before it.
+  map.Clear();
+  EXPECT_TRUE(map.ChangedSince(map.epoch() - 1, [](const FamilyMap::Change&) { return false; }, ~std::uint64_t{0}));
+  EXPECT_FALSE(map.ChangedSince(map.epoch(), [](const FamilyMap::Change&) { return true; }, ~std::uint64_t{0}));
+}
+
 TEST_F(WrapperCoreTest, MembersBindByNumberAndTextPassesBytesUnchanged) {
   Pivot* p = qvCreatePivot(nullptr);
   qvNameEntity(p, "first");
