@@ -108,6 +108,24 @@ void qvGlobalTextureListRemove(int list_no, Texture* texture);
 // argument is not read.
 void* qvGlobalTextureListPtr(Texture* unused, int list_no);
 
+// ---- Where members lie --------------------------------------------------------
+// For a member that the class's ...BytePtr, ...IntPtr, ...FloatPtr or
+// ...IntArrayPtr accessor serves and that lies inside the object (a plain
+// value or a fixed array), its place: the accessor's answer minus the
+// object's address, the same for every object the accessor is handed. -1
+// for every other number (a growable array's storage, a pointer, text, a
+// number not served). Code that binds many members of many objects asks
+// once per member and then adds the place to each object's address, in
+// place of one accessor call per member and object.
+std::int32_t qvEntityMemberPlace(int member_no);
+std::int32_t qvMeshMemberPlace(int member_no);
+std::int32_t qvSurfaceMemberPlace(int member_no);
+std::int32_t qvBrushMemberPlace(int member_no);
+std::int32_t qvBoneMemberPlace(int member_no);
+std::int32_t qvSpriteMemberPlace(int member_no);
+std::int32_t qvCameraMemberPlace(int member_no);
+std::int32_t qvLightMemberPlace(int member_no);
+
 // ---- Entity members (every entity kind) -------------------------------------
 std::int32_t* qvEntityIntPtr(Entity* entity, int member_no);
 float* qvEntityFloatPtr(Entity* entity, int member_no);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -652,6 +653,89 @@ TEST_F(AccessorsTest, SurfaceArrayLengthsAndHoldsAreWhatTheEngineHas) {
   other->FreeEntity();
   EXPECT_EQ(qvSurfaceUseCount(s), 1);
   m->FreeEntity();
+}
+
+// The place calls against the accessors: over member numbers -1 to 120, a
+// number with a place is answered by the class's address accessors exactly
+// there, in objects of several kinds, and every number without one is
+// answered (if at all) outside the object: no member that lies inside it is
+// left to the slower accessor calls.
+TEST_F(AccessorsTest, MemberPlacesAreWhereTheAccessorsPoint) {
+  using Answer = std::function<const void*(int)>;
+  struct Case {
+    const char* name;
+    const void* object;
+    std::size_t size;
+    std::int32_t (*place)(int);
+    std::vector<Answer> accessors;
+  };
+  Mesh* mesh = Mesh::CreateCube();
+  Camera* camera = Camera::CreateCamera();
+  Light* light = Light::CreateLight(2);
+  Sprite* sprite = Sprite::CreateSprite();
+  Surface* surface = mesh->GetSurface(1);
+  Brush* brush = Brush::CreateBrush(1, 0.5f, 0.25f);
+  Bone* bone = Mesh::NewBone();
+  const auto entity_case = [](const char* name, Entity* e) {
+    return Case{name, e, sizeof(Entity), qvEntityMemberPlace,
+                {[e](int m) { return static_cast<const void*>(qvEntityIntPtr(e, m)); },
+                 [e](int m) { return static_cast<const void*>(qvEntityFloatPtr(e, m)); }}};
+  };
+  const std::vector<Case> cases = {
+      entity_case("entity (mesh)", mesh),
+      entity_case("entity (camera)", camera),
+      entity_case("entity (sprite)", sprite),
+      {"mesh", mesh, sizeof(Mesh), qvMeshMemberPlace,
+       {[mesh](int m) { return static_cast<const void*>(qvMeshIntPtr(mesh, m)); },
+        [mesh](int m) { return static_cast<const void*>(qvMeshFloatPtr(mesh, m)); }}},
+      {"surface", surface, sizeof(Surface), qvSurfaceMemberPlace,
+       {[surface](int m) { return static_cast<const void*>(qvSurfaceIntPtr(surface, m)); },
+        [surface](int m) { return static_cast<const void*>(qvSurfaceIntArrayPtr(surface, m)); },
+        [surface](int m) { return static_cast<const void*>(qvSurfaceFloatPtr(surface, m)); },
+        [surface](int m) { return static_cast<const void*>(qvSurfaceShortPtr(surface, m)); }}},
+      {"brush", brush, sizeof(Brush), qvBrushMemberPlace,
+       {[brush](int m) { return static_cast<const void*>(qvBrushIntPtr(brush, m)); },
+        [brush](int m) { return static_cast<const void*>(qvBrushIntArrayPtr(brush, m)); },
+        [brush](int m) { return static_cast<const void*>(qvBrushFloatPtr(brush, m)); }}},
+      {"bone", bone, sizeof(Bone), qvBoneMemberPlace,
+       {[bone](int m) { return static_cast<const void*>(qvBoneFloatPtr(bone, m)); }}},
+      {"sprite", sprite, sizeof(Sprite), qvSpriteMemberPlace,
+       {[sprite](int m) { return static_cast<const void*>(qvSpriteIntPtr(sprite, m)); },
+        [sprite](int m) { return static_cast<const void*>(qvSpriteFloatPtr(sprite, m)); }}},
+      {"camera", camera, sizeof(Camera), qvCameraMemberPlace,
+       {[camera](int m) { return static_cast<const void*>(qvCameraBytePtr(camera, m)); },
+        [camera](int m) { return static_cast<const void*>(qvCameraIntPtr(camera, m)); },
+        [camera](int m) { return static_cast<const void*>(qvCameraFloatPtr(camera, m)); }}},
+      {"light", light, sizeof(Light), qvLightMemberPlace,
+       {[light](int m) { return static_cast<const void*>(qvLightBytePtr(light, m)); },
+        [light](int m) { return static_cast<const void*>(qvLightFloatPtr(light, m)); }}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* first = static_cast<const char*>(c.object);
+    int placed = 0;
+    for (int m = -1; m <= 120; ++m) {
+      const std::int32_t place = c.place(m);
+      int answered = 0;
+      for (const Answer& a : c.accessors) {
+        const auto* got = static_cast<const char*>(a(m));
+        if (got == nullptr) continue;
+        ++answered;
+        if (place >= 0)
+          EXPECT_EQ(got, first + place) << "member " << m;
+        else
+          EXPECT_FALSE(got >= first && got < first + c.size) << "member " << m << " lies inside without a place";
+      }
+      if (place >= 0) {
+        EXPECT_GT(answered, 0) << "member " << m << " has a place but no accessor serves it";
+        ++placed;
+      }
+    }
+    EXPECT_GT(placed, 0);
+  }
+  bone->FreeEntity();
+  brush->FreeBrush();
+  mesh->FreeEntity();
 }
 
 }  // namespace

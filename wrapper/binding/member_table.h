@@ -15,11 +15,19 @@
 // Bind sets every field to the accessor's answer for (engine object, number)
 // (0 where the accessor does not know the number, which leaves the field
 // unbound); Clear sets every field to 0 once the engine object is gone.
+//
+// A table made with the engine class's place call (qvEntityMemberPlace ...)
+// asks it once for every member: a member that lies at a fixed place inside
+// the object is then bound by adding that place to the object's address,
+// which is what its accessor would answer, without calling the accessor.
+// Entity kinds are made by the thousand and each binds about a hundred
+// fields, so the calls were a large part of making one.
 // Fields may be std::int32_t*, std::uint32_t*, float*, std::uint8_t*,
 // std::uint16_t* or, for text members, const char* with a reading and a
 // writing accessor.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -57,21 +65,29 @@ class MemberTable {
                  Slot<std::uint16_t>, TextSlot>
         slot_;
     int number_;
+    std::int32_t place_ = -1;  // the member's place inside the object, or -1
   };
 
   MemberTable(std::initializer_list<Entry> entries) : entries_(entries) {}
+  MemberTable(std::int32_t (*place)(int), std::initializer_list<Entry> entries) : entries_(entries) {
+    for (Entry& e : entries_)
+      if (!std::holds_alternative<TextSlot>(e.slot_)) e.place_ = place(e.number_);
+  }
 
   // Every field := the accessor's answer; every field 0 for a null object.
   void Bind(W& w, E* engine) const {
     if (engine == nullptr) return Clear(w);
+    char* const bytes = reinterpret_cast<char*>(engine);
     for (const Entry& e : entries_)
       std::visit(
           [&](const auto& s) {
             using S = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<S, TextSlot>)
+            if constexpr (std::is_same_v<S, TextSlot>) {
               w.*s.field = s.get(engine, e.number_);
-            else
-              w.*s.field = s.accessor(engine, e.number_);
+            } else {
+              using T = std::remove_pointer_t<decltype(s.accessor(engine, 0))>;
+              w.*s.field = e.place_ >= 0 ? reinterpret_cast<T*>(bytes + e.place_) : s.accessor(engine, e.number_);
+            }
           },
           e.slot_);
   }

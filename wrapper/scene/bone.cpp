@@ -11,7 +11,7 @@ namespace quarvel {
 namespace {
 
 const MemberTable<TBone, Bone>& BoneMembers() {
-  static const MemberTable<TBone, Bone> table = {
+  static const MemberTable<TBone, Bone> table(qvBoneMemberPlace, {
       {&TBone::n_px, qvBoneFloatPtr, qv::Bone::n_px},
       {&TBone::n_py, qvBoneFloatPtr, qv::Bone::n_py},
       {&TBone::n_pz, qvBoneFloatPtr, qv::Bone::n_pz},
@@ -32,7 +32,7 @@ const MemberTable<TBone, Bone>& BoneMembers() {
       {&TBone::kqy, qvBoneFloatPtr, qv::Bone::kqy},
       {&TBone::kqz, qvBoneFloatPtr, qv::Bone::kqz},
       {&TBone::kqw, qvBoneFloatPtr, qv::Bone::kqw},
-  };
+  });
   return table;
 }
 

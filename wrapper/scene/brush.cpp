@@ -21,7 +21,7 @@ const EngineCollection kBrushList = {
     [](void*) { return qvGlobalListChanges(qv::Brush::kClass, qv::Brush::brush_list); }};
 
 const MemberTable<TBrush, Brush>& BrushMembers() {
-  static const MemberTable<TBrush, Brush> table = {
+  static const MemberTable<TBrush, Brush> table(qvBrushMemberPlace, {
       {&TBrush::no_texs, qvBrushIntPtr, qv::Brush::no_texs},
       {&TBrush::name, qvBrushString, qvBrushSetString, qv::Brush::name},
       {&TBrush::red, qvBrushFloatPtr, qv::Brush::red},
@@ -32,7 +32,7 @@ const MemberTable<TBrush, Brush>& BrushMembers() {
       {&TBrush::blend, qvBrushIntPtr, qv::Brush::blend},
       {&TBrush::fx, qvBrushIntPtr, qv::Brush::fx},
       {&TBrush::cache_frame, qvBrushIntArrayPtr, qv::Brush::cache_frame},
-  };
+  });
   return table;
 }
 

@@ -19,7 +19,7 @@ const EngineCollection kCameras = {
     [](void*) { return qvGlobalListChanges(qv::Camera::kClass, qv::Camera::cam_list); }};
 
 const MemberTable<TCamera, Camera>& CameraMembers() {
-  static const MemberTable<TCamera, Camera> table = {
+  static const MemberTable<TCamera, Camera> table(qvCameraMemberPlace, {
       {&TCamera::vx, qvCameraIntPtr, qv::Camera::vx},
       {&TCamera::vy, qvCameraIntPtr, qv::Camera::vy},
       {&TCamera::vwidth, qvCameraIntPtr, qv::Camera::vwidth},
@@ -44,7 +44,7 @@ const MemberTable<TCamera, Camera>& CameraMembers() {
       {&TCamera::proj_mat, qvCameraFloatPtr, qv::Camera::proj_mat},
       {&TCamera::Viewport, qvCameraIntPtr, qv::Camera::Viewport},
       {&TCamera::frustum, qvCameraFloatPtr, qv::Camera::frustum},
-  };
+  });
   return table;
 }
 

@@ -34,7 +34,7 @@ const EngineCollection kGlobalEntities = {
     [](void*) { return qvGlobalListChanges(kClass, kList); }};
 
 const MemberTable<TEntity, Entity>& EntityMembers() {
-  static const MemberTable<TEntity, Entity> table = {
+  static const MemberTable<TEntity, Entity> table(qvEntityMemberPlace, {
       {&TEntity::px, qvEntityFloatPtr, qv::Entity::px},
       {&TEntity::py, qvEntityFloatPtr, qv::Entity::py},
       {&TEntity::pz, qvEntityFloatPtr, qv::Entity::pz},
@@ -79,7 +79,7 @@ const MemberTable<TEntity, Entity>& EntityMembers() {
       {&TEntity::no_collisions, qvEntityIntPtr, qv::Entity::no_collisions},
       {&TEntity::pick_mode, qvEntityIntPtr, qv::Entity::pick_mode},
       {&TEntity::obscurer, qvEntityIntPtr, qv::Entity::obscurer},
-  };
+  });
   return table;
 }
 

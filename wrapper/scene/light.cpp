@@ -17,7 +17,7 @@ const EngineCollection kLights = {
     }};
 
 const MemberTable<TLight, Light>& LightMembers() {
-  static const MemberTable<TLight, Light> table = {
+  static const MemberTable<TLight, Light> table(qvLightMemberPlace, {
       {&TLight::cast_shadow, qvLightBytePtr, qv::Light::cast_shadow},
       {&TLight::light_type, qvLightBytePtr, qv::Light::light_type},
       {&TLight::Range, qvLightFloatPtr, qv::Light::Range},
@@ -26,7 +26,7 @@ const MemberTable<TLight, Light>& LightMembers() {
       {&TLight::blue, qvLightFloatPtr, qv::Light::blue},
       {&TLight::inner_ang, qvLightFloatPtr, qv::Light::inner_ang},
       {&TLight::outer_ang, qvLightFloatPtr, qv::Light::outer_ang},
-  };
+  });
   return table;
 }
 

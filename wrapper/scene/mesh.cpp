@@ -25,7 +25,7 @@ Entity* Inst(const Ref<TEntity>& w) { return InstanceAs<Entity>(w); }
 Mesh* MeshOf(const Ref<TMesh>& w) { return w != nullptr ? w->mesh() : nullptr; }
 
 const MemberTable<TMesh, Mesh>& MeshMembers() {
-  static const MemberTable<TMesh, Mesh> table = {
+  static const MemberTable<TMesh, Mesh> table(qvMeshMemberPlace, {
       {&TMesh::no_surfs, qvMeshIntPtr, qv::Mesh::no_surfs},
       {&TMesh::reset_col_tree, qvMeshIntPtr, qv::Mesh::reset_col_tree},
       {&TMesh::reset_bounds, qvMeshIntPtr, qv::Mesh::reset_bounds},
@@ -37,7 +37,7 @@ const MemberTable<TMesh, Mesh>& MeshMembers() {
       {&TMesh::max_z, qvMeshFloatPtr, qv::Mesh::max_z},
       {&TMesh::shared_surf, qvMeshIntPtr, qv::Mesh::shared_surf},
       {&TMesh::shared_anim_surf, qvMeshIntPtr, qv::Mesh::shared_anim_surf},
-  };
+  });
   return table;
 }
 

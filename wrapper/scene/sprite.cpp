@@ -8,7 +8,7 @@ namespace quarvel {
 namespace {
 
 const MemberTable<TSprite, Sprite>& SpriteMembers() {
-  static const MemberTable<TSprite, Sprite> table = {
+  static const MemberTable<TSprite, Sprite> table(qvSpriteMemberPlace, {
       {&TSprite::angle, qvSpriteFloatPtr, qv::Sprite::angle},
       {&TSprite::scale_x, qvSpriteFloatPtr, qv::Sprite::scale_x},
       {&TSprite::scale_y, qvSpriteFloatPtr, qv::Sprite::scale_y},
@@ -16,7 +16,7 @@ const MemberTable<TSprite, Sprite>& SpriteMembers() {
       {&TSprite::handle_y, qvSpriteFloatPtr, qv::Sprite::handle_y},
       {&TSprite::view_mode, qvSpriteIntPtr, qv::Sprite::view_mode},
       {&TSprite::render_mode, qvSpriteIntPtr, qv::Sprite::render_mode},
-  };
+  });
   return table;
 }
 

@@ -13,7 +13,7 @@ namespace quarvel {
 namespace {
 
 const MemberTable<TSurface, Surface>& SurfaceMembers() {
-  static const MemberTable<TSurface, Surface> table = {
+  static const MemberTable<TSurface, Surface> table(qvSurfaceMemberPlace, {
       {&TSurface::tris, qvSurfaceShortPtr, qv::Surface::tris},
       {&TSurface::no_verts, qvSurfaceIntPtr, qv::Surface::no_verts},
       {&TSurface::no_tris, qvSurfaceIntPtr, qv::Surface::no_tris},
@@ -38,7 +38,7 @@ const MemberTable<TSurface, Surface>& SurfaceMembers() {
       {&TSurface::vert_weight2, qvSurfaceFloatPtr, qv::Surface::vert_weight2},
       {&TSurface::vert_weight3, qvSurfaceFloatPtr, qv::Surface::vert_weight3},
       {&TSurface::vert_weight4, qvSurfaceFloatPtr, qv::Surface::vert_weight4},
-  };
+  });
   return table;
 }
 

@@ -198,6 +198,43 @@ TEST_F(WrapperCoreTest, MembersBindByNumberAndTextPassesBytesUnchanged) {
   Probe probe;
   unknown.Bind(probe, p);
   EXPECT_EQ(probe.field, nullptr);
+
+  // Bound by the members' places or by accessor calls, every field answers
+  // the same: members inside the object, one whose storage is a growable
+  // array, and a number that is not served. The object is a mesh reached
+  // as an entity.
+  struct Fields {
+    std::int32_t* order = nullptr;
+    float* px = nullptr;
+    float* qz = nullptr;
+    std::int32_t* seqs_first = nullptr;
+    std::int32_t* unknown = reinterpret_cast<std::int32_t*>(1);
+  };
+  const MemberTable<Fields, Entity> by_call = {{&Fields::order, qvEntityIntPtr, qv::Entity::order},
+                                               {&Fields::px, qvEntityFloatPtr, qv::Entity::px},
+                                               {&Fields::qz, qvEntityFloatPtr, qv::Entity::qz},
+                                               {&Fields::seqs_first, qvEntityIntPtr, qv::Entity::anim_seqs_first},
+                                               {&Fields::unknown, qvEntityIntPtr, 1}};
+  const MemberTable<Fields, Entity> by_place(qvEntityMemberPlace,
+                                             {{&Fields::order, qvEntityIntPtr, qv::Entity::order},
+                                              {&Fields::px, qvEntityFloatPtr, qv::Entity::px},
+                                              {&Fields::qz, qvEntityFloatPtr, qv::Entity::qz},
+                                              {&Fields::seqs_first, qvEntityIntPtr, qv::Entity::anim_seqs_first},
+                                              {&Fields::unknown, qvEntityIntPtr, 1}});
+  Mesh* cube = qvCreateCube(nullptr);
+  Entity* e = cube;
+  Fields called, placed;
+  by_call.Bind(called, e);
+  by_place.Bind(placed, e);
+  EXPECT_EQ(placed.order, qvEntityIntPtr(e, qv::Entity::order));
+  EXPECT_EQ(placed.px, qvEntityFloatPtr(e, qv::Entity::px));
+  EXPECT_EQ(placed.qz, qvEntityFloatPtr(e, qv::Entity::qz));
+  EXPECT_EQ(placed.seqs_first, qvEntityIntPtr(e, qv::Entity::anim_seqs_first));
+  EXPECT_EQ(placed.unknown, nullptr);
+  EXPECT_EQ(std::vector<const void*>({called.order, called.px, called.qz, called.seqs_first, called.unknown}),
+            std::vector<const void*>({placed.order, placed.px, placed.qz, placed.seqs_first, placed.unknown}));
+  by_place.Bind(placed, nullptr);
+  EXPECT_EQ(placed.px, nullptr);
 }
 
 TEST_F(WrapperCoreTest, ConstructionAndDestructionAreLoggedBaseFirstAndLast) {
