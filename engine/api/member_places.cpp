@@ -38,117 +38,40 @@ constexpr std::int32_t Place(std::size_t offset) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
-#define QV_PLACE(cls, number, name) \
-  case number:                      \
-    return Place<decltype(cls::name)>(offsetof(cls, name));
-
 extern "C" {
 
-std::int32_t qvEntityMemberPlace(int member_no) {
-  switch (member_no) {
-#define QV_BytePtr QV_PLACE
-#define QV_IntPtr QV_PLACE
-#define QV_FloatPtr QV_PLACE
-#define QV_IntArrayPtr QV_PLACE
+#define QV_PLACE_FUNCTION qvEntityMemberPlace
 #define QV_CATALOGUE "engine/api/members/entity.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return -1;
-  }
-}
+#include "engine/api/members/places.inc"
 
-std::int32_t qvMeshMemberPlace(int member_no) {
-  switch (member_no) {
-#define QV_BytePtr QV_PLACE
-#define QV_IntPtr QV_PLACE
-#define QV_FloatPtr QV_PLACE
-#define QV_IntArrayPtr QV_PLACE
+#define QV_PLACE_FUNCTION qvMeshMemberPlace
 #define QV_CATALOGUE "engine/api/members/mesh.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return -1;
-  }
-}
+#include "engine/api/members/places.inc"
 
-std::int32_t qvSurfaceMemberPlace(int member_no) {
-  switch (member_no) {
-#define QV_BytePtr QV_PLACE
-#define QV_IntPtr QV_PLACE
-#define QV_FloatPtr QV_PLACE
-#define QV_IntArrayPtr QV_PLACE
+#define QV_PLACE_FUNCTION qvSurfaceMemberPlace
 #define QV_CATALOGUE "engine/api/members/surface.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return -1;
-  }
-}
+#include "engine/api/members/places.inc"
 
-std::int32_t qvBrushMemberPlace(int member_no) {
-  switch (member_no) {
-#define QV_BytePtr QV_PLACE
-#define QV_IntPtr QV_PLACE
-#define QV_FloatPtr QV_PLACE
-#define QV_IntArrayPtr QV_PLACE
+#define QV_PLACE_FUNCTION qvBrushMemberPlace
 #define QV_CATALOGUE "engine/api/members/brush.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return -1;
-  }
-}
+#include "engine/api/members/places.inc"
 
-std::int32_t qvBoneMemberPlace(int member_no) {
-  switch (member_no) {
-#define QV_BytePtr QV_PLACE
-#define QV_IntPtr QV_PLACE
-#define QV_FloatPtr QV_PLACE
-#define QV_IntArrayPtr QV_PLACE
+#define QV_PLACE_FUNCTION qvBoneMemberPlace
 #define QV_CATALOGUE "engine/api/members/bone.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return -1;
-  }
-}
+#include "engine/api/members/places.inc"
 
-std::int32_t qvSpriteMemberPlace(int member_no) {
-  switch (member_no) {
-#define QV_BytePtr QV_PLACE
-#define QV_IntPtr QV_PLACE
-#define QV_FloatPtr QV_PLACE
-#define QV_IntArrayPtr QV_PLACE
+#define QV_PLACE_FUNCTION qvSpriteMemberPlace
 #define QV_CATALOGUE "engine/api/members/sprite.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return -1;
-  }
-}
+#include "engine/api/members/places.inc"
 
-std::int32_t qvCameraMemberPlace(int member_no) {
-  switch (member_no) {
-#define QV_BytePtr QV_PLACE
-#define QV_IntPtr QV_PLACE
-#define QV_FloatPtr QV_PLACE
-#define QV_IntArrayPtr QV_PLACE
+#define QV_PLACE_FUNCTION qvCameraMemberPlace
 #define QV_CATALOGUE "engine/api/members/camera.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return -1;
-  }
-}
+#include "engine/api/members/places.inc"
 
-std::int32_t qvLightMemberPlace(int member_no) {
-  switch (member_no) {
-#define QV_BytePtr QV_PLACE
-#define QV_IntPtr QV_PLACE
-#define QV_FloatPtr QV_PLACE
-#define QV_IntArrayPtr QV_PLACE
+#define QV_PLACE_FUNCTION qvLightMemberPlace
 #define QV_CATALOGUE "engine/api/members/light.inc"
-#include "engine/api/members/expand.inc"
-    default:
-      return -1;
-  }
-}
+#include "engine/api/members/places.inc"
 
 }  // extern "C"
 
-#undef QV_PLACE
 #pragma GCC diagnostic pop

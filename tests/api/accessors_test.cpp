@@ -662,6 +662,10 @@ TEST_F(AccessorsTest, SurfaceArrayLengthsAndHoldsAreWhatTheEngineHas) {
 // left to the slower accessor calls.
 TEST_F(AccessorsTest, MemberPlacesAreWhereTheAccessorsPoint) {
   using Answer = std::function<const void*(int)>;
+  // An accessor's answers for one object.
+  const auto Of = [](auto* object, auto* accessor) -> Answer {
+    return [object, accessor](int m) { return static_cast<const void*>(accessor(object, m)); };
+  };
   struct Case {
     const char* name;
     const void* object;
@@ -676,39 +680,29 @@ TEST_F(AccessorsTest, MemberPlacesAreWhereTheAccessorsPoint) {
   Surface* surface = mesh->GetSurface(1);
   Brush* brush = Brush::CreateBrush(1, 0.5f, 0.25f);
   Bone* bone = Mesh::NewBone();
-  const auto entity_case = [](const char* name, Entity* e) {
+  const auto entity_case = [&Of](const char* name, Entity* e) {
     return Case{name, e, sizeof(Entity), qvEntityMemberPlace,
-                {[e](int m) { return static_cast<const void*>(qvEntityIntPtr(e, m)); },
-                 [e](int m) { return static_cast<const void*>(qvEntityFloatPtr(e, m)); }}};
+                {Of(e, qvEntityIntPtr), Of(e, qvEntityFloatPtr)}};
   };
   const std::vector<Case> cases = {
       entity_case("entity (mesh)", mesh),
       entity_case("entity (camera)", camera),
       entity_case("entity (sprite)", sprite),
       {"mesh", mesh, sizeof(Mesh), qvMeshMemberPlace,
-       {[mesh](int m) { return static_cast<const void*>(qvMeshIntPtr(mesh, m)); },
-        [mesh](int m) { return static_cast<const void*>(qvMeshFloatPtr(mesh, m)); }}},
+       {Of(mesh, qvMeshIntPtr), Of(mesh, qvMeshFloatPtr)}},
       {"surface", surface, sizeof(Surface), qvSurfaceMemberPlace,
-       {[surface](int m) { return static_cast<const void*>(qvSurfaceIntPtr(surface, m)); },
-        [surface](int m) { return static_cast<const void*>(qvSurfaceIntArrayPtr(surface, m)); },
-        [surface](int m) { return static_cast<const void*>(qvSurfaceFloatPtr(surface, m)); },
-        [surface](int m) { return static_cast<const void*>(qvSurfaceShortPtr(surface, m)); }}},
+       {Of(surface, qvSurfaceIntPtr), Of(surface, qvSurfaceIntArrayPtr), Of(surface, qvSurfaceFloatPtr),
+        Of(surface, qvSurfaceShortPtr)}},
       {"brush", brush, sizeof(Brush), qvBrushMemberPlace,
-       {[brush](int m) { return static_cast<const void*>(qvBrushIntPtr(brush, m)); },
-        [brush](int m) { return static_cast<const void*>(qvBrushIntArrayPtr(brush, m)); },
-        [brush](int m) { return static_cast<const void*>(qvBrushFloatPtr(brush, m)); }}},
+       {Of(brush, qvBrushIntPtr), Of(brush, qvBrushIntArrayPtr), Of(brush, qvBrushFloatPtr)}},
       {"bone", bone, sizeof(Bone), qvBoneMemberPlace,
-       {[bone](int m) { return static_cast<const void*>(qvBoneFloatPtr(bone, m)); }}},
+       {Of(bone, qvBoneFloatPtr)}},
       {"sprite", sprite, sizeof(Sprite), qvSpriteMemberPlace,
-       {[sprite](int m) { return static_cast<const void*>(qvSpriteIntPtr(sprite, m)); },
-        [sprite](int m) { return static_cast<const void*>(qvSpriteFloatPtr(sprite, m)); }}},
+       {Of(sprite, qvSpriteIntPtr), Of(sprite, qvSpriteFloatPtr)}},
       {"camera", camera, sizeof(Camera), qvCameraMemberPlace,
-       {[camera](int m) { return static_cast<const void*>(qvCameraBytePtr(camera, m)); },
-        [camera](int m) { return static_cast<const void*>(qvCameraIntPtr(camera, m)); },
-        [camera](int m) { return static_cast<const void*>(qvCameraFloatPtr(camera, m)); }}},
+       {Of(camera, qvCameraBytePtr), Of(camera, qvCameraIntPtr), Of(camera, qvCameraFloatPtr)}},
       {"light", light, sizeof(Light), qvLightMemberPlace,
-       {[light](int m) { return static_cast<const void*>(qvLightBytePtr(light, m)); },
-        [light](int m) { return static_cast<const void*>(qvLightFloatPtr(light, m)); }}},
+       {Of(light, qvLightBytePtr), Of(light, qvLightFloatPtr)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
