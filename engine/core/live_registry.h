@@ -2,8 +2,8 @@
 // constructor and left by its destructor, so that code which must reach them
 // all (to forget a freed texture, entity or mesh in each) or must tell
 // whether a pointer still names one can. Entering and leaving take constant
-// time, so a kind with many objects (a brush in every entity) pays nothing
-// per object; walks visit the objects in no particular order.
+// time (one hash-set node each); walks visit the objects in no particular
+// order.
 //
 // PlacedRegistry serves a kind whose objects keep their own place in the
 // registry (the member `Place`) and that never needs Contains: entering
