@@ -19,14 +19,14 @@
 //
 // The commands are declared in three sets: the general commands, the
 // standard commands (alphabetical) and the extended commands (by feature);
-// the 2D overlay commands are declared in world/overlay.h, and the scene
-// inspector (TDebug) in commands/scene_inspector.h.
+// the 2D overlay commands are declared in world/overlay.h, and the debug
+// view (TDebug) in commands/debug_view.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "wrapper/commands/scene_inspector.h"
+#include "wrapper/commands/debug_view.h"
 #include "wrapper/effects/post_fx.h"
 #include "wrapper/effects/shadow.h"
 #include "wrapper/effects/stencil.h"

@@ -8,7 +8,7 @@
 #include "toolkit/graphics.h"
 #include "toolkit/image_io.h"
 #include "toolkit/runtime.h"
-#include "wrapper/commands/scene_inspector.h"
+#include "wrapper/commands/debug_view.h"
 #include "wrapper/effects/shadow.h"
 #include "wrapper/gl/gl_seam.h"
 #include "wrapper/gl/hardware_info.h"
@@ -66,7 +66,7 @@ int InitEngineModule() {
   InitPixmapLoaderModule();
   toolkit::InitJpegLoader();
   toolkit::InitPngLoader();
-  // The scene inspector's type.
+  // The debug view's type.
   TDebug::Register();
   return 0;
 }

@@ -12,7 +12,7 @@ namespace quarvel {
 
 // The top module's start-up: the wrapper module, then the image loaders of
 // the pixmap-loader chain (the stb_image loader, the toolkit's JPEG and PNG
-// loaders), and the scene inspector's type (TDebug). Runs once; later calls
+// loaders), and the debug view's type (TDebug). Runs once; later calls
 // do nothing. Returns 0.
 int InitEngineModule();
 

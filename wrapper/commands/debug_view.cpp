@@ -1,4 +1,4 @@
-#include "wrapper/commands/scene_inspector.h"
+#include "wrapper/commands/debug_view.h"
 
 #include <algorithm>
 #include <array>

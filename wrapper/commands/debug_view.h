@@ -1,4 +1,4 @@
-// TDebug: the scene inspector. An application calls it once per frame,
+// TDebug: the debug view. An application calls it once per frame,
 // after RenderWorld and between Begin2D and End2D, to count the entities of
 // the scene (DebugWorld) and to browse one entity subtree with the number
 // pad (DebugEntity): it selects a descendant and one of its surfaces, shows
@@ -13,7 +13,7 @@
 //
 // The sphere and the copy mesh are ordinary scene entities, made on first
 // use and kept; when they were freed (ClearWorld), the next use makes them
-// again. The inspector never changes the inspected entities.
+// again. The view never changes the entities it shows.
 //
 // Floats are printed as "%#.9g", every value whose magnitude is below
 // 0.0001 as 0.
@@ -33,7 +33,7 @@ class TDebug {
   TDebug() = delete;
 
   // ---- Globals ------------------------------------------------------------------
-  // The selected descendant's number (0: the inspected entity itself).
+  // The selected descendant's number (0: the viewed entity itself).
   static inline int debug_child = 0;
   // The selected surface's number, from 1; 0 while the selection is no mesh.
   static inline int debug_surface = 0;
@@ -60,7 +60,7 @@ class TDebug {
   // pivots, meshes, sprites and bones among them (a sprite counts as a mesh
   // too). 0.
   static int DebugWorld();
-  // One frame of the inspector over the entity's subtree; the selected
+  // One frame of the debug view over the entity's subtree; the selected
   // entity (the entity itself for descendant 0), or Null for a Null entity.
   static Ref<TEntity> DebugEntity(const Ref<TEntity>& entity, const Ref<TCamera>& camera);
   // Places the sphere around the entity's box (hidden for a non-mesh or
