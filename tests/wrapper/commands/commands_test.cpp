@@ -307,13 +307,15 @@ constexpr int kEnds[] = {INT_MIN, -1, 0, INT_MAX};
 struct IntRow {
   const char* name;
   // Runs the command with the value and checks what it answered; the
-  // lines it printed are checked by the caller against `refused`.
+  // lines it printed are checked by the caller against `lines`.
   std::function<void(int v)> run;
-  // Whether the value must be refused with one line (the rest print none).
-  std::function<bool(int v)> refused;
+  // The lines the value prints: 1 where it is refused with a line, else 0
+  // (-1: whatever the loader reports on its own).
+  std::function<int(int v)> lines;
 };
 
-bool Never(int) { return false; }
+int Never(int) { return 0; }
+int AtIntMax(int v) { return v == INT_MAX ? 1 : 0; }
 
 TEST_F(GLCommandsTest, IntegerArgumentsThatSizeOrPlaceSomethingAreHeldAtTheEndsOfTheirRange) {
   const Ref<TCamera> camera = CreateCamera();
@@ -369,7 +371,7 @@ TEST_F(GLCommandsTest, IntegerArgumentsThatSizeOrPlaceSomethingAreHeldAtTheEndsO
          }
          FreeEntity(m);
        },
-       [](int v) { return v == INT_MAX; }},
+       AtIntMax},
       {"AddAnimSeq of a static mesh, then again",
        [&](int v) {
          const Ref<TMesh> m = CreateCube();
@@ -399,7 +401,7 @@ TEST_F(GLCommandsTest, IntegerArgumentsThatSizeOrPlaceSomethingAreHeldAtTheEndsO
          const Ref<TMesh> m = CreatePlane(v);
          EXPECT_EQ(m, nullptr);
        },
-       [](int v) { return v == INT_MAX; }},
+       AtIntMax},
       {"CreateSphere, CreateCylinder, CreateCone",
        [&](int v) {
          for (const Ref<TMesh>& m : {CreateSphere(v), CreateCylinder(v, 1), CreateCone(v, 1)}) {
@@ -418,7 +420,41 @@ TEST_F(GLCommandsTest, IntegerArgumentsThatSizeOrPlaceSomethingAreHeldAtTheEndsO
          }
          if (t != nullptr) FreeEntity(t);
        },
-       [](int v) { return v == INT_MAX; }},
+       AtIntMax},
+      {"CreateGeosphere",
+       [&](int v) {
+         const Ref<TGeosphere> g = CreateGeosphere(v);
+         if (v == INT_MAX) {
+           EXPECT_EQ(g, nullptr);
+         }
+         if (g != nullptr) FreeEntity(g);
+       },
+       AtIntMax},
+      {"terrain heights by grid place",
+       [&](int v) {
+         const Ref<TTerrain> t = CreateTerrain(8);
+         ASSERT_NE(t, nullptr);
+         ModifyTerrain(t, v, v, 0.5f);
+         ModifyTerrain(t, 1, v, 0.5f);
+         EXPECT_EQ(TerrainHeight(t, v, 1), 0.0f);
+         FreeEntity(t);
+       },
+       Never},
+      {"LoadAnimTexture frames",
+       [&](int v) {
+         const std::string ramp = std::string(LB_TEST_DATA_DIR) + "/images/ramp16.png";
+         for (const Ref<TTexture>& t : {LoadAnimTexture(ramp, 1, v, v, v, v), LoadAnimTexture(ramp, 1, 4, 4, v, v),
+                                        LoadAnimTexture(ramp, 1, 4, 4, 0, v)})
+           if (t != nullptr) FreeTexture(t);
+       },
+       [](int) { return -1; }},
+      {"AntiAlias",
+       [&](int v) {
+         AntiAlias(v);
+         RenderWorld();
+         AntiAlias(0);
+       },
+       Never},
       {"CreateVoxelSprite",
        [&](int v) {
          const Ref<TVoxelSprite> s = CreateVoxelSprite(v);
@@ -477,7 +513,9 @@ TEST_F(GLCommandsTest, IntegerArgumentsThatSizeOrPlaceSomethingAreHeldAtTheEndsO
       const std::vector<std::string> printed = lines.Take();
       std::string all;
       for (const std::string& l : printed) all += l + "\n";
-      EXPECT_EQ(printed.size(), row.refused(v) ? 1u : 0u) << all;
+      if (row.lines(v) >= 0) {
+        EXPECT_EQ(static_cast<int>(printed.size()), row.lines(v)) << all;
+      }
     }
   }
   FreeTexture(texture);
