@@ -150,7 +150,10 @@ int FreeSurface(const Ref<TSurface>& surface);
 // Lights the mesh's vertex colours from a point light at (x, y, z); 0.
 int LightMesh(const Ref<TMesh>& mesh, float red, float green, float blue, float range = 0.0f,
               float x = 0.0f, float y = 0.0f, float z = 0.0f);
-// A new bone of the mesh under the parent (Null: the mesh).
+// A new bone of the mesh under the parent. With Null it has no parent: it
+// stands at the top level (under the root), not under the mesh; freeing the
+// mesh frees it too (unless another mesh also names it), and ClearWorld
+// frees it in any case.
 Ref<TBone> CreateBone(const Ref<TMesh>& mesh, const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> CreateQuad(const Ref<TEntity>& parent = nullptr);
 // The mesh that a boolean operation of the two meshes makes.

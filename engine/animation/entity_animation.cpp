@@ -10,12 +10,14 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "engine/animation/animation.h"
 #include "engine/animation/animation_keys.h"
 #include "engine/animation/bone.h"
 #include "engine/core/entity.h"
+#include "engine/core/log.h"
 #include "engine/geometry/animation_entries.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
@@ -27,6 +29,10 @@ bool HasSeq(const Entity& e, int seq) {
   return seq >= 0 && seq <= e.no_seqs && static_cast<std::size_t>(seq) < e.anim_seqs_first.size() &&
          static_cast<std::size_t>(seq) < e.anim_seqs_last.size();
 }
+
+// Key-table entries (tables x frames) a mesh's bones may hold in all after
+// AddAnimSeq: as many as one model file may ask for.
+constexpr std::size_t kMaxKeyEntries = std::size_t{1} << 24;
 
 // a + b and a - b, held within the range of int.
 int SaturatingAdd(int a, int b) {
@@ -273,11 +279,23 @@ int Entity::AddAnimSeq(int length) {
 
   const int end = anim_seqs_last[0];
   const int new_end = SaturatingAdd(end, length);
+  const std::size_t entries = static_cast<std::size_t>(std::max(new_end, -1)) + 1;
+  if (mesh != nullptr && anim == 1) {
+    // Every keyed bone's table grows to one entry per frame: a timeline
+    // whose tables cannot be held is refused before anything changes.
+    std::size_t keyed = 0;
+    for (const Bone* bone : mesh->bones) keyed += bone != nullptr && bone->keys != nullptr ? 1 : 0;
+    if (keyed != 0 && entries > kMaxKeyEntries / keyed) {
+      LogError("Error: AddAnimSeq of " + std::to_string(length) + " frames: " + std::to_string(keyed) +
+               " key tables of " + std::to_string(entries) + " entries each, more than " +
+               std::to_string(kMaxKeyEntries) + " entries in all");
+      return 0;
+    }
+  }
   const int seq = AppendSeq(*this, end, new_end);
   anim_seqs_last[0] = new_end;
   if (mesh == nullptr) return seq;
   if (anim == 1) {
-    const std::size_t entries = static_cast<std::size_t>(std::max(new_end, -1)) + 1;
     for (Bone* bone : mesh->bones) {
       if (bone == nullptr || bone->keys == nullptr) continue;
       bone->keys->frames = new_end;

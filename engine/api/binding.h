@@ -375,6 +375,12 @@ void qvDestroyTexture(Texture* texture, std::int32_t held_by_nothing);
 // last entry in the handle list; a model reader's load is done with it),
 // leaving the texture in the cache; nothing for null or a texture without one.
 void qvGiveBackTextureHandle(Texture* texture);
+// Empties the texture lists as clearing the world's textures does: every
+// texture of the cache and every placeholder a model reader made for a
+// texture file that did not load is destroyed, and the handle list emptied
+// (the textures only it names stay). `freeing`, when not null, is told each
+// destroyed address first.
+void qvClearTextures(void (*freeing)(const void* address));
 // Mip levels of a full chain for the texture's larger side; 0 for a null
 // texture or one whose sides are both 0 or less.
 std::int32_t qvCountMipmaps(Texture* texture);

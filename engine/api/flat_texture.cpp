@@ -2,6 +2,7 @@
 // post-processing chains.
 
 #include <string>
+#include <unordered_set>
 
 #include "engine/api/flag.h"
 #include "engine/api/quarvel.h"
@@ -68,6 +69,21 @@ void qvDestroyTexture(Texture* texture, std::int32_t held_by_nothing) {
 }
 
 void qvGiveBackTextureHandle(Texture* texture) { GiveBackTextureHandle(texture); }
+
+void qvClearTextures(void (*freeing)(const void* address)) {
+  if (freeing != nullptr) {
+    // A texture stands once in one of the two lists (placeholders are never
+    // cached), but the flat layer can append to the cache: each address is
+    // told once.
+    std::unordered_set<const Texture*> told;
+    const auto tell = [&](const Texture* t) {
+      if (t != nullptr && told.insert(t).second) freeing(t);
+    };
+    for (const Texture* t : Texture::tex_list_loaded) tell(t);
+    for (const Texture* t : Texture::tex_list_placeholders) tell(t);
+  }
+  Texture::ClearTextures();
+}
 
 void qvTextureBlend(Texture* texture, int mode) { texture->TextureBlend(mode); }
 void qvTextureCoords(Texture* texture, int set) { texture->TextureCoords(set); }

@@ -5,6 +5,7 @@
 #include "engine/core/camera.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -104,7 +105,10 @@ void Camera::FreeEntity() {
 
 void Camera::CameraViewport(int x, int y, int width, int height) {
   vx = x;
-  vy = Global::height - height - y;
+  // From the top of the window to the bottom of the frame, held in the int
+  // range whatever the arguments.
+  const long long bottom = static_cast<long long>(Global::height) - height - y;
+  vy = static_cast<int>(std::clamp<long long>(bottom, INT_MIN, INT_MAX));
   vwidth = width;
   vheight = height;
   UpdateProjMatrix();

@@ -41,7 +41,9 @@ Light* Light::CreateLight(int type, Entity* parent) {
   if (type > 0) {
     light->light_type = static_cast<unsigned char>(type);
   } else {
-    light->light_type = static_cast<unsigned char>(-type);
+    // The negated type's low byte, negated in unsigned arithmetic so that
+    // INT_MIN has one too.
+    light->light_type = static_cast<unsigned char>(0u - static_cast<unsigned>(type));
     light->cast_shadow = 0;
   }
   light->class_name = "Light";

@@ -63,7 +63,8 @@ VoxelSprite* VoxelSprite::CreateVoxelSprite(int n, Entity* parent) {
   vs->no_materials = 0;
   vs->min_x = vs->min_y = vs->min_z = -1.0f;
   vs->max_x = vs->max_y = vs->max_z = 1.0f;
-  if (n > kMaxSlices) n = kMaxSlices;
+  // No slices below 1 (and no negation or doubling of a count near the int range).
+  n = std::clamp(n, 0, kMaxSlices);
 
   for (int axis = 0; axis < 3; ++axis) {
     Surface* s = vs->CreateSurface(nullptr);

@@ -263,7 +263,9 @@ class Reader {
     vrts_flags_ = in_.ReadInt();
     const std::int32_t sets = in_.ReadInt();
     const std::int32_t size = in_.ReadInt();
-    if (sets < 0 || size < 0 || static_cast<long long>(sets) * size * 4 > Left()) throw Damaged{};
+    // The texture values of one record must fit in the bytes left (counted
+    // without overflow: both numbers may be near the int range).
+    if (sets < 0 || size < 0 || static_cast<long long>(sets) * size > Left() / 4) throw Damaged{};
     Trace(" " + indent_ + "VRTS flags=" + std::to_string(vrts_flags_) + " tc_sets=" + std::to_string(sets) +
           " tc_size=" + std::to_string(size));
     verts_.clear();
@@ -281,7 +283,10 @@ class Reader {
       }
       std::copy(last_norm_, last_norm_ + 3, v.norm);
       std::copy(last_col_, last_col_ + 4, v.col);
-      for (std::int32_t s = 0; s < sets; ++s) {
+      // Sets of no values change nothing past the two kept: they are not
+      // walked one by one (a file may give billions of them).
+      const std::int32_t walked = size > 0 ? sets : std::min<std::int32_t>(sets, 2);
+      for (std::int32_t s = 0; s < walked; ++s) {
         for (std::int32_t k = 0; k < size; ++k) {
           const float value = in_.ReadFloat();
           if (k < 3) last_tex_[k] = value;

@@ -43,6 +43,29 @@ const MemberTable<TMesh, Mesh>& MeshMembers() {
 
 constinit SpecialKindWrap special_kind_wrap = nullptr;
 
+// Whether a listed mesh other than `owner` names the bone in its bones array.
+bool NamedByAnotherMesh(Entity* bone, Mesh* owner) {
+  const std::int32_t n = qvGlobalListSize(qv::Entity::kClass, qv::Entity::entity_list);
+  std::int32_t cursor = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    Entity* e = qvGlobalEntityListItem(qv::Entity::kClass, qv::Entity::entity_list, &cursor);
+    if (e == nullptr || e == owner || !IsEngineMesh(e)) continue;
+    Mesh* m = static_cast<Mesh*>(e);
+    const std::int32_t bones = qvMeshListSize(m, qv::Mesh::bones);
+    std::int32_t at = 0;
+    for (std::int32_t k = 0; k < bones; ++k)
+      if (qvMeshArrayItem(m, qv::Mesh::bones, &at) == bone) return true;
+  }
+  return false;
+}
+
+// A live bone of the mesh that has no parent and that no other mesh names:
+// nothing but the mesh's free would ever free it.
+bool IsLooseBone(const Ref<TBone>& b, Mesh* owner) {
+  Entity* e = b != nullptr && b->exists == 1 ? b->entity() : nullptr;
+  return e != nullptr && qvGetParent(e) == nullptr && !NamedByAnotherMesh(e, owner);
+}
+
 }  // namespace
 
 const EngineCollection kMeshSurfaces = {
@@ -278,7 +301,15 @@ void TMesh::FreeEntityList() {
       l->Clear();
       l->cursor = 0;
     }
-    for (const Ref<TBone>& b : bones.Snapshot()) b->FreeEntity();
+    for (const Ref<TBone>& b : bones.Snapshot()) {
+      // A bone made without a parent stands at the top level, where the
+      // engine's free of the mesh does not reach it: it goes with the mesh
+      // here, engine bone and all. Any other bone is freed with its parent.
+      if (IsLooseBone(b, m))
+        b->TEntity::FreeEntity();
+      else
+        b->FreeEntity();
+    }
     bones.Clear();
     bones.cursor = 0;
   }

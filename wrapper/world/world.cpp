@@ -11,6 +11,7 @@
 #include "wrapper/material/texture.h"
 #include "wrapper/maths/matrix.h"
 #include "wrapper/readers/loader_options.h"
+#include "wrapper/scene/bone.h"
 #include "wrapper/scene/brush.h"
 #include "wrapper/scene/camera.h"
 #include "wrapper/scene/light.h"
@@ -246,11 +247,39 @@ void TGlobal::FreeAllEntities(int& count) {
   }
 }
 
+namespace {
+
+// The first listed engine bone that stands at the top level, or null.
+Entity* ListedLooseBone() {
+  const std::int32_t n = qvGlobalListSize(qv::Entity::kClass, qv::Entity::entity_list);
+  std::int32_t cursor = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    Entity* e = qvGlobalEntityListItem(qv::Entity::kClass, qv::Entity::entity_list, &cursor);
+    if (e != nullptr && dynamic_cast<Bone*>(e) != nullptr && qvGetParent(e) == nullptr) return e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void TGlobal::FreeLooseBones() {
+  // A bone's own FreeEntity releases its wrappers and leaves the engine bone
+  // to the free of its parent; a bone made without a parent has none, and
+  // once its wrappers are gone no mirror reaches it. Each is wrapped anew
+  // and freed as any entity is, with its subtree.
+  while (Entity* e = ListedLooseBone()) {
+    const Ref<TBone> w = TBone::CreateObject(static_cast<Bone*>(e));
+    if (w == nullptr || w->entity() == nullptr) break;
+    w->TEntity::FreeEntity();
+  }
+}
+
 void TGlobal::ClearWorld(int entities, int brushes, int textures) {
   if (entities != 0) {
     FreeCollisionPivots();
     int n = static_cast<int>(TEntity::entity_list().size());
     FreeAllEntities(n);
+    FreeLooseBones();
     Empty(TEntity::entity_list());
     if (root_ent() != nullptr) Empty(root_ent()->child_list);
     Empty(TEntity::animate_list());
@@ -268,6 +297,11 @@ void TGlobal::ClearWorld(int entities, int brushes, int textures) {
   if (textures != 0) {
     for (const Ref<TTexture>& t : TTexture::tex_list_loaded().Snapshot())
       if (t->exists != 0) t->FreeTexture();
+    // What the engine still holds goes too: the placeholders its model
+    // readers made for texture files that did not load (in no list the
+    // wrapper mirrors), and whatever the cache kept that the mirror never
+    // read. Their wrappers (brush slots wrap them) answer as freed.
+    qvClearTextures([](const void* address) { MarkFreed(address); });
     Empty(TTexture::tex_list_loaded());
     Empty(TTexture::tex_list());
   }

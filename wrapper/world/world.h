@@ -58,14 +58,19 @@ class TGlobal : public TWorldState {
   static void FreeCollisionPivots();
   static void ClearCollisions();
   static void Collisions(int source_type, int destination_type, int method, int response);
-  // Frees the entities (every wrapped top-level entity and its subtree), the
-  // listed brushes and the loaded textures, each when its switch is set,
-  // and empties the mirrors that listed them.
+  // Frees the entities (every wrapped top-level entity and its subtree, and
+  // the bones left at the top level), the listed brushes and the textures
+  // (the loaded ones, and whatever the engine's cache still holds with the
+  // placeholders its model readers made for missing files), each when its
+  // switch is set, and empties the mirrors that listed them.
   static void ClearWorld(int entities, int brushes, int textures);
   // Frees every wrapped entity whose parent is Null or the root, in passes
   // over a copy of entity_list; one pass per count down to 0, and no further
   // pass after one that freed nothing. `count` is counted down.
   static void FreeAllEntities(int& count);
+  // Frees the bones the engine still lists at the top level once no wrapper
+  // of theirs is left (ClearWorld runs it after FreeAllEntities).
+  static void FreeLooseBones();
   // The engine's world update, then the wrapping of the collision pivots
   // once the engine has made them.
   static void UpdateWorld(float anim_speed_value);

@@ -1,15 +1,21 @@
 // The commands with logic of their own: addresses as text, pixel-rectangle
 // copies, engine strings by field, the negated pitch, the culling radius a
-// user sets, wire-frame mode, and dispatch through the receiver's own kind.
+// user sets, wire-frame mode, dispatch through the receiver's own kind, and
+// integer arguments that size or place something, at the ends of their range.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/camera.h"
+#include "engine/core/light.h"
 #include "tests/support/gl_harness.h"
 #include "tests/wrapper/scene_world.h"
+#include "toolkit/runtime.h"
 #include "wrapper/commands.h"
 #include "wrapper/material/pixmap_loader.h"
 
@@ -256,6 +262,263 @@ TEST_F(GLCommandsTest, FrontFacesAreDrawnAsLinesWhileWireframeIsOn) {
   Wireframe(0);
   glGetIntegerv(GL_POLYGON_MODE, modes);
   EXPECT_EQ(modes[0], GL_FILL);
+}
+
+}  // namespace
+
+namespace {
+
+// What a command printed: the engine's lines (standard output) and the
+// wrapper's (the debug log), one entry per line.
+class AllLines {
+ public:
+  AllLines() {
+    toolkit::SetDebugLogSink([this](const std::string& line) { lines_.push_back(line); });
+    ::testing::internal::CaptureStdout();
+  }
+  ~AllLines() {
+    if (capturing_) ::testing::internal::GetCapturedStdout();
+    toolkit::SetDebugLogSink(nullptr);
+  }
+  std::vector<std::string> Take() {
+    if (capturing_) {
+      const std::string out = ::testing::internal::GetCapturedStdout();
+      capturing_ = false;
+      std::size_t at = 0;
+      while (at < out.size()) {
+        const std::size_t end = out.find('\n', at);
+        lines_.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? out.size() : end + 1;
+      }
+    }
+    return lines_;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  bool capturing_ = true;
+};
+
+// Every command below runs at each of these; under the sanitizers an
+// overflow or an out-of-range read is a failure, and a size that cannot be
+// held must be refused rather than allocated (or looped over) for minutes.
+constexpr int kEnds[] = {INT_MIN, -1, 0, INT_MAX};
+
+struct IntRow {
+  const char* name;
+  // Runs the command with the value and checks what it answered; the
+  // lines it printed are checked by the caller against `lines`.
+  std::function<void(int v)> run;
+  // The lines the value prints: 1 where it is refused with a line, else 0
+  // (-1: whatever the loader reports on its own).
+  std::function<int(int v)> lines;
+};
+
+int Never(int) { return 0; }
+int AtIntMax(int v) { return v == INT_MAX ? 1 : 0; }
+
+TEST_F(GLCommandsTest, IntegerArgumentsThatSizeOrPlaceSomethingAreHeldAtTheEndsOfTheirRange) {
+  const Ref<TCamera> camera = CreateCamera();
+  const Ref<TMesh> boned = CreateCube();
+  CreateBone(boned);
+  CreateBone(boned);
+  const Ref<TMesh> cube = CreateCube();
+  const Ref<TSurface> surface = GetSurface(cube, 1);
+  const Ref<TTexture> texture = CreateTexture(4, 4);
+  const Ref<TBrush> brush = CreateBrush();
+  const auto light_type = [](const Ref<TLight>& l) { return static_cast<Light*>(l->entity())->light_type; };
+  const std::vector<IntRow> rows = {
+      {"CreateLight",
+       [&](int v) {
+         const Ref<TLight> l = CreateLight(v);
+         ASSERT_NE(l, nullptr);
+         // A type of 0 or less makes a light of the negated type's low byte
+         // that casts no shadow.
+         const unsigned char want =
+             v > 0 ? static_cast<unsigned char>(v) : static_cast<unsigned char>(0u - static_cast<unsigned>(v));
+         EXPECT_EQ(light_type(l), want);
+         FreeEntity(l);
+       },
+       Never},
+      {"CameraViewport",
+       [&](int v) {
+         Camera* c = static_cast<Camera*>(camera->entity());
+         // The bottom edge counts from the window's bottom, within the int range.
+         CameraViewport(camera, 0, v, 10, 10);
+         const long long bottom = static_cast<long long>(*TGlobal::height) - 10 - v;
+         EXPECT_EQ(c->vy, bottom > INT_MAX ? INT_MAX : bottom < INT_MIN ? INT_MIN : bottom);
+         CameraViewport(camera, v, 0, v, v);
+         EXPECT_EQ(c->vx, v);
+         EXPECT_EQ(c->vwidth, v);
+         CameraViewport(camera, v, v, v, v);
+         CameraViewport(camera, 0, 0, gltest::kWidth, gltest::kHeight);
+       },
+       Never},
+      {"AddAnimSeq of a boned mesh",
+       [&](int v) {
+         const Ref<TMesh> m = CreateCube();
+         CreateBone(m);
+         CreateBone(m);
+         const int seq = AddAnimSeq(m, v);
+         if (v == INT_MAX) {
+           // Two key tables of 2^31 entries each: refused, nothing changed.
+           EXPECT_EQ(seq, 0);
+           EXPECT_EQ(*m->no_seqs, 0);
+           EXPECT_EQ(m->anim_seqs_last[0], 0);
+         } else {
+           EXPECT_EQ(seq, 1);
+           EXPECT_EQ(m->anim_seqs_last[0], v);
+         }
+         FreeEntity(m);
+       },
+       AtIntMax},
+      {"AddAnimSeq of a static mesh, then again",
+       [&](int v) {
+         const Ref<TMesh> m = CreateCube();
+         EXPECT_EQ(AddAnimSeq(m, v), 0);
+         EXPECT_EQ(AddAnimSeq(m, v), 1);
+         FreeEntity(m);
+       },
+       Never},
+      {"ExtractAnimSeq, SetAnimTime, Animate, SetAnimKey",
+       [&](int v) {
+         const Ref<TMesh> m = CreateCube();
+         AddAnimSeq(m, 10);
+         // Only sequence 0 is there to extract from.
+         EXPECT_EQ(ExtractAnimSeq(m, v, v, v), v == 0 ? 1 : 0);
+         const int seqs = *m->no_seqs;
+         EXPECT_EQ(ExtractAnimSeq(m, v, v), seqs + 1);
+         SetAnimTime(m, static_cast<float>(v), v);
+         Animate(m, v, 1.0f, v, v);
+         SetAnimKey(m, static_cast<float>(v), 1, 1, 1);
+         SetAnimKey(boned, static_cast<float>(v), 1, 1, 1);
+         UpdateWorld(1);
+         FreeEntity(m);
+       },
+       Never},
+      {"CreatePlane",
+       [&](int v) {
+         const Ref<TMesh> m = CreatePlane(v);
+         EXPECT_EQ(m, nullptr);
+       },
+       AtIntMax},
+      {"CreateSphere, CreateCylinder, CreateCone",
+       [&](int v) {
+         for (const Ref<TMesh>& m : {CreateSphere(v), CreateCylinder(v, 1), CreateCone(v, 1)}) {
+           if (v != 0) {
+             EXPECT_EQ(m, nullptr);
+           }
+           if (m != nullptr) FreeEntity(m);
+         }
+       },
+       Never},
+      {"CreateTerrain",
+       [&](int v) {
+         const Ref<TTerrain> t = CreateTerrain(v);
+         if (v == INT_MAX) {
+           EXPECT_EQ(t, nullptr);
+         }
+         if (t != nullptr) FreeEntity(t);
+       },
+       AtIntMax},
+      {"CreateGeosphere",
+       [&](int v) {
+         const Ref<TGeosphere> g = CreateGeosphere(v);
+         if (v == INT_MAX) {
+           EXPECT_EQ(g, nullptr);
+         }
+         if (g != nullptr) FreeEntity(g);
+       },
+       AtIntMax},
+      {"terrain heights by grid place",
+       [&](int v) {
+         const Ref<TTerrain> t = CreateTerrain(8);
+         ASSERT_NE(t, nullptr);
+         ModifyTerrain(t, v, v, 0.5f);
+         ModifyTerrain(t, 1, v, 0.5f);
+         EXPECT_EQ(TerrainHeight(t, v, 1), 0.0f);
+         FreeEntity(t);
+       },
+       Never},
+      {"LoadAnimTexture frames",
+       [&](int v) {
+         const std::string ramp = std::string(LB_TEST_DATA_DIR) + "/images/ramp16.png";
+         for (const Ref<TTexture>& t : {LoadAnimTexture(ramp, 1, v, v, v, v), LoadAnimTexture(ramp, 1, 4, 4, v, v),
+                                        LoadAnimTexture(ramp, 1, 4, 4, 0, v)})
+           if (t != nullptr) FreeTexture(t);
+       },
+       [](int) { return -1; }},
+      {"AntiAlias",
+       [&](int v) {
+         AntiAlias(v);
+         RenderWorld();
+         AntiAlias(0);
+       },
+       Never},
+      {"CreateVoxelSprite",
+       [&](int v) {
+         const Ref<TVoxelSprite> s = CreateVoxelSprite(v);
+         if (s != nullptr) FreeEntity(s);
+       },
+       Never},
+      {"CreatePostFX",
+       [&](int v) { EXPECT_EQ(CreatePostFX(camera, v), nullptr); },
+       Never},
+      {"CreateTexture",
+       [&](int v) {
+         const Ref<TTexture> t = CreateTexture(v, v, 0, v);
+         if (t != nullptr) {
+           EXPECT_EQ(TextureWidth(t), v);
+           FreeTexture(t);
+         }
+       },
+       Never},
+      {"children, surfaces, vertices, triangles, collisions by number",
+       [&](int v) {
+         EXPECT_EQ(GetChild(cube, v), nullptr);
+         EXPECT_EQ(GetSurface(cube, v), nullptr);
+         VertexCoords(surface, v, 1, 2, 3);
+         VertexTexCoords(surface, 0, 1, 1, 0, v);
+         if (v != 0) {
+           EXPECT_EQ(VertexX(surface, v), 0.0f);
+           EXPECT_EQ(TriangleVertex(surface, v, v), 0);
+           EXPECT_EQ(TriangleVertex(surface, 0, v), 0);
+         }
+         EXPECT_EQ(CollisionX(cube, v), 0.0f);
+         EXPECT_EQ(CollisionEntity(cube, v), nullptr);
+         SkinMesh(boned, v, v, v, 1.0f, v, 1.0f);
+         SkinMesh(boned, 1, v, 1, 1.0f);
+       },
+       Never},
+      {"texture layers and frames",
+       [&](int v) {
+         BrushTexture(brush, texture, v, v);
+         if (v != 0) {
+           EXPECT_EQ(GetBrushTexture(brush, v), nullptr);
+         }
+         EntityTexture(cube, texture, v, v);
+         TextureCoords(texture, v);
+         SetCubeFace(texture, v);
+         SetCubeMode(texture, v);
+         TextureBlend(texture, v);
+         RenderWorld();
+       },
+       Never},
+  };
+  for (const IntRow& row : rows) {
+    for (const int v : kEnds) {
+      SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(v));
+      AllLines lines;
+      row.run(v);
+      const std::vector<std::string> printed = lines.Take();
+      std::string all;
+      for (const std::string& l : printed) all += l + "\n";
+      if (row.lines(v) >= 0) {
+        EXPECT_EQ(static_cast<int>(printed.size()), row.lines(v)) << all;
+      }
+    }
+  }
+  FreeTexture(texture);
 }
 
 }  // namespace

@@ -474,6 +474,9 @@ TEST_F(B3DReaderTest, DamagedFilesGiveNullOneLineAndLeaveNothing) {
                    Writer().Node("n").MeshChunk().Vrts(0, 0, 0, three).Tris(-1, {{0, -1, 2}}).Finish()});
   cases.push_back({"texture sets past the end",
                    Writer().Node("n").MeshChunk().Begin("VRTS").Int(0).Int(1000).Int(1000).Finish()});
+  cases.push_back({"texture sets and values both near the int range",
+                   Writer().Node("n").MeshChunk().Begin("VRTS").Int(0).Int(0x7fffffff).Int(0x7fffffff)
+                       .Floats({0, 0, 0}).Finish()});
   cases.push_back({"brush texture count past the end", Writer().Begin("BRUS").Int(100000).Finish()});
   cases.push_back({"a bone as the root", Writer().Node("b").BoneChunk({{0, 1.0f}}).Finish()});
   cases.push_back({"the header alone", Writer().Finish()});
@@ -494,6 +497,27 @@ TEST_F(B3DReaderTest, DamagedFilesGiveNullOneLineAndLeaveNothing) {
     EXPECT_EQ(log.lines()[0], " Invalid B3D file: dir");
     EXPECT_EQ(Entities(), entities);
     EXPECT_EQ(Brushes(), brushes);
+  }
+}
+
+// A VRTS chunk may give any number of texture coordinate sets of no values
+// each: its records hold positions alone, and both readers read them as the
+// engine's does, at once, however many sets it names.
+TEST_F(B3DReaderTest, TextureSetsOfNoValuesReadAsTheEngineReadsThem) {
+  for (const int sets : {3, 0x7fffffff}) {
+    SCOPED_TRACE(sets);
+    Writer w;
+    w.Node("flat").MeshChunk().Begin("VRTS").Int(0).Int(sets).Int(0);
+    for (int i = 0; i < 4; ++i) w.Floats({static_cast<float>(i), static_cast<float>(i % 2), 1});
+    w.End().Tris(-1, {{0, 1, 2}, {1, 2, 3}});
+    const BothReads r = ReadBoth(Write(w.Finish(), "sets.b3d"));
+    ASSERT_NE(r.ours, nullptr);
+    ASSERT_NE(r.engine, nullptr);
+    EXPECT_EQ(r.a.lines, r.b.lines);
+    EXPECT_EQ(r.ours->CountVertices(), 4);
+    EXPECT_EQ(r.ours->CountTriangles(), 2);
+    r.ours->FreeEntity();
+    r.engine->FreeEntity();
   }
 }
 
