@@ -186,6 +186,21 @@ void BM_FreeShadow(benchmark::State& state) {
 }
 GROWTH(BM_FreeShadow);
 
+// n shadows of one cube; each freed, first made first. The cube names all
+// of them, and each free lets go of one without a walk over the others.
+void BM_FreeShadowsOfOneMesh(benchmark::State& state) {
+  Ref<TMesh> cube;
+  FreeEach<Ref<TShadowObject>>(
+      state,
+      [&] {
+        if (cube == nullptr || cube->exists == 0) cube = CreateCube();
+        return CreateShadow(cube);
+      },
+      [](const Ref<TShadowObject>& s) { FreeShadow(s); });
+  cube.reset();
+}
+BENCHMARK(BM_FreeShadowsOfOneMesh)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // n cubes, each given a shadow (its volume mesh stays out of the root's
 // child list, whose mirror is not copied again per shadow).
 void BM_CreateShadow(benchmark::State& state) {

@@ -69,6 +69,20 @@ Box CornersThrough(const Box& local, const Vector& a, const Vector& b, const Vec
   return out;
 }
 
+// How many cells lo..hi spans, or cap + 1 when that is more than cap. Each
+// axis spans up to 2 * kCellLimit + 1 cells, so the product of three can
+// pass the range of a 64-bit count: it is never formed past the cap.
+long long CellsSpanned(const int lo[3], const int hi[3], long long cap) {
+  long long n = 1;
+  for (int a = 0; a < 3; ++a) {
+    const long long span = static_cast<long long>(hi[a]) - lo[a] + 1;
+    if (span <= 0) return 0;
+    if (span > cap / n) return cap + 1;
+    n *= span;
+  }
+  return n;
+}
+
 constexpr std::uint64_t kEmptyKey = ~static_cast<std::uint64_t>(0);
 
 std::size_t Hash(std::uint64_t key) {
@@ -208,6 +222,8 @@ bool CandidateGrid::Bound(Slot& slot) const {
     return true;
   }
   Widen(slot.bounds, Slack(slot.bounds));
+  // Bounds near the float range's end overflow when widened.
+  if (!Finite(slot.bounds)) slot.always = true;
   return true;
 }
 
@@ -216,9 +232,7 @@ void CandidateGrid::Enter(int index) {
   s.in_cells = false;
   if (!s.always) {
     CellRange(s.bounds, s.lo, s.hi);
-    const long long n = static_cast<long long>(s.hi[0] - s.lo[0] + 1) * (s.hi[1] - s.lo[1] + 1) *
-                        (s.hi[2] - s.lo[2] + 1);
-    if (n <= kMaxCellsPerSlot) {
+    if (CellsSpanned(s.lo, s.hi, kMaxCellsPerSlot) <= kMaxCellsPerSlot) {
       for (int x = s.lo[0]; x <= s.hi[0]; ++x)
         for (int y = s.lo[1]; y <= s.hi[1]; ++y)
           for (int z = s.lo[2]; z <= s.hi[2]; ++z) cells_.Add(Key(x, y, z), index);
@@ -331,7 +345,7 @@ const std::vector<Entity*>& CandidateGrid::Candidates(const CollisionSweep& swee
   long long cells = 0;
   if (!every) {
     CellRange(q, lo, hi);
-    cells = static_cast<long long>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+    cells = CellsSpanned(lo, hi, static_cast<long long>(slots_.size()));
   }
   if (every || cells > static_cast<long long>(slots_.size())) {
     for (const Slot& s : slots_)

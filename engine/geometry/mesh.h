@@ -161,6 +161,26 @@ class Mesh : public Entity {
   // renormalised. No dirty bit or flag changes.
   void TransformGeometry(const Matrix& m);
 
+  // A draw that runs an application's functions (a shader's enable and
+  // disable functions) holds the mesh it draws. Freed meanwhile, the mesh
+  // leaves the scene, the render list and every index at once, but keeps
+  // its record and its surfaces until the hold ends, which then releases
+  // them: the draw asks Freed() after each function and stops drawing.
+  // Holds nest (a function may draw another mesh); the innermost is asked.
+  class DrawHold {
+   public:
+    explicit DrawHold(Mesh* mesh);
+    ~DrawHold();
+    DrawHold(const DrawHold&) = delete;
+    DrawHold& operator=(const DrawHold&) = delete;
+    bool Freed() const;
+
+   private:
+    Mesh* mesh_;
+    Mesh* outer_mesh_;
+    bool outer_freed_;
+  };
+
  protected:
   // Both surface lists report to the index MeshesHolding reads.
   Mesh();
@@ -171,4 +191,8 @@ class Mesh : public Entity {
   static void ReleaseSurfaces(TrackedList<Surface*>& list, int shared_flag);
   // The mesh-kind part of freeing: surfaces, collision tree and bones.
   void ReleaseGeometry();
+  // The end of a mesh kind's FreeEntity, after Entity::FreeEntity:
+  // ReleaseGeometry and delete, or, while a draw holds the mesh, only its
+  // leaving the render list and the indexes, the rest when the hold ends.
+  void ReleaseAndDelete();
 };

@@ -75,8 +75,7 @@ void Sprite::FreeEntity() {
   Entity::FreeEntity();
   // Leaves the render list and lets go of this sprite's use of the quad:
   // copies still drawing it keep it alive, and the last one to go frees it.
-  ReleaseGeometry();
-  delete this;
+  ReleaseAndDelete();
 }
 
 void Sprite::RotateSprite(float ang) { angle = ang; }

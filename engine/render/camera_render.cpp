@@ -244,6 +244,11 @@ void Camera::Update() {
 
 void Camera::Render() {
   Update();
+  // Lit drawing is the engine's state for a pass, set here like the states
+  // the draws set themselves: an application that turned lighting off
+  // between frames (outside the 2D overlay, which puts it back) would
+  // otherwise leave every mesh of the next frame unlit.
+  glEnable(GL_LIGHTING);
   for (Light* light : Light::light_list) light->Update();
   // The light update has just switched every GL light on or off by its
   // light's hide flag: exactly the state the full-bright cache calls 0.

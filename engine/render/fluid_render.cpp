@@ -69,6 +69,8 @@ void Fluid::Render() {
   if (shader != nullptr) {
     s->reset_vbo = Surface::kDirtyCoords | Surface::kDirtyTexCoords | Surface::kDirtyNormals;
     s->UpdateVBO();
+    // The shader's functions may free the fluid: released after the draw.
+    rendering_ = true;
     shader->TurnOn(&mat, s, nullptr, &brush);
   } else {
     layers = std::clamp(brush.no_texs, 0, Brush::kMaxTextures);
@@ -88,7 +90,7 @@ void Fluid::Render() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   const int count = std::min<int>(s->no_verts, static_cast<int>(std::min(s->vert_coords.size(),
                                                                          s->vert_norm.size()) / 3));
-  if (count > 0) {
+  if (count > 0 && !freed_while_rendering_) {
     glNormalPointer(GL_FLOAT, 0, s->vert_norm.data());
     glVertexPointer(3, GL_FLOAT, 0, s->vert_coords.data());
     glDrawArrays(GL_TRIANGLES, 0, count);
@@ -103,5 +105,11 @@ void Fluid::Render() {
   PutBackTextureLayers(layers, how);
   if (order != 0) glDepthMask(GL_TRUE);
   if (fog_off) glEnable(GL_FOG);
-  if (shader != nullptr) shader->TurnOff();
+  if (shader == nullptr) return;
+  shader->TurnOff();
+  rendering_ = false;
+  if (freed_while_rendering_) {
+    ReleaseFluid();
+    delete this;
+  }
 }

@@ -14,6 +14,9 @@
 // depth test, shade model, culling and the ambient light model are cached
 // across the meshes of one camera pass (draw_state's mesh run).
 //
+// A mesh freed by a shader function during its own draw stops being drawn
+// there; its release waits for the draw's end (Mesh::DrawHold).
+//
 // It runs inside a camera pass: the camera's view matrix on the modelview
 // stack, the lights updated, and the engine start state in force (vertex and
 // normal arrays enabled, lighting on, alpha function GEQUAL 0.5).
@@ -247,6 +250,10 @@ void RestoreAfterSurface(const SurfaceRestore& r, int order) {
 }  // namespace
 
 void Mesh::Render() {
+  // A shader's enable and disable functions are the application's, and may
+  // free this mesh (or a tree or world it is in): the hold keeps the record
+  // and the surfaces the loop reads until the draw returns.
+  DrawHold hold(this);
   // A mesh with a render order is drawn over everything, without writing depth.
   draw_state::BeginOrderedDepth(order, false);
   const bool sprite = dynamic_cast<Sprite*>(this) != nullptr;
@@ -269,8 +276,10 @@ void Mesh::Render() {
     const GLvoid* tris = BindSurfaceArrays(src, m.fx);
     SetLighting(m);
     SetUpLayers(*this, surf, m, src, restore);
-    DrawTriangles(*this, sprite, src, tris, m.fx);
+    // Freed by the enable function: not drawn, but the shader is turned off.
+    if (!hold.Freed()) DrawTriangles(*this, sprite, src, tris, m.fx);
     RestoreAfterSurface(restore, order);
+    if (hold.Freed()) break;
   }
   if (order != 0) glDepthMask(GL_TRUE);
 }

@@ -36,6 +36,8 @@ TextureLayer SpriteLayer() {
 }  // namespace
 
 void ParticleBatch::Render() {
+  // The shader's functions may free the batch (clearing the world does).
+  DrawHold hold(this);
   MarkDrawn();
   Surface* s = surf_list.empty() ? nullptr : surf_list.front();
   if (s == nullptr) return;
@@ -86,7 +88,7 @@ void ParticleBatch::Render() {
   // for the draw.
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_NORMAL_ARRAY);
-  if (count > 0) {
+  if (count > 0 && !hold.Freed()) {
     glColorPointer(4, GL_FLOAT, 0, s->vert_col.data());
     glVertexPointer(3, GL_FLOAT, 0, s->vert_coords.data());
     glDrawArrays(GL_POINTS, 0, count);
@@ -102,6 +104,6 @@ void ParticleBatch::Render() {
   glDisable(GL_POINT_SMOOTH);
   if (blended) glDepthMask(GL_TRUE);
 
-  AgePoints();
+  if (!hold.Freed()) AgePoints();
   if (shader != nullptr) shader->TurnOff();
 }

@@ -44,24 +44,28 @@ namespace {
 // Every shadow object alive, listed or not, by the meshes it names (its
 // volume mesh and its caster), so that a freed mesh is forgotten by the
 // shadows that name it (RemoveShadowfromMesh may have taken them out of the
-// list) without a walk over every shadow.
-std::unordered_multimap<Mesh*, ShadowObject*>& ShadowsByMesh() {
-  static std::unordered_multimap<Mesh*, ShadowObject*> by_mesh;
+// list) without a walk over every shadow. Under each mesh the shadows are
+// keyed themselves, with how often they name it (a shadow may name one mesh
+// twice): a mesh that casts thousands of shadows lets go of any one of them
+// in constant time.
+using ShadowCounts = std::unordered_map<ShadowObject*, int>;
+std::unordered_map<Mesh*, ShadowCounts>& ShadowsByMesh() {
+  static std::unordered_map<Mesh*, ShadowCounts> by_mesh;
   return by_mesh;
 }
 
 void IndexShadow(Mesh* mesh, ShadowObject* s) {
-  if (mesh != nullptr) ShadowsByMesh().emplace(mesh, s);
+  if (mesh != nullptr) ++ShadowsByMesh()[mesh][s];
 }
 
 void UnindexShadow(Mesh* mesh, ShadowObject* s) {
   if (mesh == nullptr) return;
-  auto [first, last] = ShadowsByMesh().equal_range(mesh);
-  for (; first != last; ++first)
-    if (first->second == s) {
-      ShadowsByMesh().erase(first);
-      return;
-    }
+  auto m = ShadowsByMesh().find(mesh);
+  if (m == ShadowsByMesh().end()) return;
+  auto it = m->second.find(s);
+  if (it == m->second.end()) return;
+  if (--it->second <= 0) m->second.erase(it);
+  if (m->second.empty()) ShadowsByMesh().erase(m);
 }
 
 // A directed edge between two exact positions. -0 and +0 compare equal, so
@@ -532,10 +536,11 @@ void ShadowObject::ForgetMesh(Mesh* mesh) {
   bool left_list = false;
   // The shadows that name the mesh, each once (one may name it twice).
   std::vector<ShadowObject*> naming;
-  const auto [first, last] = ShadowsByMesh().equal_range(mesh);
-  for (auto it = first; it != last; ++it)
-    if (std::find(naming.begin(), naming.end(), it->second) == naming.end()) naming.push_back(it->second);
-  ShadowsByMesh().erase(mesh);
+  auto m = ShadowsByMesh().find(mesh);
+  if (m == ShadowsByMesh().end()) return;
+  naming.reserve(m->second.size());
+  for (const auto& [s, count] : m->second) naming.push_back(s);
+  ShadowsByMesh().erase(m);
   for (ShadowObject* s : naming) {
     if (s->ShadowMesh == mesh) {
       s->ShadowMesh = nullptr;

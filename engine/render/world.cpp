@@ -48,16 +48,28 @@ void RunPostFX() {
 // visible camera, then the shadow pass.
 void RenderCameras() {
   Global::SortCameras();
-  for (Camera* cam : Camera::cam_list) {
+  // By copy: an application's shader function, run by a pass, may free
+  // cameras (or clear the world). A camera freed meanwhile has left the list
+  // and is skipped.
+  static std::vector<Camera*> kept;
+  std::vector<Camera*> cams;
+  cams.swap(kept);
+  cams.assign(Camera::cam_list.begin(), Camera::cam_list.end());
+  for (Camera* cam : cams) {
+    if (Camera::cam_list.count(cam) == 0) continue;
     Global::camera_in_use = cam;
     if (cam->Hidden() != 1) cam->Render();
   }
   if (Global::Shadows_enabled == 1) {
-    for (Camera* cam : Camera::cam_list) {
+    cams.assign(Camera::cam_list.begin(), Camera::cam_list.end());
+    for (Camera* cam : cams) {
+      if (Camera::cam_list.count(cam) == 0) continue;
       Global::camera_in_use = cam;
       if (cam->Hidden() != 1) ShadowObject::Update(cam);
     }
   }
+  cams.clear();
+  kept.swap(cams);
 }
 
 // The posing calls of the animation step, through the entries of the
@@ -234,7 +246,13 @@ void Global::ClearWorld(int entities, int brushes, int textures) {
     Entity::entity_list.clear();
     Entity::animate_list.clear();
     Camera::cam_list.clear();
-    Camera::render_list.clear();
+    // A pass that is drawing the list (the world cleared by a shader
+    // function) finds its entries emptied and takes them out itself.
+    if (Camera::render_list_drawing) {
+      std::fill(Camera::render_list.begin(), Camera::render_list.end(), nullptr);
+    } else {
+      Camera::render_list.clear();
+    }
     Pick::pick_list.clear();
     CollisionTypes::ClearAll();
     ClearCollisions();

@@ -132,6 +132,5 @@ void BatchSprite::FreeEntity() {
     if (BatchSpriteMesh* mesh = batch_list[static_cast<size_t>(batch_id)]) mesh->ReleaseSprite(this);
   mat.LoadIdentity();
   Entity::FreeEntity();
-  ReleaseGeometry();
-  delete this;
+  ReleaseAndDelete();
 }

@@ -182,6 +182,5 @@ void BatchSpriteMesh::FreeEntity() {
   surf = nullptr;
   view_sprite = nullptr;  // freed below with the children
   Entity::FreeEntity();
-  ReleaseGeometry();
-  delete this;
+  ReleaseAndDelete();
 }

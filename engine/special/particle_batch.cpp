@@ -127,8 +127,7 @@ void ParticleBatch::FreeEntity() {
   particle_batch_list.remove(this);
   Index().valid = false;
   Entity::FreeEntity();
-  ReleaseGeometry();
-  delete this;
+  ReleaseAndDelete();
 }
 
 void ParticleBatch::ClearList() {

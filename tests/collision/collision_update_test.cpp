@@ -503,3 +503,69 @@ TEST_F(CollisionWorldTest, TheBroadPhaseGivesTheRecordsAndPlacesOfTestingEveryDe
   }
   EXPECT_GT(records, 300) << "the scenes should collide often enough to mean something";
 }
+
+// Boxes and steps that reach far beyond the grid: a destination box many
+// times the grid's whole extent, one whose bounds run to the end of the
+// float range, and a step of astronomical length. Each scene must finish,
+// and its records and places must match testing every destination.
+TEST_F(CollisionWorldTest, HugeBoxesAndStepsMatchTestingEveryDestination) {
+  struct Case {
+    const char* what;
+    float box[6];        // the odd box: x, y, z, width, height, depth
+    float ball_to[3];    // where the ball (from 0, 0, -10) is moved
+    bool stops_ahead;    // stopped by the small box ahead
+  };
+  const Case cases[] = {
+      {"a box of +-1e30", {-1e30f, -1e30f, -1e30f, 2e30f, 2e30f, 2e30f}, {0, 0, 0}, true},
+      {"a box to the end of the float range",
+       {-3.4e38f, -3.4e38f, -3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f}, {0, 0, 0}, false},
+      // The step runs along (1, 1, 1) through the odd box at (20, 20, 10).
+      {"a step of 1e30 along every axis", {19, 19, 9, 2, 2, 2}, {1e30f, 1e30f, 1e30f}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<Outcome>> runs;
+    for (CollisionCandidates mode : {CollisionCandidates::kEvery, CollisionCandidates::kNearby}) {
+      worldcol::EmptyWorld();
+      SetCollisionCandidates(mode);
+      std::vector<Entity*> all;
+      // Four small boxes; the ball runs into the one straight ahead.
+      const float at[4][3] = {{0, 0, 2}, {6, 0, 0}, {-6, 0, 0}, {0, 6, 0}};
+      for (const auto& p : at) {
+        Pivot* box = Pivot::CreatePivot();
+        box->PositionEntity(p[0], p[1], p[2]);
+        box->EntityBox(-1, -1, -1, 2, 2, 2);
+        box->EntityType(3);
+        all.push_back(box);
+      }
+      Pivot* odd = Pivot::CreatePivot();
+      odd->EntityBox(c.box[0], c.box[1], c.box[2], c.box[3], c.box[4], c.box[5]);
+      odd->EntityType(3);
+      all.push_back(odd);
+      Pivot* ball = Ball(1, 0, 0, -10);
+      all.push_back(ball);
+      Global::Collisions(1, 3, 3, 1);
+      ball->PositionEntity(c.ball_to[0], c.ball_to[1], c.ball_to[2]);
+      UpdateCollisions();
+      runs.push_back(Outcomes(all));
+      if (mode == CollisionCandidates::kNearby && c.stops_ahead) {
+        // Stopped short of the small box ahead (its face at z = 1).
+        EXPECT_NEAR(ball->EntityZ(1), -0.001f, 1e-4f) << c.what;
+        EXPECT_GE(ball->CountCollisions(), 1) << c.what;
+      }
+    }
+    worldcol::EmptyWorld();
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+      const Outcome& a = runs[0][i];
+      const Outcome& b = runs[1][i];
+      const std::string where = std::string(c.what) + ", entity " + std::to_string(i);
+      for (int k = 0; k < 16; ++k) ASSERT_TRUE(SameBits(a.mat[k], b.mat[k])) << where;
+      ASSERT_EQ(a.records.size(), b.records.size()) << where;
+      for (size_t r = 0; r < a.records.size(); ++r) {
+        for (int k = 0; k < 7; ++k) ASSERT_TRUE(SameBits(a.records[r][k], b.records[r][k])) << where;
+        ASSERT_EQ(a.hit_index[r], b.hit_index[r]) << where;
+      }
+    }
+  }
+}

@@ -18,6 +18,7 @@
 #include "engine/core/matrix.h"
 #include "engine/core/pivot.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
 #include "tests/support/gl_harness.h"
@@ -548,6 +549,124 @@ void main() { gl_FragColor = vec4(level, float(on), 0.0, 1.0); })");
   centre->FreeEntity();
   left->FreeEntity();
   cam->FreeEntity();
+}
+
+// An application's enable or disable function may free entities while the
+// world renders: the mesh being drawn (or its parent, or the whole world),
+// a mesh further on in the list, the camera of the pass. The frame goes on
+// with what is left: the freed mesh is drawn no further, the other meshes
+// are, and the next frame draws without it.
+TEST_F(ShaderTest, FreesInsideShaderFunctionsDuringARenderLeaveTheRestDrawn) {
+  Global::width = gltest::kWidth;
+  Global::height = gltest::kHeight;
+  Global::GraphicsInit();
+  const char* vs = "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }";
+  Shader* red = Make(vs, "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }", "red");
+  Shader* green = Make(vs, "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }", "green");
+
+  // What the functions free: the entity, or the whole world (ClearWorld).
+  static Entity* victim;
+  static bool clear_world;
+  auto free_victim = [] {
+    if (clear_world) {
+      clear_world = false;
+      Global::ClearWorld(1, 0, 0);
+    }
+    if (victim != nullptr) {
+      Entity* e = victim;
+      victim = nullptr;
+      e->FreeEntity();
+    }
+  };
+  enum Target { kSelf, kParent, kLater, kCamera, kWorld, kSprite };
+  struct Case {
+    const char* what;
+    Target target;
+    bool in_enable;  // else in the disable function
+  };
+  const Case cases[] = {
+      {"enable frees the mesh it draws", kSelf, true},
+      {"disable frees the mesh it draws", kSelf, false},
+      {"enable frees the mesh's parent", kParent, true},
+      {"disable frees the mesh's parent", kParent, false},
+      {"enable frees a mesh drawn later", kLater, true},
+      {"enable frees the camera", kCamera, true},
+      {"disable clears the world", kWorld, false},
+      {"enable frees the sprite it draws", kSprite, true},
+  };
+  const int left_x = gltest::kWidth / 4, right_x = gltest::kWidth * 3 / 4, mid_y = gltest::kHeight / 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Global::ClearWorld(1, 0, 0);
+    Shader* freeing = Shader::CreateShaderMaterial("freeing");
+    freeing->CreateShader(vs, kShaderVertex);
+    freeing->CreateShader("void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }", kShaderFragment);
+    freeing->LinkShader();
+    if (c.in_enable) freeing->ShaderFunction(free_victim, nullptr);
+    else freeing->ShaderFunction(nullptr, free_victim);
+
+    Camera* cam = Camera::CreateCamera();
+    cam->CameraClsColor(0, 0, 0);
+    // Opaque meshes of one order are drawn newest first: the one on the
+    // left, made last, is drawn before the one on the right.
+    Mesh* right = Mesh::CreateCube();
+    right->PositionEntity(2.5f, 0, 6);
+    right->ShadeMesh(c.target == kLater ? freeing : green);
+    Pivot* parent = Pivot::CreatePivot();
+    Mesh* left = nullptr;
+    if (c.target == kSprite) {
+      left = Sprite::CreateSprite(parent);
+    } else {
+      left = Mesh::CreateCube(parent);
+      // A second surface: the draw of the mesh goes on past the first.
+      Surface* more = left->CreateSurface();
+      const int a = more->AddVertex(-1, -1, -1.5f), b = more->AddVertex(-1, 1, -1.5f),
+                d = more->AddVertex(1, 1, -1.5f);
+      more->AddTriangle(a, b, d);
+    }
+    left->PositionEntity(-2.5f, 0, 6);
+    if (c.target != kLater) left->ShadeMesh(freeing);
+    else left->ShadeMesh(red);
+
+    Entity* expected_gone = nullptr;
+    clear_world = c.target == kWorld;
+    switch (c.target) {
+      case kSelf: case kSprite: victim = expected_gone = left; break;
+      case kParent: victim = parent; expected_gone = left; break;
+      case kLater: victim = expected_gone = right; break;
+      case kCamera: victim = expected_gone = cam; break;
+      case kWorld: victim = nullptr; expected_gone = left; break;
+    }
+    Global::RenderWorld();
+    glFinish();
+    EXPECT_EQ(victim, nullptr) << "the function ran";
+    EXPECT_FALSE(clear_world) << "the function ran";
+    EXPECT_EQ(std::find(Entity::entity_list.begin(), Entity::entity_list.end(), expected_gone),
+              Entity::entity_list.end());
+    // What the frame drew after the free.
+    if (c.target == kLater) {
+      EXPECT_PIXEL_NEAR(gltest::ReadPixel(left_x, mid_y), 255, 0, 0, 2);
+      // Freed before its draw.
+      EXPECT_PIXEL_NEAR(gltest::ReadPixel(right_x, mid_y), 0, 0, 0, 2);
+    } else if (c.target != kWorld) {
+      // Drawn after the free.
+      EXPECT_PIXEL_NEAR(gltest::ReadPixel(right_x, mid_y), 0, 255, 0, 2);
+    }
+    // Freed before its draw.
+    if (c.in_enable && c.target != kLater && c.target != kCamera && c.target != kWorld) {
+      EXPECT_PIXEL_NEAR(gltest::ReadPixel(left_x, mid_y), 0, 0, 0, 2);
+    }
+    // The next frame, with whatever is left.
+    Global::RenderWorld();
+    glFinish();
+    if (c.target != kCamera && c.target != kWorld) {
+      EXPECT_PIXEL_NEAR(gltest::ReadPixel(left_x, mid_y), c.target == kLater ? 255 : 0, 0, 0, 2);
+      EXPECT_PIXEL_NEAR(gltest::ReadPixel(right_x, mid_y), 0, c.target == kLater ? 0 : 255, 0, 2);
+    }
+    victim = nullptr;
+    Global::ClearWorld(1, 0, 0);
+    freeing->FreeShader();
+  }
 }
 
 TEST_F(ShaderTest, IntegerAndMatrixBindingsAreReadAtEveryDraw) {

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/core/brush.h"
 #include "tests/render/render_fixture.h"
@@ -531,3 +533,56 @@ TEST_F(MeshRenderTest, AlphaTestOfAMaskedLayerDoesNotReachTheNextMesh) {
 }
 
 }  // namespace
+
+// GL state that an application changes with raw calls between frames (not
+// inside the 2D overlay, which puts its own changes back) leaves no trace in
+// the next frame when the frame sets it: lighting, shading, culling, the
+// alpha and depth tests. Each frame draws the same pixels as the frame
+// before the call. A lit sphere, an open cylinder whose inside is in view
+// and a blended quad show them. (What the frame does not set again is
+// listed in the README.)
+TEST_F(MeshRenderTest, RawStateChangesBetweenFramesLeaveNoTrace) {
+  Global::AmbientLight(51, 51, 51);
+  cam->CameraClsColor(0, 0, 64);
+  Light* light = Light::CreateLight(1);
+  light->LightColor(255, 230, 200);
+  light->RotateEntity(35, -50, 0);
+  Mesh* ball = Mesh::CreateSphere(6);
+  ball->PositionEntity(-1, 0, 7);
+  ball->RotateEntity(25, 40, 0);
+  ball->EntityColor(230, 150, 80, 0);
+  Mesh* open = Mesh::CreateCylinder(8, 0);  // its inside shows only unculled
+  open->PositionEntity(2, 0, 6);
+  open->RotateEntity(60, 0, 0);
+  Mesh* glass = FlatQuad(0, 1, 4, 200, 255, 120);
+  glass->EntityAlpha(0.4f);
+
+  auto frame = [this] {
+    RenderFrame();
+    std::vector<unsigned char> px(static_cast<size_t>(gltest::kWidth) * gltest::kHeight * 4);
+    glReadPixels(0, 0, gltest::kWidth, gltest::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  };
+  struct Change {
+    const char* what;
+    void (*call)();
+    void (*put_back)();
+  };
+  const Change changes[] = {
+      {"lighting off", [] { glDisable(GL_LIGHTING); }, [] { glEnable(GL_LIGHTING); }},
+      {"flat shading", [] { glShadeModel(GL_FLAT); }, [] { glShadeModel(GL_SMOOTH); }},
+      {"culling off", [] { glDisable(GL_CULL_FACE); }, [] { glEnable(GL_CULL_FACE); }},
+      {"alpha test on", [] { glEnable(GL_ALPHA_TEST); }, [] { glDisable(GL_ALPHA_TEST); }},
+      {"depth test off", [] { glDisable(GL_DEPTH_TEST); }, [] { glEnable(GL_DEPTH_TEST); }},
+  };
+  const std::vector<unsigned char> before = frame();
+  for (const Change& c : changes) {
+    c.call();
+    const std::vector<unsigned char> after = frame();
+    int differing = 0;
+    for (size_t i = 0; i < before.size(); i += 4)
+      if (std::memcmp(&before[i], &after[i], 3) != 0) ++differing;
+    EXPECT_EQ(differing, 0) << c.what;
+    c.put_back();
+  }
+}
