@@ -267,14 +267,11 @@ void TMesh::FreeEntityList() {
   if (Mesh* m = mesh()) {
     TMatrix::FreeObject(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
     mat_sp.reset();
+    // The surface wrappers stay in their map with their brushes: a surface
+    // that another mesh still holds keeps its one wrapper, and those that go
+    // with the freed subtree are released by ReleaseKindParts, which knows
+    // the whole subtree.
     for (MirrorOf<TSurface>* l : {&surf_list, &anim_surf_list}) {
-      for (const Ref<TSurface>& s : l->Snapshot()) {
-        if (s->brush != nullptr) {
-          TBrush::FreeObject(static_cast<Brush*>(s->brush->instance));
-          s->brush.reset();
-        }
-        TSurface::FreeObject(static_cast<Surface*>(s->instance));
-      }
       l->Clear();
       l->cursor = 0;
     }

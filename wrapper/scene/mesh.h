@@ -16,10 +16,11 @@
 // CreateBone, AddAnimSeq, MeshArrayResize, or a CopyList call).
 //
 // Ownership: a mesh wrapper holds its surface, animated-surface and bone
-// wrappers through its mirrors, and mat_sp. Freeing the mesh releases all
-// of them: brushes and surfaces leave their maps and the mirrors are
-// emptied; a surface that no mesh outside the freed subtree holds is
-// released for good (exists 0), a shared one stays live.
+// wrappers through its mirrors, and mat_sp. Freeing the mesh empties the
+// mirrors; a surface that no mesh outside the freed subtree holds is
+// released for good with its brush (exists 0, out of their maps), a shared
+// one stays live, in surf_map with its brush: one engine surface has one
+// wrapper for as long as any mesh holds it.
 //
 // Calls on a freed or unbound wrapper
 // do nothing and answer 0 or Null.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/wrapper/mesh_world.h"
+#include "wrapper/binding/address_registry.h"
 #include "wrapper/binding/debug_dump.h"
 #include "wrapper/scene/bone.h"
 
@@ -586,10 +587,11 @@ TEST_F(MeshWrapperTest, FreeEntityReleasesOwnSurfacesAndKeepsSharedOnesLive) {
   EXPECT_EQ(so_brush->Live(), nullptr);
   EXPECT_EQ(TBrush::GetObject(static_cast<Brush*>(so_brush->instance)), nullptr);
   EXPECT_EQ(qvGlobalListSize(5, 12), 2);  // red and the shared surface's copy
-  // The shared surface left the maps but stays live: the repeat draws it.
+  // The shared surface stays live and found, with its brush: the repeat
+  // draws it.
   EXPECT_EQ(shared->exists, 1);
-  EXPECT_EQ(shared->brush, nullptr);
-  EXPECT_EQ(TSurface::GetObject(shared_engine), nullptr);
+  EXPECT_EQ(shared->brush, shared_brush);
+  EXPECT_EQ(TSurface::GetObject(shared_engine), shared);
   EXPECT_EQ(shared_brush->exists, 1);
   EXPECT_EQ(shared->VertexX(1), 1.0f);
   std::int32_t cursor = 0;
@@ -602,6 +604,78 @@ TEST_F(MeshWrapperTest, FreeEntityReleasesOwnSurfacesAndKeepsSharedOnesLive) {
   EXPECT_EQ(shared->Live(), nullptr);
   EXPECT_EQ(shared_brush->exists, 0);
   EXPECT_EQ(qvGlobalListSize(5, 12), 1);
+}
+
+// The live surface wrappers bound to an engine surface.
+std::vector<Ref<TSurface>> LiveSurfaceWrappers(Surface* s) {
+  std::vector<Ref<TSurface>> out;
+  for (const Ref<Wrapper>& w : AddressRegistry::Get().WrappersAt(s))
+    if (Ref<TSurface> surface = std::dynamic_pointer_cast<TSurface>(w))
+      if (surface->exists == 1) out.push_back(std::move(surface));
+  return out;
+}
+
+TEST_F(MeshWrapperTest, ASharedSurfaceKeepsItsOneWrapperWhileAnyMeshHoldsIt) {
+  Ref<TMesh> source = TMesh::CreateCube(nullptr);
+  Ref<TSurface> held = source->GetSurface(1);
+  ASSERT_NE(held, nullptr);
+  Surface* engine = held->surface();
+  Ref<TBrush> held_brush = held->brush;
+  ASSERT_NE(held_brush, nullptr);
+  const int vertices = held->CountVertices();
+  Ref<TMesh> copy = std::dynamic_pointer_cast<TMesh>(source->CopyEntity(nullptr));
+  Ref<TMesh> repeat = source->RepeatMesh(nullptr);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(repeat, nullptr);
+
+  // The source goes; the copy and the repeat still draw its surface, which
+  // keeps its one wrapper with its brush.
+  source->FreeEntity();
+  EXPECT_EQ(copy->CountSurfaces(), 1);
+  EXPECT_EQ(copy->GetSurface(1), held);
+  for (const Ref<TMesh>& m : {copy, repeat}) {
+    m->CopyList(m->surf_list);
+    EXPECT_EQ(m->surf_list.Snapshot(), std::vector<Ref<TSurface>>{held});
+  }
+  EXPECT_EQ(held->exists, 1);
+  EXPECT_EQ(held->brush, held_brush);
+  EXPECT_EQ(held_brush->exists, 1);
+  EXPECT_EQ(InstanceOf(held_brush), qvSurfaceBrushObj(engine, qv::Surface::brush));
+
+  // A pick of the copy names that wrapper.
+  copy->EntityPickMode(2, 1);
+  EXPECT_EQ(TPick::LinePick(0.25f, 0.25f, -10, 0, 0, 20, 0), copy);
+  EXPECT_EQ(TPick::PickedSurface(), held);
+
+  // A copy of the copy finds it too: still one wrapper of the surface.
+  Ref<TMesh> again = std::dynamic_pointer_cast<TMesh>(copy->CopyEntity(nullptr));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetSurface(1), held);
+  EXPECT_EQ(LiveSurfaceWrappers(engine), std::vector<Ref<TSurface>>{held});
+
+  // Growing it through one mesh moves the arrays every mesh sees.
+  Ref<TSurface> through_again = again->GetSurface(1);
+  ASSERT_NE(through_again, nullptr);
+  for (int i = 0; i < 100; ++i) through_again->AddVertex(static_cast<float>(i), 7, 0);
+  through_again->AddTriangle(0, 1, vertices + 99);
+  EXPECT_EQ(copy->GetSurface(1)->CountVertices(), vertices + 100);
+  for (const Ref<TSurface>& w : LiveSurfaceWrappers(engine)) {
+    EXPECT_EQ(w->vert_coords, qvSurfaceFloatPtr(engine, qv::Surface::vert_coords));
+    EXPECT_EQ(w->tris, qvSurfaceShortPtr(engine, qv::Surface::tris));
+  }
+  EXPECT_EQ(held->vert_coords[(vertices + 99) * 3], 99.0f);
+
+  // The surface and its brush go with the last mesh that holds it.
+  for (const Ref<TMesh>& m : {copy, again}) {
+    m->FreeEntity();
+    EXPECT_EQ(held->exists, 1);
+    EXPECT_EQ(TSurface::GetObject(engine), held);
+  }
+  repeat->FreeEntity();
+  EXPECT_EQ(held->exists, 0);
+  EXPECT_EQ(held->Live(), nullptr);
+  EXPECT_EQ(held_brush->exists, 0);
+  EXPECT_TRUE(LiveSurfaceWrappers(engine).empty());
 }
 
 TEST_F(MeshWrapperTest, FreeSurfaceLeavesEveryMeshThatListedIt) {
