@@ -360,7 +360,14 @@ Ref<TMesh> TMesh::RepeatMesh(const Ref<TEntity>& parent) {
   Mesh* m = mesh();
   if (m == nullptr) return nullptr;
   const std::int32_t pickable_before = TPick::EngineSize();
-  return Copied(CreateObject(qvRepeatMesh(m, Inst(parent))), pickable_before);
+  // An animated mesh has its frames baked: the engine lets go of the
+  // animated surfaces it posed, which are destroyed unless another mesh
+  // holds them, and lists the baked frames instead.
+  const int kind = anim != nullptr ? *anim : 0;
+  if (kind != 0 && kind != 64) ReleaseListLetGo(m, qv::Mesh::anim_surf_list);
+  Ref<TMesh> repeat = CreateObject(qvRepeatMesh(m, Inst(parent)));
+  if (kind != 0 && kind != 64) CopyList(anim_surf_list);
+  return Copied(std::move(repeat), pickable_before);
 }
 
 Ref<TMesh> TMesh::CopyMesh(const Ref<TEntity>& parent) {

@@ -98,7 +98,9 @@ class TMesh : public TEntity {
   static Ref<TMesh> MeshCSG(const Ref<TMesh>& mesh1, const Ref<TMesh>& mesh2, int method);
   int MeshesIntersect(const Ref<TMesh>& other);
   // A mesh sharing this one's surfaces. The engine makes a plain mesh
-  // (also for a sprite), and it is wrapped as one.
+  // (also for a sprite), and it is wrapped as one. An animated mesh has its
+  // frames baked: the wrappers of the animated surfaces the engine lets go
+  // are released, and its mirror lists the baked frames.
   Ref<TMesh> RepeatMesh(const Ref<TEntity>& parent);
   void SkinMesh(int surface_number, int vertex, int bone1, float weight1, int bone2,
                 float weight2, int bone3, float weight3, int bone4, float weight4);
@@ -191,6 +193,11 @@ class TMesh : public TEntity {
 // A mesh wrapper for any engine entity: one that is no mesh binds only its
 // entity part (the same as TMesh::CreateObject, named for what it does).
 Ref<TMesh> WrapEntityPart(Entity* address);
+
+// Before the engine lets go of one surface list of the mesh (its animated
+// surfaces, when a repeat bakes their frames): the wrappers of the surfaces
+// that no other hold keeps, and of their brushes, are released.
+void ReleaseListLetGo(Mesh* mesh, int list_no);
 
 // Whether an engine entity is a mesh (of any mesh kind).
 bool IsEngineMesh(Entity* entity);

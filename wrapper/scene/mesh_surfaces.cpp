@@ -79,6 +79,20 @@ void ReleaseKindParts(const std::vector<Entity*>& subtree) {
     if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s);
 }
 
+void ReleaseListLetGo(Mesh* m, int list_no) {
+  if (m == nullptr) return;
+  std::unordered_map<Surface*, int> holds;
+  std::vector<Surface*> order;
+  const std::int32_t n = qvMeshListSize(m, list_no);
+  std::int32_t cursor = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    Surface* s = qvMeshListItem(m, list_no, &cursor);
+    if (s != nullptr && holds[s]++ == 0) order.push_back(s);
+  }
+  for (Surface* s : order)
+    if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s);
+}
+
 void TSurface::FreeSurface() {
   Surface* s = surface();
   if (exists == 0 || s == nullptr) return;

@@ -678,6 +678,36 @@ TEST_F(MeshWrapperTest, ASharedSurfaceKeepsItsOneWrapperWhileAnyMeshHoldsIt) {
   EXPECT_TRUE(LiveSurfaceWrappers(engine).empty());
 }
 
+TEST_F(MeshWrapperTest, ARepeatOfABonedMeshOutlivesItsFreedSource) {
+  Ref<TMesh> source = TMesh::CreateMesh(nullptr);
+  SurfaceWith(source, {0, 0, 0, 1, 0, 0, 0, 1, 0})->AddTriangle(0, 1, 2);
+  ASSERT_NE(source->CreateBone(source), nullptr);
+  source->AddAnimSeq(3);
+  ASSERT_EQ(source->anim_surf_list.size(), 1u);
+  const Ref<TSurface> posed = source->anim_surf_list.front();
+
+  // The repeat bakes frames 0 to 3; the animated surface the source posed
+  // is let go and destroyed, and its wrapper answers as freed.
+  Ref<TMesh> repeat = source->RepeatMesh(nullptr);
+  ASSERT_NE(repeat, nullptr);
+  EXPECT_EQ(posed->exists, 0);
+  EXPECT_EQ(posed->Live(), nullptr);
+  EXPECT_EQ(posed->vert_coords, nullptr);
+  const std::vector<Ref<TSurface>> frames = repeat->anim_surf_list.Snapshot();
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(source->anim_surf_list.Snapshot(), frames);
+
+  source->FreeEntity();
+  for (const Ref<TSurface>& f : frames) {
+    EXPECT_EQ(f->exists, 1);
+    EXPECT_EQ(f->vert_coords, qvSurfaceFloatPtr(f->surface(), qv::Surface::vert_coords));
+    EXPECT_EQ(f->VertexX(1), 1.0f);
+  }
+  EXPECT_EQ(repeat->anim_surf_list.Snapshot(), frames);
+  repeat->FreeEntity();
+  for (const Ref<TSurface>& f : frames) EXPECT_EQ(f->Live(), nullptr);
+}
+
 TEST_F(MeshWrapperTest, FreeSurfaceLeavesEveryMeshThatListedIt) {
   Ref<TMesh> mesh = TMesh::CreateMesh(nullptr);
   Ref<TSurface> gone = SurfaceWith(mesh, {0, 0, 0});
