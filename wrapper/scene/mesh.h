@@ -179,6 +179,12 @@ class TMesh : public TEntity {
   // many the engine list lost.
   int TakeOutSurface(MirrorOf<TSurface>& list, Surface* surface);
 
+  // After a call that may have added surfaces to the mesh's lists or moved
+  // the engine arrays behind its surfaces and its bones' key tables: both
+  // surface mirrors are copied again, and every live wrapper of each listed
+  // surface and of each bone's key table fetches its array addresses anew.
+  void FetchArrays();
+
  protected:
   void ReleaseFields() override;
   void AnimArraysMoved(int anim_before) override;
