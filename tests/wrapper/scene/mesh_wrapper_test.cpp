@@ -866,6 +866,15 @@ TEST_F(MeshWrapperTest, EveryCommandThatMovesAnEngineArrayBindsItsFieldAgain) {
       {"SurfaceFloatArrayAdd",
        [](BoundWorld& w) { for (int i = 0; i < 40; ++i) w.plain_surface->SurfaceFloatArrayAdd(qv::Surface::vert_col, 1); return Made{}; }},
       {"AddMesh", [](BoundWorld& w) { for (int i = 0; i < 8; ++i) w.vertex->AddMesh(w.plain); return Made{}; }},
+      {"CollapseChildren into a mesh",
+       [](BoundWorld& w) {
+         Ref<TMesh> holder = TMesh::CreateMesh(nullptr);
+         for (int i = 0; i < 8; ++i)
+           SurfaceWith(TMesh::CreateMesh(holder), {0, 0, 0, 1, 0, 0, 0, 1, 0})->AddTriangle(0, 1, 2);
+         EXPECT_EQ(w.plain->CollapseChildren(holder, w.plain), w.plain);
+         EXPECT_EQ(w.plain_surface->CountVertices(), 3 * 9);
+         return Made{holder};
+       }},
       {"AddAnimSeq of a static mesh", [](BoundWorld& w) { w.plain->AddAnimSeq(4); return Made{}; }},
       {"AddAnimSeq of a vertex-animated mesh", [](BoundWorld& w) { w.vertex->AddAnimSeq(4); return Made{}; }},
       {"AddAnimSeq of a boned mesh", [](BoundWorld& w) { w.boned->AddAnimSeq(40); return Made{}; }},
