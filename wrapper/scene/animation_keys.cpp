@@ -51,13 +51,19 @@ void TAnimationKeys::ReleaseFields() { KeyMembers().Clear(*this); }
 std::int32_t* TAnimationKeys::AnimationKeysIntArrayResize(int array_no, std::int32_t length) {
   AnimationKeys* k = keys();
   if (k == nullptr) return nullptr;
-  return qvAnimationKeysIntArrayResize(k, array_no, length);
+  std::int32_t* moved = qvAnimationKeysIntArrayResize(k, array_no, length);
+  // The field follows the array it names.
+  if (array_no == qv::AnimationKeys::flags) flags = qvAnimationKeysIntPtr(k, array_no);
+  return moved;
 }
 
 float* TAnimationKeys::AnimationKeysFloatArrayResize(int array_no, std::int32_t length) {
   AnimationKeys* k = keys();
   if (k == nullptr) return nullptr;
-  return qvAnimationKeysFloatArrayResize(k, array_no, length);
+  float* moved = qvAnimationKeysFloatArrayResize(k, array_no, length);
+  if (array_no >= qv::AnimationKeys::px && array_no <= qv::AnimationKeys::qz)
+    KeyMembers().Bind(*this, k);
+  return moved;
 }
 
 Ref<TAnimationKeys> TAnimationKeys::Copy() {

@@ -1,8 +1,7 @@
 // TAnimationKeys: the wrapper of one bone's key table: the frame count, the
 // per-frame flags (1 position, 2 scale, 4 rotation) and the ten key arrays,
 // bound as pointers into growable engine arrays. The resize operations
-// answer the array's new address without storing it; the caller keeps it
-// in the matching field (or fetches the fields again with InitFields).
+// answer the array's new address and store it in the matching field too.
 //
 // Array numbers (engine member numbers): 2 flags, 3-5 px, py, pz, 6-8 sx,
 // sy, sz, 9-12 qw, qx, qy, qz.

@@ -501,8 +501,11 @@ int TEntity::AddAnimSeq(int length) {
 int TEntity::LoadAnimSeq(const std::string& file) {
   Entity* e = entity();
   if (e == nullptr) return 0;
+  const int anim_before = anim != nullptr ? *anim : 0;
   const int result = qvLoadAnimSeq(e, file.c_str());
   FetchSeqArrays();
+  // The bones' key tables grew by the frames read.
+  AnimArraysMoved(anim_before);
   return result;
 }
 

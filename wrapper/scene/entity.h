@@ -257,9 +257,10 @@ class TEntity : public Wrapper, public FamilyOps<TEntity, Entity> {
 
  protected:
   void ReleaseFields() override;
-  // Called by AddAnimSeq after the engine call, with the animation kind the
-  // entity had before it: a kind whose engine arrays the call may move
-  // (meshes: surfaces, animated surfaces, bone keys) fetches them again.
+  // Called by AddAnimSeq, SetAnimKey and LoadAnimSeq after the engine call,
+  // with the animation kind the entity had before it: a kind whose engine
+  // arrays the call may move (meshes: surfaces, animated surfaces, bone
+  // keys) fetches them again.
   virtual void AnimArraysMoved(int anim_before) { (void)anim_before; }
   // Takes every occurrence of every wrapper of the address out of a mirror
   // and answers how many were taken out.

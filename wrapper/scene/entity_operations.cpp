@@ -27,7 +27,12 @@ std::string Copied(const char* text) { return text != nullptr ? std::string(text
 }  // namespace
 
 int TEntity::SetAnimKey(float frame, int position_key, int rotation_key, int scale_key) {
-  if (Entity* e = entity()) qvSetAnimKey(e, frame, position_key, rotation_key, scale_key);
+  Entity* e = entity();
+  if (e == nullptr) return 0;
+  const int anim_before = anim != nullptr ? *anim : 0;
+  qvSetAnimKey(e, frame, position_key, rotation_key, scale_key);
+  // A vertex key is a block inserted into the position arrays.
+  AnimArraysMoved(anim_before);
   return 0;
 }
 

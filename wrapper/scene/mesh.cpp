@@ -145,32 +145,10 @@ void TMesh::ReleaseFields() {
 }
 
 void TMesh::AnimArraysMoved(int anim_before) {
-  if (mesh() == nullptr) return;
-  switch (anim_before) {
-    case 0:
-      CopyList(surf_list);
-      CopyList(anim_surf_list);
-      for (const Ref<TSurface>& s : surf_list.Snapshot())
-        if (Surface* e = s->surface())
-          s->vert_coords = qvSurfaceFloatPtr(e, qv::Surface::vert_coords);
-      for (const Ref<TSurface>& s : anim_surf_list.Snapshot())
-        if (Surface* e = s->surface()) {
-          s->vert_coords = qvSurfaceFloatPtr(e, qv::Surface::vert_coords);
-          s->vert_weight4 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight4);
-        }
-      break;
-    case 1:
-      for (const Ref<TBone>& b : bones.Snapshot())
-        if (b->keys != nullptr) b->keys->InitFields();
-      break;
-    case 2:
-      for (const Ref<TSurface>& s : anim_surf_list.Snapshot())
-        if (Surface* e = s->surface())
-          s->vert_weight4 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight4);
-      break;
-    default:
-      break;
-  }
+  // Whatever the kind was, the call may have added animated surfaces and
+  // moved vertex, weight and key arrays: all are fetched again.
+  (void)anim_before;
+  FetchArrays();
 }
 
 // ---- Mirrors ----------------------------------------------------------------------
@@ -290,14 +268,11 @@ void TMesh::FreeEntityList() {
   if (Mesh* m = mesh()) {
     TMatrix::FreeObject(qvMeshMatrixObj(m, qv::Mesh::mat_sp));
     mat_sp.reset();
+    // The surface wrappers stay in their map with their brushes: a surface
+    // that another mesh still holds keeps its one wrapper, and those that go
+    // with the freed subtree are released by ReleaseKindParts, which knows
+    // the whole subtree.
     for (MirrorOf<TSurface>* l : {&surf_list, &anim_surf_list}) {
-      for (const Ref<TSurface>& s : l->Snapshot()) {
-        if (s->brush != nullptr) {
-          TBrush::FreeObject(static_cast<Brush*>(s->brush->instance));
-          s->brush.reset();
-        }
-        TSurface::FreeObject(static_cast<Surface*>(s->instance));
-      }
       l->Clear();
       l->cursor = 0;
     }
@@ -336,23 +311,11 @@ Ref<TBone> TMesh::CreateBone(const Ref<TEntity>& parent) {
   Bone* b = qvCreateBone(m, Inst(parent));
   if (b == nullptr) return nullptr;
   CopyList(bones);
-  if (is_anim == 0) {
-    is_anim = 1;
-    CopyList(anim_surf_list);
-    for (const Ref<TSurface>& s : anim_surf_list.Snapshot()) {
-      Surface* e = s->surface();
-      if (e == nullptr) continue;
-      s->vert_coords = qvSurfaceFloatPtr(e, qv::Surface::vert_coords);
-      s->vert_bone1_no = qvSurfaceIntPtr(e, qv::Surface::vert_bone1_no);
-      s->vert_bone2_no = qvSurfaceIntPtr(e, qv::Surface::vert_bone2_no);
-      s->vert_bone3_no = qvSurfaceIntPtr(e, qv::Surface::vert_bone3_no);
-      s->vert_bone4_no = qvSurfaceIntPtr(e, qv::Surface::vert_bone4_no);
-      s->vert_weight1 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight1);
-      s->vert_weight2 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight2);
-      s->vert_weight3 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight3);
-      s->vert_weight4 = qvSurfaceFloatPtr(e, qv::Surface::vert_weight4);
-    }
-  }
+  if (is_anim == 0) is_anim = 1;
+  // The first bone gives every surface an animated copy with its bone
+  // numbers and weights; the animated surfaces are wrapped and every array
+  // fetched again.
+  FetchArrays();
   // A new bone grows the mesh's sequence arrays too.
   anim_seqs_first = qvEntityIntPtr(m, qv::Entity::anim_seqs_first);
   anim_seqs_last = qvEntityIntPtr(m, qv::Entity::anim_seqs_last);
@@ -394,7 +357,14 @@ Ref<TMesh> TMesh::RepeatMesh(const Ref<TEntity>& parent) {
   Mesh* m = mesh();
   if (m == nullptr) return nullptr;
   const std::int32_t pickable_before = TPick::EngineSize();
-  return Copied(CreateObject(qvRepeatMesh(m, Inst(parent))), pickable_before);
+  // An animated mesh has its frames baked: the engine lets go of the
+  // animated surfaces it posed, which are destroyed unless another mesh
+  // holds them, and lists the baked frames instead.
+  const int kind = anim != nullptr ? *anim : 0;
+  if (kind != 0 && kind != 64) ReleaseListLetGo(m, qv::Mesh::anim_surf_list);
+  Ref<TMesh> repeat = CreateObject(qvRepeatMesh(m, Inst(parent)));
+  if (kind != 0 && kind != 64) FetchArrays();
+  return Copied(std::move(repeat), pickable_before);
 }
 
 Ref<TMesh> TMesh::CopyMesh(const Ref<TEntity>& parent) {
@@ -430,7 +400,13 @@ Ref<TMesh> TMesh::CollapseChildren(const Ref<TEntity>& entity, const Ref<TMesh>&
   if (m == nullptr) return nullptr;
   Mesh* result = qvCollapseChildren(m, Inst(entity), MeshOf(target));
   if (result == nullptr) return nullptr;
-  if (Ref<TMesh> existing = ExistingWrapper<TMesh>(result)) return existing;
+  if (Ref<TMesh> existing = ExistingWrapper<TMesh>(result)) {
+    // The children's surfaces were added to it: its surfaces grew.
+    existing->FetchArrays();
+    if (target != nullptr && target != existing) target->FetchArrays();
+    return existing;
+  }
+  if (target != nullptr) target->FetchArrays();
   return CreateObject(result);
 }
 
@@ -502,7 +478,11 @@ void TMesh::PositionMesh(float x, float y, float z) {
 }
 
 void TMesh::UpdateNormals() {
-  if (Mesh* m = mesh()) qvUpdateNormals(m);
+  Mesh* m = mesh();
+  if (m == nullptr) return;
+  qvUpdateNormals(m);
+  // A normal array shorter than its vertices is grown.
+  FetchArrays();
 }
 
 float TMesh::MeshWidth() {

@@ -16,10 +16,11 @@
 // CreateBone, AddAnimSeq, MeshArrayResize, or a CopyList call).
 //
 // Ownership: a mesh wrapper holds its surface, animated-surface and bone
-// wrappers through its mirrors, and mat_sp. Freeing the mesh releases all
-// of them: brushes and surfaces leave their maps and the mirrors are
-// emptied; a surface that no mesh outside the freed subtree holds is
-// released for good (exists 0), a shared one stays live.
+// wrappers through its mirrors, and mat_sp. Freeing the mesh empties the
+// mirrors; a surface that no mesh outside the freed subtree holds is
+// released for good with its brush (exists 0, out of their maps), a shared
+// one stays live, in surf_map with its brush: one engine surface has one
+// wrapper for as long as any mesh holds it.
 //
 // Calls on a freed or unbound wrapper
 // do nothing and answer 0 or Null.
@@ -97,7 +98,9 @@ class TMesh : public TEntity {
   static Ref<TMesh> MeshCSG(const Ref<TMesh>& mesh1, const Ref<TMesh>& mesh2, int method);
   int MeshesIntersect(const Ref<TMesh>& other);
   // A mesh sharing this one's surfaces. The engine makes a plain mesh
-  // (also for a sprite), and it is wrapped as one.
+  // (also for a sprite), and it is wrapped as one. An animated mesh has its
+  // frames baked: the wrappers of the animated surfaces the engine lets go
+  // are released, and its mirror lists the baked frames.
   Ref<TMesh> RepeatMesh(const Ref<TEntity>& parent);
   void SkinMesh(int surface_number, int vertex, int bone1, float weight1, int bone2,
                 float weight2, int bone3, float weight3, int bone4, float weight4);
@@ -176,6 +179,12 @@ class TMesh : public TEntity {
   // many the engine list lost.
   int TakeOutSurface(MirrorOf<TSurface>& list, Surface* surface);
 
+  // After a call that may have added surfaces to the mesh's lists or moved
+  // the engine arrays behind its surfaces and its bones' key tables: both
+  // surface mirrors are copied again, and every live wrapper of each listed
+  // surface and of each bone's key table fetches its array addresses anew.
+  void FetchArrays();
+
  protected:
   void ReleaseFields() override;
   void AnimArraysMoved(int anim_before) override;
@@ -190,6 +199,11 @@ class TMesh : public TEntity {
 // A mesh wrapper for any engine entity: one that is no mesh binds only its
 // entity part (the same as TMesh::CreateObject, named for what it does).
 Ref<TMesh> WrapEntityPart(Entity* address);
+
+// Before the engine lets go of one surface list of the mesh (its animated
+// surfaces, when a repeat bakes their frames): the wrappers of the surfaces
+// that no other hold keeps, and of their brushes, are released.
+void ReleaseListLetGo(Mesh* mesh, int list_no);
 
 // Whether an engine entity is a mesh (of any mesh kind).
 bool IsEngineMesh(Entity* entity);

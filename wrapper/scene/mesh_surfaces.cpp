@@ -79,6 +79,45 @@ void ReleaseKindParts(const std::vector<Entity*>& subtree) {
     if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s);
 }
 
+void ReleaseListLetGo(Mesh* m, int list_no) {
+  if (m == nullptr) return;
+  std::unordered_map<Surface*, int> holds;
+  std::vector<Surface*> order;
+  const std::int32_t n = qvMeshListSize(m, list_no);
+  std::int32_t cursor = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    Surface* s = qvMeshListItem(m, list_no, &cursor);
+    if (s != nullptr && holds[s]++ == 0) order.push_back(s);
+  }
+  for (Surface* s : order)
+    if (qvSurfaceUseCount(s) <= holds[s]) ReleaseSurface(s);
+}
+
+void TMesh::FetchArrays() {
+  Mesh* m = mesh();
+  if (m == nullptr) return;
+  CopyList(surf_list);
+  CopyList(anim_surf_list);
+  const AddressRegistry& registry = AddressRegistry::Get();
+  for (int list_no : {qv::Mesh::surf_list, qv::Mesh::anim_surf_list}) {
+    const std::int32_t n = qvMeshListSize(m, list_no);
+    std::int32_t cursor = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+      if (Surface* s = qvMeshListItem(m, list_no, &cursor))
+        for (const Ref<Wrapper>& w : registry.WrappersAt(s))
+          if (auto* surface = dynamic_cast<TSurface*>(w.get())) surface->FetchArrays();
+  }
+  const std::int32_t bones = qvMeshListSize(m, qv::Mesh::bones);
+  std::int32_t cursor = 0;
+  for (std::int32_t i = 0; i < bones; ++i) {
+    Bone* b = qvMeshArrayItem(m, qv::Mesh::bones, &cursor);
+    AnimationKeys* k = b != nullptr ? qvBoneKeysObj(b, qv::Bone::keys) : nullptr;
+    if (k == nullptr) continue;
+    for (const Ref<Wrapper>& w : registry.WrappersAt(k))
+      if (auto* keys = dynamic_cast<TAnimationKeys*>(w.get())) keys->InitFields();
+  }
+}
+
 void TSurface::FreeSurface() {
   Surface* s = surface();
   if (exists == 0 || s == nullptr) return;

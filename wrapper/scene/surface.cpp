@@ -71,6 +71,10 @@ void TSurface::ReleaseFields() {
   ShaderMat.reset();
 }
 
+void TSurface::FetchArrays() {
+  if (Surface* s = surface()) SurfaceMembers().Bind(*this, s);
+}
+
 float** TSurface::FloatField(int array_no) {
   switch (array_no) {
     case qv::Surface::vert_coords:
@@ -101,19 +105,33 @@ float* TSurface::SurfaceFloatArrayCopy(int array_no, const Ref<TSurface>& source
   Surface* s = surface();
   Surface* src = InstanceAs<Surface>(source);
   if (s == nullptr || src == nullptr) return nullptr;
-  return qvSurfaceFloatArrayCopy(s, array_no, src);
+  float* moved = qvSurfaceFloatArrayCopy(s, array_no, src);
+  if (float** field = FloatField(array_no)) *field = qvSurfaceFloatPtr(s, array_no);
+  return moved;
 }
 
 std::int32_t* TSurface::SurfaceIntArrayResize(int array_no, std::int32_t length) {
   Surface* s = surface();
   if (s == nullptr) return nullptr;
-  return qvSurfaceIntArrayResize(s, array_no, length);
+  std::int32_t* moved = qvSurfaceIntArrayResize(s, array_no, length);
+  std::int32_t** field = nullptr;
+  switch (array_no) {
+    case qv::Surface::vert_bone1_no: field = &vert_bone1_no; break;
+    case qv::Surface::vert_bone2_no: field = &vert_bone2_no; break;
+    case qv::Surface::vert_bone3_no: field = &vert_bone3_no; break;
+    case qv::Surface::vert_bone4_no: field = &vert_bone4_no; break;
+    default: break;
+  }
+  if (field != nullptr) *field = qvSurfaceIntPtr(s, array_no);
+  return moved;
 }
 
 float* TSurface::SurfaceFloatArrayResize(int array_no, std::int32_t length) {
   Surface* s = surface();
   if (s == nullptr) return nullptr;
-  return qvSurfaceFloatArrayResize(s, array_no, length);
+  float* moved = qvSurfaceFloatArrayResize(s, array_no, length);
+  if (float** field = FloatField(array_no)) *field = qvSurfaceFloatPtr(s, array_no);
+  return moved;
 }
 
 void TSurface::SurfaceFloatArrayAdd(int array_no, float value) {
@@ -208,7 +226,12 @@ void TSurface::VertexNormal(int vertex, float nx, float ny, float nz) {
 }
 
 void TSurface::VertexTexCoords(int vertex, float u, float v, float w, int coord_set) {
-  if (Surface* s = surface()) qvVertexTexCoords(s, vertex, u, v, w, coord_set);
+  Surface* s = surface();
+  if (s == nullptr) return;
+  qvVertexTexCoords(s, vertex, u, v, w, coord_set);
+  // Three components per vertex (any set but 0 and 1) grow the second set.
+  if (coord_set != 0 && coord_set != 1)
+    vert_tex_coords1 = qvSurfaceFloatPtr(s, qv::Surface::vert_tex_coords1);
 }
 
 #define LB_SURFACE_VERTEX_READ(Method, flat)                  \
@@ -252,7 +275,11 @@ int TSurface::TriangleVertex(int triangle, int corner) {
 }
 
 void TSurface::UpdateNormals() {
-  if (Surface* s = surface()) qvSurfaceUpdateNormals(s);
+  Surface* s = surface();
+  if (s == nullptr) return;
+  qvSurfaceUpdateNormals(s);
+  // A normal array shorter than the vertices is grown.
+  vert_norm = qvSurfaceFloatPtr(s, qv::Surface::vert_norm);
 }
 
 void TSurface::UpdateVBO() {

@@ -8,8 +8,8 @@
 // Array numbers (engine member numbers): 3 vert_coords, 4 vert_norm,
 // 5 vert_tex_coords0, 6 vert_tex_coords1, 7 vert_col, 8 tris,
 // 9-12 vert_bone1_no ... vert_bone4_no, 13-16 vert_weight1 ... vert_weight4.
-// The resize and copy operations answer the array's new address without
-// storing it: the caller keeps it (or fetches the field again).
+// The resize and copy operations answer the array's new address and store
+// it in the matching field as well, so the field never names the old array.
 //
 // Ownership: a surface wrapper is held by surf_map, by the mirrors of the
 // meshes that list it, and by the application. It holds its brush wrapper.
@@ -71,11 +71,14 @@ class TSurface : public Wrapper, public FamilyOps<TSurface, Surface> {
   void InitFields() override;
   void DebugFields(int debug_subs, int debug_level) override;
   // Appends the source's vertex array (vert_coords ... vert_col) to this
-  // surface's; the new address, or null for any other number.
+  // surface's; the new address (also in the field), or null for any other
+  // number.
   float* SurfaceFloatArrayCopy(int array_no, const Ref<TSurface>& source);
-  // The bone-number arrays; the new address, or null for any other number.
+  // The bone-number arrays; the new address (also in the field), or null for
+  // any other number.
   std::int32_t* SurfaceIntArrayResize(int array_no, std::int32_t length);
-  // The vertex and weight arrays; the new address, or null otherwise.
+  // The vertex and weight arrays; the new address (also in the field), or
+  // null otherwise.
   float* SurfaceFloatArrayResize(int array_no, std::int32_t length);
   // Appends one value to a vertex or weight array and fetches that field again.
   void SurfaceFloatArrayAdd(int array_no, float value);
@@ -125,6 +128,11 @@ class TSurface : public Wrapper, public FamilyOps<TSurface, Surface> {
   void SurfaceGreen(float green);
   void SurfaceBlue(float blue);
   void SurfaceAlpha(float alpha);
+
+  // Fetches every member address again, after a call that may have moved
+  // the engine arrays behind the fields (a mesh's animation, normals, or a
+  // copy growing the surface through another wrapper).
+  void FetchArrays();
 
  protected:
   void ReleaseFields() override;

@@ -207,11 +207,13 @@ TEST_F(KeyTableWrapperTest, ResizesAnswerTheNewAddressOnlyForTheirArrays) {
     }
   }
   EXPECT_EQ(qvAnimationKeysArrayLength(k->keys(), 2), 4);
-  // Nothing was stored in the fields; binding again fetches them all.
-  EXPECT_EQ(k->px, nullptr);
-  k->InitFields();
+  // Each resize stored its array's new address in the field as well, and
+  // binding again finds the same.
+  EXPECT_EQ(k->flags, qvAnimationKeysIntPtr(k->keys(), 2));
   EXPECT_EQ(k->px, qvAnimationKeysFloatPtr(k->keys(), 3));
   EXPECT_EQ(k->qz, qvAnimationKeysFloatPtr(k->keys(), 12));
+  k->InitFields();
+  EXPECT_EQ(k->px, qvAnimationKeysFloatPtr(k->keys(), 3));
   k->px[5] = 2.5f;
   Ref<TAnimationKeys> copy = k->Copy();
   loose_.push_back(copy->keys());

@@ -7,10 +7,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/formats/b3d_writer.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/wrapper/mesh_world.h"
+#include "wrapper/binding/address_registry.h"
 #include "wrapper/binding/debug_dump.h"
 #include "wrapper/scene/bone.h"
 
@@ -586,10 +592,11 @@ TEST_F(MeshWrapperTest, FreeEntityReleasesOwnSurfacesAndKeepsSharedOnesLive) {
   EXPECT_EQ(so_brush->Live(), nullptr);
   EXPECT_EQ(TBrush::GetObject(static_cast<Brush*>(so_brush->instance)), nullptr);
   EXPECT_EQ(qvGlobalListSize(5, 12), 2);  // red and the shared surface's copy
-  // The shared surface left the maps but stays live: the repeat draws it.
+  // The shared surface stays live and found, with its brush: the repeat
+  // draws it.
   EXPECT_EQ(shared->exists, 1);
-  EXPECT_EQ(shared->brush, nullptr);
-  EXPECT_EQ(TSurface::GetObject(shared_engine), nullptr);
+  EXPECT_EQ(shared->brush, shared_brush);
+  EXPECT_EQ(TSurface::GetObject(shared_engine), shared);
   EXPECT_EQ(shared_brush->exists, 1);
   EXPECT_EQ(shared->VertexX(1), 1.0f);
   std::int32_t cursor = 0;
@@ -602,6 +609,302 @@ TEST_F(MeshWrapperTest, FreeEntityReleasesOwnSurfacesAndKeepsSharedOnesLive) {
   EXPECT_EQ(shared->Live(), nullptr);
   EXPECT_EQ(shared_brush->exists, 0);
   EXPECT_EQ(qvGlobalListSize(5, 12), 1);
+}
+
+// The live surface wrappers bound to an engine surface.
+std::vector<Ref<TSurface>> LiveSurfaceWrappers(Surface* s) {
+  std::vector<Ref<TSurface>> out;
+  for (const Ref<Wrapper>& w : AddressRegistry::Get().WrappersAt(s))
+    if (Ref<TSurface> surface = std::dynamic_pointer_cast<TSurface>(w))
+      if (surface->exists == 1) out.push_back(std::move(surface));
+  return out;
+}
+
+TEST_F(MeshWrapperTest, ASharedSurfaceKeepsItsOneWrapperWhileAnyMeshHoldsIt) {
+  Ref<TMesh> source = TMesh::CreateCube(nullptr);
+  Ref<TSurface> held = source->GetSurface(1);
+  ASSERT_NE(held, nullptr);
+  Surface* engine = held->surface();
+  Ref<TBrush> held_brush = held->brush;
+  ASSERT_NE(held_brush, nullptr);
+  const int vertices = held->CountVertices();
+  Ref<TMesh> copy = std::dynamic_pointer_cast<TMesh>(source->CopyEntity(nullptr));
+  Ref<TMesh> repeat = source->RepeatMesh(nullptr);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(repeat, nullptr);
+
+  // The source goes; the copy and the repeat still draw its surface, which
+  // keeps its one wrapper with its brush.
+  source->FreeEntity();
+  EXPECT_EQ(copy->CountSurfaces(), 1);
+  EXPECT_EQ(copy->GetSurface(1), held);
+  for (const Ref<TMesh>& m : {copy, repeat}) {
+    m->CopyList(m->surf_list);
+    EXPECT_EQ(m->surf_list.Snapshot(), std::vector<Ref<TSurface>>{held});
+  }
+  EXPECT_EQ(held->exists, 1);
+  EXPECT_EQ(held->brush, held_brush);
+  EXPECT_EQ(held_brush->exists, 1);
+  EXPECT_EQ(InstanceOf(held_brush), qvSurfaceBrushObj(engine, qv::Surface::brush));
+
+  // A pick of the copy names that wrapper.
+  copy->EntityPickMode(2, 1);
+  EXPECT_EQ(TPick::LinePick(0.25f, 0.25f, -10, 0, 0, 20, 0), copy);
+  EXPECT_EQ(TPick::PickedSurface(), held);
+
+  // A copy of the copy finds it too: still one wrapper of the surface.
+  Ref<TMesh> again = std::dynamic_pointer_cast<TMesh>(copy->CopyEntity(nullptr));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetSurface(1), held);
+  EXPECT_EQ(LiveSurfaceWrappers(engine), std::vector<Ref<TSurface>>{held});
+
+  // Growing it through one mesh moves the arrays every mesh sees.
+  Ref<TSurface> through_again = again->GetSurface(1);
+  ASSERT_NE(through_again, nullptr);
+  for (int i = 0; i < 100; ++i) through_again->AddVertex(static_cast<float>(i), 7, 0);
+  through_again->AddTriangle(0, 1, vertices + 99);
+  EXPECT_EQ(copy->GetSurface(1)->CountVertices(), vertices + 100);
+  for (const Ref<TSurface>& w : LiveSurfaceWrappers(engine)) {
+    EXPECT_EQ(w->vert_coords, qvSurfaceFloatPtr(engine, qv::Surface::vert_coords));
+    EXPECT_EQ(w->tris, qvSurfaceShortPtr(engine, qv::Surface::tris));
+  }
+  EXPECT_EQ(held->vert_coords[(vertices + 99) * 3], 99.0f);
+
+  // The surface and its brush go with the last mesh that holds it.
+  for (const Ref<TMesh>& m : {copy, again}) {
+    m->FreeEntity();
+    EXPECT_EQ(held->exists, 1);
+    EXPECT_EQ(TSurface::GetObject(engine), held);
+  }
+  repeat->FreeEntity();
+  EXPECT_EQ(held->exists, 0);
+  EXPECT_EQ(held->Live(), nullptr);
+  EXPECT_EQ(held_brush->exists, 0);
+  EXPECT_TRUE(LiveSurfaceWrappers(engine).empty());
+}
+
+TEST_F(MeshWrapperTest, ARepeatOfABonedMeshOutlivesItsFreedSource) {
+  Ref<TMesh> source = TMesh::CreateMesh(nullptr);
+  SurfaceWith(source, {0, 0, 0, 1, 0, 0, 0, 1, 0})->AddTriangle(0, 1, 2);
+  ASSERT_NE(source->CreateBone(source), nullptr);
+  source->AddAnimSeq(3);
+  ASSERT_EQ(source->anim_surf_list.size(), 1u);
+  const Ref<TSurface> posed = source->anim_surf_list.front();
+
+  // The repeat bakes frames 0 to 3; the animated surface the source posed
+  // is let go and destroyed, and its wrapper answers as freed.
+  Ref<TMesh> repeat = source->RepeatMesh(nullptr);
+  ASSERT_NE(repeat, nullptr);
+  EXPECT_EQ(posed->exists, 0);
+  EXPECT_EQ(posed->Live(), nullptr);
+  EXPECT_EQ(posed->vert_coords, nullptr);
+  const std::vector<Ref<TSurface>> frames = repeat->anim_surf_list.Snapshot();
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(source->anim_surf_list.Snapshot(), frames);
+
+  source->FreeEntity();
+  for (const Ref<TSurface>& f : frames) {
+    EXPECT_EQ(f->exists, 1);
+    EXPECT_EQ(f->vert_coords, qvSurfaceFloatPtr(f->surface(), qv::Surface::vert_coords));
+    EXPECT_EQ(f->VertexX(1), 1.0f);
+  }
+  EXPECT_EQ(repeat->anim_surf_list.Snapshot(), frames);
+  repeat->FreeEntity();
+  for (const Ref<TSurface>& f : frames) EXPECT_EQ(f->Live(), nullptr);
+}
+
+// ---- Fields bound to engine arrays ------------------------------------------------------------
+
+// Every live wrapper of each surface the mesh lists, of each of its bones'
+// key tables and of the mesh itself holds the engine's current addresses;
+// a wrapper in the mesh's mirrors is either one of those or answers as freed.
+void ExpectFieldsBound(const Ref<TMesh>& mesh) {
+  Mesh* m = mesh->mesh();
+  ASSERT_NE(m, nullptr);
+  std::vector<Surface*> listed;
+  for (int list_no : {qv::Mesh::surf_list, qv::Mesh::anim_surf_list}) {
+    std::int32_t cursor = 0;
+    for (std::int32_t i = qvMeshListSize(m, list_no); i > 0; --i) {
+      Surface* s = qvMeshListItem(m, list_no, &cursor);
+      listed.push_back(s);
+      for (const Ref<TSurface>& w : LiveSurfaceWrappers(s)) {
+        SCOPED_TRACE("surface of list " + std::to_string(list_no));
+        EXPECT_EQ(w->tris, qvSurfaceShortPtr(s, qv::Surface::tris));
+        const std::vector<std::pair<float*, int>> floats = {
+            {w->vert_coords, qv::Surface::vert_coords},
+            {w->vert_norm, qv::Surface::vert_norm},
+            {w->vert_tex_coords0, qv::Surface::vert_tex_coords0},
+            {w->vert_tex_coords1, qv::Surface::vert_tex_coords1},
+            {w->vert_col, qv::Surface::vert_col},
+            {w->vert_weight1, qv::Surface::vert_weight1},
+            {w->vert_weight2, qv::Surface::vert_weight2},
+            {w->vert_weight3, qv::Surface::vert_weight3},
+            {w->vert_weight4, qv::Surface::vert_weight4}};
+        for (const auto& [field, n] : floats) EXPECT_EQ(field, qvSurfaceFloatPtr(s, n)) << "array " << n;
+        const std::vector<std::pair<std::int32_t*, int>> ints = {
+            {w->vert_bone1_no, qv::Surface::vert_bone1_no},
+            {w->vert_bone2_no, qv::Surface::vert_bone2_no},
+            {w->vert_bone3_no, qv::Surface::vert_bone3_no},
+            {w->vert_bone4_no, qv::Surface::vert_bone4_no}};
+        for (const auto& [field, n] : ints) EXPECT_EQ(field, qvSurfaceIntPtr(s, n)) << "array " << n;
+      }
+    }
+  }
+  for (const MirrorOf<TSurface>* mirror : {&mesh->surf_list, &mesh->anim_surf_list})
+    for (const Ref<TSurface>& w : mirror->Snapshot()) {
+      if (w->exists == 1)
+        EXPECT_NE(std::find(listed.begin(), listed.end(), w->surface()), listed.end());
+      else
+        EXPECT_EQ(w->Live(), nullptr);
+    }
+  std::int32_t cursor = 0;
+  for (std::int32_t i = qvMeshListSize(m, qv::Mesh::bones); i > 0; --i) {
+    AnimationKeys* k = qvBoneKeysObj(qvMeshArrayItem(m, qv::Mesh::bones, &cursor), qv::Bone::keys);
+    for (const Ref<Wrapper>& any : AddressRegistry::Get().WrappersAt(k)) {
+      const auto w = std::dynamic_pointer_cast<TAnimationKeys>(any);
+      if (w == nullptr || w->exists != 1) continue;
+      EXPECT_EQ(w->flags, qvAnimationKeysIntPtr(k, qv::AnimationKeys::flags));
+      const std::vector<float*> fields = {w->px, w->py, w->pz, w->sx, w->sy, w->sz, w->qw, w->qx, w->qy, w->qz};
+      for (int n = qv::AnimationKeys::px; n <= qv::AnimationKeys::qz; ++n)
+        EXPECT_EQ(fields[static_cast<std::size_t>(n - qv::AnimationKeys::px)], qvAnimationKeysFloatPtr(k, n))
+            << "key array " << n;
+    }
+  }
+  EXPECT_EQ(mesh->anim_seqs_first, qvEntityIntPtr(m, qv::Entity::anim_seqs_first));
+  EXPECT_EQ(mesh->anim_seqs_last, qvEntityIntPtr(m, qv::Entity::anim_seqs_last));
+}
+
+// A static mesh, a vertex-animated one and a bone-animated one, each with a
+// surface of three vertices and a triangle, and a file of bone keys that
+// the boned mesh's bone can read.
+struct BoundWorld {
+  Ref<TMesh> plain, vertex, boned;
+  Ref<TSurface> plain_surface, boned_anim_surface;
+  Ref<TBone> bone;
+  std::string keys_file;
+
+  static Ref<TMesh> Triangle(Ref<TSurface>* surface = nullptr) {
+    Ref<TMesh> m = TMesh::CreateMesh(nullptr);
+    Ref<TSurface> s = SurfaceWith(m, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    s->AddTriangle(0, 1, 2);
+    if (surface != nullptr) *surface = s;
+    return m;
+  }
+  explicit BoundWorld(std::string file) : keys_file(std::move(file)) {
+    plain = Triangle(&plain_surface);
+    vertex = Triangle();
+    vertex->AddAnimSeq(10);
+    boned = Triangle();
+    bone = boned->CreateBone(boned);
+    bone->NameEntity("hip");
+    boned->AddAnimSeq(2);
+    boned_anim_surface = boned->anim_surf_list.front();
+  }
+};
+
+std::vector<unsigned char> HipKeysFile() {
+  b3dtest::Writer w;
+  w.Node("body").MeshChunk(-1);
+  w.Vrts(0, 0, 0, b3dtest::Quad());
+  w.Tris(-1, {{0, 1, 2}});
+  w.End();  // MESH
+  w.Anim(30);
+  w.Node("hip").BoneChunk({{0, 1.0f}});
+  std::vector<b3dtest::Key> keys(31);
+  for (int f = 0; f <= 30; ++f) {
+    keys[static_cast<std::size_t>(f)].frame = f;
+    keys[static_cast<std::size_t>(f)].px = static_cast<float>(f);
+  }
+  w.Keys(1, keys);
+  return w.Finish();
+}
+
+struct MovingCommand {
+  const char* name;
+  // Runs the command; answers further meshes it made, to be checked too.
+  std::function<std::vector<Ref<TMesh>>(BoundWorld&)> run;
+};
+
+TEST_F(MeshWrapperTest, EveryCommandThatMovesAnEngineArrayBindsItsFieldAgain) {
+  const std::filesystem::path dir = testfs::FreshScratchDir("mesh_wrapper_keys_", false);
+  const std::string file = (dir / "hip.b3d").string();
+  b3dtest::WriteFile(file, HipKeysFile());
+  using Made = std::vector<Ref<TMesh>>;
+  const std::vector<MovingCommand> commands = {
+      {"AddVertex", [](BoundWorld& w) { for (int i = 0; i < 40; ++i) w.plain_surface->AddVertex(1, 2, 3); return Made{}; }},
+      {"AddTriangle", [](BoundWorld& w) { for (int i = 0; i < 40; ++i) w.plain_surface->AddTriangle(0, 1, 2); return Made{}; }},
+      {"VertexTexCoords, three components",
+       [](BoundWorld& w) { w.plain_surface->VertexTexCoords(2, 0.5f, 0.5f, 0.5f, 2); return Made{}; }},
+      {"UpdateTexCoords", [](BoundWorld& w) { w.plain_surface->UpdateTexCoords(); return Made{}; }},
+      // Normals cut short are grown back.
+      {"surface UpdateNormals",
+       [](BoundWorld& w) {
+         w.plain_surface->SurfaceFloatArrayResize(qv::Surface::vert_norm, 0);
+         w.plain_surface->UpdateNormals();
+         return Made{};
+       }},
+      {"mesh UpdateNormals",
+       [](BoundWorld& w) {
+         w.plain_surface->SurfaceFloatArrayResize(qv::Surface::vert_norm, 0);
+         w.plain->UpdateNormals();
+         return Made{};
+       }},
+      {"SurfaceFloatArrayResize",
+       [](BoundWorld& w) {
+         for (int n = qv::Surface::vert_coords; n <= qv::Surface::vert_col; ++n)
+           w.plain_surface->SurfaceFloatArrayResize(n, 4000);
+         w.boned_anim_surface->SurfaceFloatArrayResize(qv::Surface::vert_weight2, 4000);
+         return Made{};
+       }},
+      {"SurfaceIntArrayResize",
+       [](BoundWorld& w) { w.boned_anim_surface->SurfaceIntArrayResize(qv::Surface::vert_bone3_no, 4000); return Made{}; }},
+      {"SurfaceFloatArrayCopy",
+       [](BoundWorld& w) {
+         for (int i = 0; i < 3; ++i) w.plain_surface->SurfaceFloatArrayCopy(qv::Surface::vert_coords, w.plain_surface);
+         return Made{};
+       }},
+      {"SurfaceFloatArrayAdd",
+       [](BoundWorld& w) { for (int i = 0; i < 40; ++i) w.plain_surface->SurfaceFloatArrayAdd(qv::Surface::vert_col, 1); return Made{}; }},
+      {"AddMesh", [](BoundWorld& w) { for (int i = 0; i < 8; ++i) w.vertex->AddMesh(w.plain); return Made{}; }},
+      {"CollapseChildren into a mesh",
+       [](BoundWorld& w) {
+         Ref<TMesh> holder = TMesh::CreateMesh(nullptr);
+         for (int i = 0; i < 8; ++i)
+           SurfaceWith(TMesh::CreateMesh(holder), {0, 0, 0, 1, 0, 0, 0, 1, 0})->AddTriangle(0, 1, 2);
+         EXPECT_EQ(w.plain->CollapseChildren(holder, w.plain), w.plain);
+         EXPECT_EQ(w.plain_surface->CountVertices(), 3 * 9);
+         return Made{holder};
+       }},
+      {"AddAnimSeq of a static mesh", [](BoundWorld& w) { w.plain->AddAnimSeq(4); return Made{}; }},
+      {"AddAnimSeq of a vertex-animated mesh", [](BoundWorld& w) { w.vertex->AddAnimSeq(4); return Made{}; }},
+      {"AddAnimSeq of a boned mesh", [](BoundWorld& w) { w.boned->AddAnimSeq(40); return Made{}; }},
+      {"SetAnimKey of a vertex-animated mesh",
+       [](BoundWorld& w) { for (int f = 1; f <= 9; ++f) w.vertex->SetAnimKey(static_cast<float>(f), 1, 1, 1); return Made{}; }},
+      {"LoadAnimSeq", [](BoundWorld& w) { EXPECT_EQ(w.boned->LoadAnimSeq(w.keys_file), 2); return Made{}; }},
+      {"CreateBone of a static mesh", [](BoundWorld& w) { w.plain->CreateBone(w.plain); return Made{}; }},
+      {"AnimationKeysIntArrayResize",
+       [](BoundWorld& w) { w.bone->keys->AnimationKeysIntArrayResize(qv::AnimationKeys::flags, 500); return Made{}; }},
+      {"AnimationKeysFloatArrayResize",
+       [](BoundWorld& w) {
+         for (int n = qv::AnimationKeys::px; n <= qv::AnimationKeys::qz; ++n)
+           w.bone->keys->AnimationKeysFloatArrayResize(n, 500);
+         return Made{};
+       }},
+      {"RepeatMesh of a vertex-animated mesh", [](BoundWorld& w) { return Made{w.vertex->RepeatMesh(nullptr)}; }},
+      {"RepeatMesh of a boned mesh", [](BoundWorld& w) { return Made{w.boned->RepeatMesh(nullptr)}; }},
+  };
+  for (const MovingCommand& c : commands) {
+    SCOPED_TRACE(c.name);
+    BoundWorld world(file);
+    const std::vector<Ref<TMesh>> made = c.run(world);
+    for (const Ref<TMesh>& m : {world.plain, world.vertex, world.boned}) ExpectFieldsBound(m);
+    for (const Ref<TMesh>& m : made) {
+      ASSERT_NE(m, nullptr);
+      ExpectFieldsBound(m);
+      m->FreeEntity();
+    }
+    for (const Ref<TMesh>& m : {world.plain, world.vertex, world.boned}) m->FreeEntity();
+  }
 }
 
 TEST_F(MeshWrapperTest, FreeSurfaceLeavesEveryMeshThatListedIt) {

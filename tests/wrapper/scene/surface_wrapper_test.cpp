@@ -80,6 +80,15 @@ TEST_F(SurfaceWrapperTest, TriangleArrayIsFetchedAfterAddingAndRemoving) {
   EXPECT_EQ(qvSurfaceArrayLength(s->surface(), 6), 3 * 5);
 }
 
+// The fields of the vertex and weight arrays (3-7, 13-16) and of the bone
+// numbers (9-12), in array-number order.
+constexpr float* TSurface::* kFloatFields[] = {
+    &TSurface::vert_coords,  &TSurface::vert_norm,    &TSurface::vert_tex_coords0,
+    &TSurface::vert_tex_coords1, &TSurface::vert_col, &TSurface::vert_weight1,
+    &TSurface::vert_weight2, &TSurface::vert_weight3, &TSurface::vert_weight4};
+constexpr std::int32_t* TSurface::* kIntFields[] = {&TSurface::vert_bone1_no, &TSurface::vert_bone2_no,
+                                                    &TSurface::vert_bone3_no, &TSurface::vert_bone4_no};
+
 TEST_F(SurfaceWrapperTest, ArrayNumbersOutsideEachOperationAnswerNullAndChangeNothing) {
   Ref<TSurface> s = NewSurface();
   Ref<TSurface> src = NewSurface();
@@ -124,13 +133,15 @@ TEST_F(SurfaceWrapperTest, ArrayNumbersOutsideEachOperationAnswerNullAndChangeNo
       if (m != n) {
         EXPECT_EQ(after[m - 3], before[m - 3]) << "array " << m;
       }
-    // The resize answers are not stored in the wrapper (the add stores only
-    // its own array's field).
+    // An operation that moved an array stores its new address in that
+    // array's field too; the others leave the fields alone.
     EXPECT_EQ(s->vert_coords, n == 3 ? qvSurfaceFloatPtr(e, 3) : coords_field);
+    if (float_ok) EXPECT_EQ(s.get()->*kFloatFields[n < 13 ? n - 3 : n - 8], qvSurfaceFloatPtr(e, n));
+    if (int_ok) EXPECT_EQ(s.get()->*kIntFields[n - 9], qvSurfaceIntPtr(e, n));
   }
-  // The bone-number fields are untouched by the resizes.
-  EXPECT_EQ(s->vert_bone1_no, nullptr);
+  // The bone-number fields follow the arrays the resizes made.
   EXPECT_NE(qvSurfaceIntPtr(e, 9), nullptr);
+  EXPECT_EQ(s->vert_bone1_no, qvSurfaceIntPtr(e, 9));
 }
 
 TEST_F(SurfaceWrapperTest, CopyAppendsTheSourceAndAnswersTheNewAddress) {
@@ -202,7 +213,7 @@ TEST_F(SurfaceWrapperTest, DumpShowsOnlyElementsTheArraysHold) {
   Ref<TSurface> s = NewSurface();
   s->AddVertex(1.0f, 2.0f, 3.0f);
   s->AddTriangle(0, 0, 0);
-  s->SurfaceFloatArrayResize(13, 1);  // not stored: the field stays unbound
+  s->SurfaceFloatArrayResize(13, 1);  // bound now; vert_weight2 stays unbound
   s->DebugFields(0, 0);
   lines = log.Take();
   const auto has = [&lines](const std::string& l) {
@@ -210,7 +221,8 @@ TEST_F(SurfaceWrapperTest, DumpShowsOnlyElementsTheArraysHold) {
   };
   EXPECT_TRUE(has(" tris[0] = 0 [1] = 0 [2] = 0 ..."));
   EXPECT_TRUE(has(" vert_coords[0] = 1.00000000 [1] = 2.00000000 [2] = -3.00000000 ..."));
-  EXPECT_TRUE(has(" vert_weight1: Null"));
+  EXPECT_TRUE(has(" vert_weight1[0] = 0.00000000 ..."));
+  EXPECT_TRUE(has(" vert_weight2: Null"));
   EXPECT_TRUE(has(" vbo_id[5] = 0"));
   EXPECT_FALSE(has(" vbo_id[6] = 0"));
   EXPECT_TRUE(has(" brush: " + AddressText(s->brush->instance)));
