@@ -7,6 +7,7 @@
 #include "engine/api/flag.h"
 #include "engine/api/quarvel.h"
 #include "engine/core/camera.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/core/maths.h"
@@ -18,6 +19,9 @@ extern "C" {
 
 void qvStartEngineGraphics(int width, int height, int /*depth*/, int /*mode*/, int /*rate*/) {
   StartEngine();
+  // A program that made its own context may not have loaded the entry points
+  // the draws go through; the engine loads them once when nobody has.
+  LoadEntryPoints();
   // The start state is set before the size is stored, so it never sees it.
   Global::GraphicsInit();
   Global::width = width;
