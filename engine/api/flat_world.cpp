@@ -11,6 +11,7 @@
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/core/maths.h"
+#include "engine/material/texture_deferred.h"
 #include "engine/render/draw_state.h"
 
 extern "C" {
@@ -26,6 +27,8 @@ void qvStartEngineGraphics(int width, int height, int /*depth*/, int /*mode*/, i
   Global::GraphicsInit();
   Global::width = width;
   Global::height = height;
+  // Textures loaded before there was a context get their GL names now.
+  UploadDeferredTextures();
 }
 
 void qvUpdateWorld(float speed) { Global::UpdateWorld(speed); }

@@ -67,7 +67,8 @@ extern "C" {
 
 // Loads the GL entry points when they are not loaded yet (an error line when
 // that fails), sets the engine's GL start state, then records width and
-// height (depth, mode and rate are not read).
+// height (depth, mode and rate are not read). Textures loaded while no
+// context was current get their GL names here.
 void qvStartEngineGraphics(int width, int height, int depth, int mode, int rate);
 void qvUpdateWorld(float speed);
 void qvRenderWorld();
