@@ -593,7 +593,11 @@ int UseStencil(const Ref<TStencil>& stencil);
 // A terrain of size x size cells (0 or less: without heights).
 Ref<TTerrain> CreateTerrain(int size = 0, const Ref<TEntity>& parent = nullptr);
 // Heights from a grey image; a file that does not load gives a flat 128 x 128 terrain.
+// Give the image a power-of-two side (64 x 64, not 65 x 65): another side is
+// drawn nearly flat, while collisions and TerrainY follow its hills.
 Ref<TTerrain> LoadTerrain(const std::string& file, const Ref<TEntity>& parent = nullptr);
+// Changes the height only: call terrain->UpdateNormals() once the heights
+// are made, or the light still meets the old slopes.
 int ModifyTerrain(const Ref<TTerrain>& terrain, int x, int z, float height);
 float TerrainHeight(const Ref<TTerrain>& terrain, int x, int z);
 // A world point in the terrain's space: x, the height of the surface under

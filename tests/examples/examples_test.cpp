@@ -2,7 +2,7 @@
 // the test's X display, and the pictures they write show what they are
 // about: the cube lit and textured under its line of text, the character
 // filling the middle of the view, the sphere come to rest on the terrain
-// where the pointer picked it.
+// where the pointer picked it, on ground lit in its texture's colour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,6 +183,22 @@ TEST_F(ExamplesTest, SphereRestsOnTheTerrainWhereThePointerPicked) {
   const unsigned char* below = a.At((at_90.x0 + at_90.x1) / 2, std::min(at_90.y1 + 3, 479));
   EXPECT_GT(below[1], below[0]);
   EXPECT_GT(below[1], below[2]);
+  // The near ground, lit by a light from above, in about the texture's own
+  // colour (70, 170, 60): the median of the bottom rows' pixels, most of
+  // them grass between the darker lines. Without normals for the hills the
+  // ground would show the ambient light alone, about half that.
+  std::vector<int> red, green, blue;
+  for (int y = 400; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      red.push_back(a.At(x, y)[0]), green.push_back(a.At(x, y)[1]), blue.push_back(a.At(x, y)[2]);
+  const auto median = [](std::vector<int>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const int mr = median(red), mg = median(green), mb = median(blue);
+  EXPECT_NEAR(mg, 170, 30) << mr << " " << mg << " " << mb;
+  EXPECT_NEAR(mr, 70, 20) << mr << " " << mg << " " << mb;
+  EXPECT_NEAR(mb, 60, 20) << mr << " " << mg << " " << mb;
 }
 
 }  // namespace
