@@ -451,12 +451,7 @@ TEST_F(StartTest, TexturesLoadedBeforeTheStartAreDrawnAfterIt) {
   EXPECT_EQ(TextureWidth(red_texture), 8);
   EXPECT_EQ(TextureWidth(frames), 8);
   FreeTexture(freed);
-
-  toolkit::SetGraphics(graphics_);
-  ASSERT_EQ(Start(0, 0, -1), 0);
-  const Ref<TCamera> camera = CreateCamera();
-  CameraClsColor(camera, 0, 0, 0);
-  PositionEntity(camera, 0, 0, -6);
+  // The cubes are made and painted before the start too.
   struct Shown {
     float x;
     int r, g, b;
@@ -469,8 +464,15 @@ TEST_F(StartTest, TexturesLoadedBeforeTheStartAreDrawnAfterIt) {
   }
   EntityTexture(cubes[0], red_texture);
   PaintEntity(cubes[1], green_brush);
-  EntityTexture(cubes[2], frames, 1);  // the second frame: yellow
   for (const Ref<TMesh>& cube : cubes) EntityFX(cube, 1);  // full bright: the texture's colour
+
+  toolkit::SetGraphics(graphics_);
+  ASSERT_EQ(Start(0, 0, -1), 0);
+  // A frame is a GL name of its own: it is chosen once graphics have started.
+  EntityTexture(cubes[2], frames, 1);  // the second frame: yellow
+  const Ref<TCamera> camera = CreateCamera();
+  CameraClsColor(camera, 0, 0, 0);
+  PositionEntity(camera, 0, 0, -6);
   RenderWorld();
   for (const Shown& s : shown) {
     CameraProject(camera, s.x, 0, -1);
