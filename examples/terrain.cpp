@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
   for (int x = 0; x <= 64; ++x)
     for (int z = 0; z <= 64; ++z)
       ModifyTerrain(terrain, x, z, 0.25f + 0.2f * std::sin(x * 0.15f) * std::cos(z * 0.11f));
+  // ModifyTerrain changes heights only and leaves the normals as they were
+  // (a new terrain has none yet): with the hills made, they are worked out
+  // once, else the light has no slopes to meet and the ground is drawn dark,
+  // in the ambient light alone.
+  terrain->UpdateNormals();
   PositionEntity(terrain, -32, 0, 32);  // centred on the origin
   // A grass-green texture with darker lines, 8 x 8 of it across the terrain.
   std::vector<std::uint8_t> grass(32 * 32 * 4);

@@ -201,7 +201,8 @@ int UpdateWorld(float anim_speed = 0.0f);
 
 int Animate(const Ref<TEntity>& entity, int mode = 0, float speed = 0.0f, int sequence = 0,
             int transition = 0);
-// 1 while the entity animates or is in a transition.
+// 1 while the entity animates or is in a transition. A model read from a
+// 3DS file answers 1 even when it has no animation.
 int Animating(const Ref<TEntity>& entity);
 int AnimLength(const Ref<TEntity>& entity);
 // The entity's current animation sequence.
@@ -375,6 +376,8 @@ Ref<TTexture> LoadTexture(const std::string& file, int flags = 0,
                           const Ref<TTexture>& texture = nullptr);
 int PositionTexture(const Ref<TTexture>& texture, float u, float v);
 int RotateTexture(const Ref<TTexture>& texture, float angle);
+// Divides the texture coordinates by u and v: ScaleTexture(t, 8, 8) draws
+// the image eight times as large, so it repeats an eighth as often.
 int ScaleTexture(const Ref<TTexture>& texture, float u, float v);
 int SetCubeFace(const Ref<TTexture>& texture, int face);
 int SetCubeMode(const Ref<TTexture>& texture, int mode);
@@ -388,6 +391,7 @@ int TextureWidth(const Ref<TTexture>& texture);
 // ---- Meshes and sprites -------------------------------------------------------------------
 
 Ref<TMesh> CopyMesh(const Ref<TMesh>& mesh, const Ref<TEntity>& parent = nullptr);
+// The number of surfaces; -1 for an MD2 mesh.
 int CountSurfaces(const Ref<TMesh>& mesh);
 Ref<TMesh> CreateCone(int segments = 0, int solid = 0, const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> CreateCube(const Ref<TEntity>& parent = nullptr);
@@ -407,6 +411,11 @@ Ref<TSurface> GetSurface(const Ref<TMesh>& mesh, int index);
 int HandleSprite(const Ref<TSprite>& sprite, float x, float y);
 Ref<TSprite> LoadSprite(const std::string& file, int flags = 0,
                         const Ref<TEntity>& parent = nullptr);
+// The size of the mesh's own surfaces, children left out. A mesh without
+// counted surfaces answers about -2e9: an MD2 mesh (CountSurfaces -1) and the
+// root of a 3DS model, whose surfaces are in its children. Size a 3DS model
+// by its child meshes (CountChildren, GetChild); an MD2 mesh has nothing to
+// measure, so scale it by a size you choose (ScaleEntity) and look.
 float MeshDepth(const Ref<TMesh>& mesh);
 float MeshHeight(const Ref<TMesh>& mesh);
 float MeshWidth(const Ref<TMesh>& mesh);
@@ -433,7 +442,10 @@ int SetAnimKey(const Ref<TEntity>& entity, float frame, int position_key = 0,
 
 // ==== Extended commands: planes and intersection ======================================
 
-// A flat square grid of (divisions + 1)^2 vertices; Null for divisions <= 0.
+// A flat square grid of (divisions + 1)^2 vertices about 50,000 units wide
+// (each division 50,000 / divisions whole units), centred on the mesh's
+// origin in its x-z plane and facing up, the texture repeated ten times per
+// division: ScaleMesh it to the size wanted. Null for divisions <= 0.
 Ref<TMesh> CreatePlane(int divisions = 0, const Ref<TEntity>& parent = nullptr);
 // 1 when the two meshes' triangles meet.
 int MeshesIntersect(const Ref<TMesh>& mesh1, const Ref<TMesh>& mesh2);
@@ -596,7 +608,11 @@ int UseStencil(const Ref<TStencil>& stencil);
 // A terrain of size x size cells (0 or less: without heights).
 Ref<TTerrain> CreateTerrain(int size = 0, const Ref<TEntity>& parent = nullptr);
 // Heights from a grey image; a file that does not load gives a flat 128 x 128 terrain.
+// Give the image a power-of-two side (64 x 64, not 65 x 65): another side is
+// drawn nearly flat, while collisions and TerrainY follow its hills.
 Ref<TTerrain> LoadTerrain(const std::string& file, const Ref<TEntity>& parent = nullptr);
+// Changes the height only: call terrain->UpdateNormals() once the heights
+// are made, or the light still meets the old slopes.
 int ModifyTerrain(const Ref<TTerrain>& terrain, int x, int z, float height);
 float TerrainHeight(const Ref<TTerrain>& terrain, int x, int z);
 // A world point in the terrain's space: x, the height of the surface under

@@ -3,6 +3,8 @@
 //
 //   StartAnimation   (engine/animation)  the mesh code's animation entries
 //                                         (engine/geometry/animation_entries.h)
+//   StartCollisionEntries (engine/collision)  the entity code's collision
+//                                         entries (engine/core/collision_entries.h)
 //   StartReleaseNews (engine/render)     the release hooks
 //                                         (engine/core/release_entries.h)
 //

@@ -7,9 +7,11 @@
 #include "engine/api/flag.h"
 #include "engine/api/quarvel.h"
 #include "engine/core/camera.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/core/maths.h"
+#include "engine/material/texture_deferred.h"
 #include "engine/render/draw_state.h"
 
 extern "C" {
@@ -18,10 +20,15 @@ extern "C" {
 
 void qvStartEngineGraphics(int width, int height, int /*depth*/, int /*mode*/, int /*rate*/) {
   StartEngine();
+  // A program that made its own context may not have loaded the entry points
+  // the draws go through; the engine loads them once when nobody has.
+  LoadEntryPoints();
   // The start state is set before the size is stored, so it never sees it.
   Global::GraphicsInit();
   Global::width = width;
   Global::height = height;
+  // Textures loaded before there was a context get their GL names now.
+  UploadDeferredTextures();
 }
 
 void qvUpdateWorld(float speed) { Global::UpdateWorld(speed); }

@@ -22,7 +22,9 @@
 //   answers null because the engine operation does.
 //
 // Call qvStartEngineGraphics once a GL context is current and before any
-// command that draws or makes GL objects.
+// command that draws or makes GL objects. A program that made the context
+// itself (GLFW, SDL ...) need not load the GL entry points: the start loads
+// them (GLEW) when nobody has yet.
 #pragma once
 
 #include "engine/api/binding.h"
@@ -63,8 +65,10 @@ extern "C" {
 
 // ---- World and global commands (flat_world.cpp) ---------------------------
 
-// Sets the engine's GL start state, then records width and height (depth,
-// mode and rate are not read).
+// Loads the GL entry points when they are not loaded yet (an error line when
+// that fails), sets the engine's GL start state, then records width and
+// height (depth, mode and rate are not read). Textures loaded while no
+// context was current get their GL names here.
 void qvStartEngineGraphics(int width, int height, int depth, int mode, int rate);
 void qvUpdateWorld(float speed);
 void qvRenderWorld();

@@ -1,15 +1,17 @@
 // Entity collision and pick settings: collision type (with membership in the
 // per-type lists), radii and box, pick mode (with membership in the pick
 // list), the reset of the collision history and the queries over the records
-// of the last collision update; taking the collision lists over in a copy,
-// and forgetting freed entities.
+// of the last collision update; the collision entries of the entity code
+// (entering a copy's lists, dropping records), and forgetting freed entities.
 #include <cstddef>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/collision/collision_data.h"
+#include "engine/collision/collision_entries.h"
 #include "engine/collision/entity_hold.h"
 #include "engine/collision/pick.h"
+#include "engine/core/collision_entries.h"
 #include "engine/core/entity.h"
 
 namespace {
@@ -79,12 +81,25 @@ void CollisionForgetFreedEntities() {
   if (EntityHold::count > 0) EntityHold::ForgetFreed(gone);
 }
 
-void Entity::TakeCollisionListsFrom(const Entity* source) {
-  collision_type = source->collision_type;
-  if (collision_type != 0)
-    if (EntityList* list = CollisionTypes::List(collision_type)) list->push_back(this);
-  pick_mode = source->pick_mode;
-  if (pick_mode != 0) Pick::pick_list.push_back(this);
+namespace {
+
+// A copy's entry into the lists its collision type and pick mode name.
+void EnterCollisionLists(Entity* e) {
+  if (e->collision_type != 0)
+    if (EntityList* list = CollisionTypes::List(e->collision_type)) list->push_back(e);
+  if (e->pick_mode != 0) Pick::pick_list.push_back(e);
+}
+
+void DropCollisionRecords(Entity* e) {
+  for (CollisionRecord* record : e->collision) delete record;
+  e->collision.clear();
+}
+
+}  // namespace
+
+void StartCollisionEntries() {
+  CollisionEntries::enter_lists = EnterCollisionLists;
+  CollisionEntries::drop_records = DropCollisionRecords;
 }
 
 void Entity::EntityType(int type, int recursive) {
@@ -114,11 +129,6 @@ void Entity::EntityBox(float x, float y, float z, float w, float h, float d) {
   box_w = w;
   box_h = h;
   box_d = d;
-}
-
-void Entity::ClearCollisionRecords() {
-  for (CollisionRecord* record : collision) delete record;
-  collision.clear();
 }
 
 void Entity::ResetEntity() {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/collision_entries.h"
 #include "engine/core/global.h"
 #include "engine/core/release_entries.h"
 
@@ -250,6 +251,16 @@ Entity* Entity::CopyTree(Entity* parent, bool deep) {
     }
   }
   return result;
+}
+
+void Entity::TakeCollisionListsFrom(const Entity* source) {
+  collision_type = source->collision_type;
+  pick_mode = source->pick_mode;
+  if (CollisionEntries::enter_lists != nullptr) CollisionEntries::enter_lists(this);
+}
+
+void Entity::ClearCollisionRecords() {
+  if (CollisionEntries::drop_records != nullptr) CollisionEntries::drop_records(this);
 }
 
 void Entity::CopyBaseFinish(Entity* copy, Entity* new_parent) {

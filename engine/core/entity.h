@@ -174,7 +174,8 @@ class Entity {
   // Appends this entity to entity_list.
   void AddToEntityList();
   // Takes the source's collision type and pick mode and enters the lists
-  // they name, as every copy operation does.
+  // they name, as every copy operation does (the lists through the collision
+  // entries, engine/core/collision_entries.h).
   void TakeCollisionListsFrom(const Entity* source);
   // Enters the tree under parent (the root entity's list when null) and
   // entity_list, and computes the world matrix from the local values, as
@@ -326,7 +327,8 @@ class Entity {
   int CollisionTriangle(int i);
   void EntityPickMode(int mode, int obscurer_ = 0);
 
-  // Deletes the collision records and empties the array.
+  // Deletes the collision records and empties the array (through the
+  // collision entries).
   void ClearCollisionRecords();
 
  protected:

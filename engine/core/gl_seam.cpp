@@ -3,9 +3,30 @@
 #include <GL/glew.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/core/log.h"
+
 bool ContextCurrent() { return glGetString(GL_VERSION) != nullptr; }
+
+bool LoadEntryPoints() {
+  // glGenBuffers and glUseProgram: the first entry points the draws go through.
+  if (glGenBuffers != nullptr && glUseProgram != nullptr) return true;
+  if (!ContextCurrent()) {
+    LogError("Error: GL entry points not loaded: no GL context is current");
+    return false;
+  }
+  glewExperimental = GL_TRUE;
+  const GLenum result = glewInit();
+  glGetError();  // GLEW may leave an error behind
+  if (result != GLEW_OK) {
+    LogError(std::string("Error: GL entry points not loaded: ") +
+             reinterpret_cast<const char*>(glewGetErrorString(result)));
+    return false;
+  }
+  return true;
+}
 
 GLContextState& ContextState() {
   static GLContextState state;

@@ -22,6 +22,13 @@ struct GLContextState {
   unsigned int ambient_program = 0;  // the program the ambient shader last made current
 };
 
+// Loads the GL entry points beyond GL 1.1 (buffers, shaders, framebuffers)
+// for the current context when they are not loaded yet; loaded once, they
+// serve every later context. False, with an error line, when no context is
+// current or the loading fails. A program that made its context itself
+// needs nothing more: the flat start command calls this.
+bool LoadEntryPoints();
+
 GLContextState& ContextState();
 // Back to the state of a context the engine has not used yet.
 void ResetContextState();

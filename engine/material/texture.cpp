@@ -8,6 +8,7 @@
 #include "engine/core/gl_seam.h"
 #include "engine/core/release_entries.h"
 #include "engine/material/shader.h"
+#include "engine/material/texture_deferred.h"
 
 TrackedList<Texture*> Texture::tex_list_loaded;
 TrackedList<Texture*> Texture::tex_list;
@@ -26,6 +27,7 @@ int Texture::LiveCount() { return g_live_textures; }
 
 Texture::~Texture() {
   --g_live_textures;
+  ForgetDeferredUpload(this);
   if (ContextCurrent()) {
     // One deletion per distinct name: frame 0 of a strip is also `texture`.
     std::vector<GLuint> names;

@@ -2,6 +2,8 @@
 // GL textures, animation strips (one GL texture per frame) or cube maps cut
 // from a grid of faces; loaded textures are kept in a cache keyed by file
 // name, flags and combine mode; Copy reloads a texture with the cache bypassed.
+// A load made while no GL context is current keeps its decoded image and
+// makes its GL names when graphics start (texture_deferred.h).
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <stb_image.h>
@@ -9,15 +11,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/file.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/core/log.h"
 #include "engine/geometry/sprite.h"
 #include "engine/material/dds.h"
 #include "engine/material/texture.h"
+#include "engine/material/texture_deferred.h"
 
 void Texture::ReportCantLoad(const std::string& name) {
   LogError("Error: Can't Load File '" + name + "'");
@@ -71,11 +77,56 @@ bool IsCubeFaceTarget(int target) {
   return target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
 }
 
+// A decoded image: a DDS record, or RGBA pixels from stb_image. Owns both.
+class DecodedImage {
+ public:
+  DecodedImage() = default;
+  ~DecodedImage() {
+    if (dds) dds->FreeDDS(1);
+    if (pixels) stbi_image_free(pixels);
+  }
+  DecodedImage(const DecodedImage&) = delete;
+  DecodedImage& operator=(const DecodedImage&) = delete;
+
+  // Reads the file: DDS through the DDS reader, anything else through
+  // stb_image as RGBA. Flags 2 and 4 act on the pixels (for DDS on level 0 of
+  // an uncompressed four-component image). False when nothing was decoded.
+  bool Decode(const std::string& name, int flags) {
+    if (IsDDSName(name)) {
+      dds = DDS::LoadDDS(name, 0, nullptr, 0);
+      if (!dds) return false;
+      width = dds->width;
+      height = dds->height;
+      // Three-component images have no alpha byte to write: the flags leave
+      // them as they are. A cube map's flags act on every face's level 0.
+      if (!dds->IsCompressed() && dds->components == 4) {
+        if (dds->target == DDS::kTargetCube) {
+          for (DDS& face : dds->mipmaps) ApplyLoadFlags(face.dxt, size_t(face.size) / 4, flags);
+        } else {
+          ApplyLoadFlags(dds->dxt, size_t(dds->size) / 4, flags);
+        }
+      }
+      return true;
+    }
+    int channels = 0;
+    pixels = stbi_load(name.c_str(), &width, &height, &channels, 4);
+    if (!pixels) return false;
+    ApplyLoadFlags(pixels, size_t(width) * size_t(height), flags);
+    return true;
+  }
+
+  DDS* dds = nullptr;
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
 // One load in progress: the texture it fills, the decoded image, and what is
 // needed to undo it when the load fails.
 class PendingLoad {
  public:
-  PendingLoad(Texture* supplied, std::string name, int flags) : supplied_(supplied) {
+  PendingLoad(Texture* supplied, std::string name, int flags)
+      : supplied_(supplied), image_(std::make_unique<DecodedImage>()) {
     tex_ = supplied ? supplied : Texture::NewTexture();
     if (supplied) {
       saved_file_ = supplied->file;
@@ -84,10 +135,6 @@ class PendingLoad {
     tex_->file = std::move(name);
     tex_->flags = flags;
     tex_->FilterFlags();
-  }
-  ~PendingLoad() {
-    if (dds_) dds_->FreeDDS(1);
-    if (pixels_) stbi_image_free(pixels_);
   }
   PendingLoad(const PendingLoad&) = delete;
   PendingLoad& operator=(const PendingLoad&) = delete;
@@ -105,33 +152,7 @@ class PendingLoad {
     return hit;
   }
 
-  // Reads the file: DDS through the DDS reader, anything else through
-  // stb_image as RGBA. Flags 2 and 4 act on the pixels (for DDS on level 0 of
-  // an uncompressed four-component image). False when nothing was decoded.
-  bool Decode() {
-    const std::string& name = tex_->file;
-    if (IsDDSName(name)) {
-      dds_ = DDS::LoadDDS(name, 0, nullptr, 0);
-      if (!dds_) return false;
-      width_ = dds_->width;
-      height_ = dds_->height;
-      // Three-component images have no alpha byte to write: the flags leave
-      // them as they are. A cube map's flags act on every face's level 0.
-      if (!dds_->IsCompressed() && dds_->components == 4) {
-        if (dds_->target == DDS::kTargetCube) {
-          for (DDS& face : dds_->mipmaps) ApplyLoadFlags(face.dxt, size_t(face.size) / 4, tex_->flags);
-        } else {
-          ApplyLoadFlags(dds_->dxt, size_t(dds_->size) / 4, tex_->flags);
-        }
-      }
-      return true;
-    }
-    int channels = 0;
-    pixels_ = stbi_load(name.c_str(), &width_, &height_, &channels, 4);
-    if (!pixels_) return false;
-    ApplyLoadFlags(pixels_, size_t(width_) * size_t(height_), tex_->flags);
-    return true;
-  }
+  bool Decode() { return image_->Decode(tex_->file, tex_->flags); }
 
   // The failure result: the error line, nothing left in the lists, the
   // texture of this load dropped.
@@ -143,7 +164,7 @@ class PendingLoad {
 
   // Enters the filled texture in both lists and hands it out.
   Texture* Succeed() {
-    if (dds_) tex_->format = dds_->format;
+    if (image_ && image_->dds) tex_->format = image_->dds->format;
     Texture::tex_list.push_back(tex_);
     Texture::tex_list_loaded.push_back(tex_);
     Texture* t = tex_;
@@ -151,10 +172,11 @@ class PendingLoad {
     return t;
   }
 
-  DDS* dds() { return dds_; }
-  const unsigned char* pixels() const { return pixels_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
+  DecodedImage& image() { return *image_; }
+  // The decoded image, handed over to an upload that waits for a context.
+  std::unique_ptr<DecodedImage> TakeImage() { return std::move(image_); }
+
+  ~PendingLoad() = default;
 
  private:
   void Drop() {
@@ -172,10 +194,7 @@ class PendingLoad {
   Texture* tex_ = nullptr;
   std::string saved_file_;
   int saved_flags_ = 0;
-  DDS* dds_ = nullptr;
-  unsigned char* pixels_ = nullptr;
-  int width_ = 0;
-  int height_ = 0;
+  std::unique_ptr<DecodedImage> image_;
 };
 
 // Copies a w x h rectangle at (x, y) out of RGBA pixels that are `stride`
@@ -195,7 +214,131 @@ GLuint NewName() {
   return name;
 }
 
+// How a decoded image becomes the texture's GL names.
+struct UploadPlan {
+  enum class Kind { kSingle, kStrip, kCube } kind = Kind::kSingle;
+  int frame_width = 0, frame_height = 0;  // a strip's frames, a cube's faces
+  int column = 0, row = 0;                // a strip: the first frame's cell
+  int frame_count = 1;
+  int cube_order[6] = {};   // a cube: the cell of each face, taken at the load,
+  int cube_target[6] = {};  // the face it goes to,
+  bool flip = false;        // and whether the faces are flipped
+};
+
+// Makes the GL names of `tex` from the image as the plan cuts it; the
+// texture's size, frame count and frame array are set already.
+void Upload(Texture* tex, DecodedImage& image, const UploadPlan& plan) {
+  DDS* dds = image.dds;
+  const int w = image.width;
+  const int h = image.height;
+  if (plan.kind == UploadPlan::Kind::kSingle) {
+    const GLuint name = NewName();
+    if (dds) {
+      glBindTexture(dds->target, name);
+      if (dds->target == DDS::kTargetCube) {
+        dds->UploadTextureCubeMap();
+      } else {
+        DDS::TextureParameters(tex->flags);
+        dds->UploadTexture2D(tex->flags & TEX_MIPMAP);
+      }
+    } else {
+      glBindTexture(GL_TEXTURE_2D, name);
+      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
+    }
+    tex->texture = name;
+    return;
+  }
+
+  const int fw = plan.frame_width;
+  const int fh = plan.frame_height;
+  std::vector<unsigned char> scratch(size_t(fw) * size_t(fh) * 4);
+  if (plan.kind == UploadPlan::Kind::kStrip) {
+    const int columns = w / fw;
+    int column = plan.column;
+    int row = plan.row;
+    for (int i = 0; i < plan.frame_count; ++i) {
+      const int x = column * fw;
+      const int y = row * fh;
+      const GLuint name = NewName();
+      glBindTexture(GL_TEXTURE_2D, name);
+      if (dds) {
+        DDS::TextureParameters(tex->flags);
+        dds->UploadTextureSubImage2D(x, y, fw, fh, scratch.data(), tex->flags & TEX_MIPMAP,
+                                     GL_TEXTURE_2D, 0);
+      } else {
+        CutRGBA(image.pixels, w, x, y, fw, fh, false, scratch.data());
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE,
+                          scratch.data());
+      }
+      if (size_t(i) < tex->frames.size()) tex->frames[size_t(i)] = name;
+      if (++column == columns) {
+        column = 0;
+        ++row;
+      }
+    }
+    tex->texture = tex->frames.empty() ? 0 : tex->frames[0];
+    return;
+  }
+
+  const int columns = w / fw;
+  const int rows = h / fh;
+  const GLuint name = NewName();
+  glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+  for (int i = 0; i < 6; ++i) {
+    const int n = plan.cube_order[i];
+    const int column = n % columns;
+    const int row = (n / columns) % rows;
+    const int target = plan.cube_target[i];
+    if (!IsCubeFaceTarget(target)) continue;  // the layout names no face for it
+    const int x = column * fw;
+    const int y = row * fh;
+    if (dds) {
+      dds->UploadTextureSubImage2D(x, y, fw, fh, scratch.data(), tex->flags & TEX_MIPMAP, target,
+                                   plan.flip ? 1 : 0);
+    } else {
+      CutRGBA(image.pixels, w, x, y, fw, fh, plan.flip, scratch.data());
+      gluBuild2DMipmaps(GLenum(target), GL_RGBA, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE,
+                        scratch.data());
+    }
+  }
+  tex->texture = name;
+}
+
+// Loads made while no GL context was current: the image and how to cut it,
+// kept until graphics start (UploadDeferredTextures).
+struct DeferredUpload {
+  std::unique_ptr<DecodedImage> image;
+  UploadPlan plan;
+};
+
+std::unordered_map<Texture*, DeferredUpload>& DeferredUploads() {
+  static std::unordered_map<Texture*, DeferredUpload> uploads;
+  return uploads;
+}
+
+// Uploads now with a context current, else keeps the image for the start.
+void UploadOrDefer(Texture* tex, PendingLoad& load, const UploadPlan& plan) {
+  if (ContextCurrent()) {
+    Upload(tex, load.image(), plan);
+    return;
+  }
+  if (load.image().dds) tex->format = load.image().dds->format;
+  DeferredUploads()[tex] = DeferredUpload{load.TakeImage(), plan};
+}
+
 }  // namespace
+
+void UploadDeferredTextures() {
+  if (!ContextCurrent()) return;
+  std::unordered_map<Texture*, DeferredUpload> uploads;
+  uploads.swap(DeferredUploads());
+  for (auto& [tex, upload] : uploads) Upload(tex, *upload.image, upload.plan);
+}
+
+void ForgetDeferredUpload(Texture* texture) {
+  std::unordered_map<Texture*, DeferredUpload>& uploads = DeferredUploads();
+  if (!uploads.empty()) uploads.erase(texture);
+}
 
 Texture* Texture::LoadTexture(std::string& file, int flags, Texture* texture) {
   file = File::ResourceFilePath(file);
@@ -215,29 +358,16 @@ Texture* Texture::LoadAnimTexture(std::string& file, int flags, int frame_width,
   if (Texture* hit = load.CacheHit()) return hit;
   if (!load.Decode()) return load.Fail(file);
   Texture* tex = load.tex();
-  const int w = load.width();
-  const int h = load.height();
-  DDS* dds = load.dds();
+  const int w = load.image().width;
+  const int h = load.image().height;
+  DDS* dds = load.image().dds;
 
   const bool strip = frame_count >= 2 && (frame_width != 0 || frame_height != 0);
   if (!strip) {
-    const GLuint name = NewName();
-    if (dds) {
-      glBindTexture(dds->target, name);
-      if (dds->target == DDS::kTargetCube) {
-        dds->UploadTextureCubeMap();
-        tex->flags |= TEX_CUBEMAP;
-      } else {
-        DDS::TextureParameters(tex->flags);
-        dds->UploadTexture2D(tex->flags & TEX_MIPMAP);
-      }
-    } else {
-      glBindTexture(GL_TEXTURE_2D, name);
-      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_RGBA, GL_UNSIGNED_BYTE, load.pixels());
-    }
-    tex->texture = name;
+    if (dds && dds->target == DDS::kTargetCube) tex->flags |= TEX_CUBEMAP;
     tex->width = w;
     tex->height = h;
+    UploadOrDefer(tex, load, UploadPlan{});
     return load.Succeed();
   }
 
@@ -249,36 +379,21 @@ Texture* Texture::LoadAnimTexture(std::string& file, int flags, int frame_width,
   }
   const int columns = w / frame_width;
   const int rows = h / frame_height;
-  int column = first_frame % columns;
-  int row = (first_frame / columns) % rows;
-  if (int64_t(row) + (int64_t(column) + frame_count - 1) / columns >= rows) return load.Fail(file);
+  UploadPlan plan;
+  plan.kind = UploadPlan::Kind::kStrip;
+  plan.frame_width = frame_width;
+  plan.frame_height = frame_height;
+  plan.column = first_frame % columns;
+  plan.row = (first_frame / columns) % rows;
+  plan.frame_count = frame_count;
+  if (int64_t(plan.row) + (int64_t(plan.column) + frame_count - 1) / columns >= rows)
+    return load.Fail(file);
 
   tex->no_frames = frame_count;
   tex->frames.assign(size_t(frame_count), 0);
-  std::vector<unsigned char> scratch(size_t(frame_width) * size_t(frame_height) * 4);
-  for (int i = 0; i < frame_count; ++i) {
-    const int x = column * frame_width;
-    const int y = row * frame_height;
-    const GLuint name = NewName();
-    glBindTexture(GL_TEXTURE_2D, name);
-    if (dds) {
-      DDS::TextureParameters(tex->flags);
-      dds->UploadTextureSubImage2D(x, y, frame_width, frame_height, scratch.data(),
-                                   tex->flags & TEX_MIPMAP, GL_TEXTURE_2D, 0);
-    } else {
-      CutRGBA(load.pixels(), w, x, y, frame_width, frame_height, false, scratch.data());
-      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, frame_width, frame_height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, scratch.data());
-    }
-    tex->frames[size_t(i)] = name;
-    if (++column == columns) {
-      column = 0;
-      ++row;
-    }
-  }
-  tex->texture = tex->frames[0];
   tex->width = frame_width;
   tex->height = frame_height;
+  UploadOrDefer(tex, load, plan);
   return load.Succeed();
 }
 
@@ -290,46 +405,31 @@ Texture* Texture::LoadCubeMapTexture(std::string file, int flags, int face_width
   if (Texture* hit = load.CacheHit()) return hit;
   if (!load.Decode()) return load.Fail(file);
   Texture* tex = load.tex();
-  const int w = load.width();
-  const int h = load.height();
-  DDS* dds = load.dds();
+  const int w = load.image().width;
+  const int h = load.image().height;
 
   // Every face named by the layout must lie inside the image.
   if (face_width <= 0 || face_height <= 0 || face_width > w || face_height > h) {
     return load.Fail(file);
   }
-  const int columns = w / face_width;
-  const int rows = h / face_height;
   for (int i = 0; i < 6; ++i) {
     if (Global::cube_frame_order[i] < 0) return load.Fail(file);
   }
 
+  UploadPlan plan;
+  plan.kind = UploadPlan::Kind::kCube;
+  plan.frame_width = face_width;
+  plan.frame_height = face_height;
+  for (int i = 0; i < 6; ++i) {
+    plan.cube_order[i] = Global::cube_frame_order[i];
+    plan.cube_target[i] = Global::cube_face_target[i];
+  }
+  plan.flip = Global::flip_cube_map != 0;
   tex->no_frames = 1;
   tex->frames.assign(6, 0);
-  std::vector<unsigned char> scratch(size_t(face_width) * size_t(face_height) * 4);
-  const GLuint name = NewName();
-  glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-  const bool flip = Global::flip_cube_map != 0;
-  for (int i = 0; i < 6; ++i) {
-    const int n = Global::cube_frame_order[i];
-    const int column = n % columns;
-    const int row = (n / columns) % rows;
-    const int target = Global::cube_face_target[i];
-    if (!IsCubeFaceTarget(target)) continue;  // the layout names no face for it
-    const int x = column * face_width;
-    const int y = row * face_height;
-    if (dds) {
-      dds->UploadTextureSubImage2D(x, y, face_width, face_height, scratch.data(),
-                                   tex->flags & TEX_MIPMAP, target, flip ? 1 : 0);
-    } else {
-      CutRGBA(load.pixels(), w, x, y, face_width, face_height, flip, scratch.data());
-      gluBuild2DMipmaps(GLenum(target), GL_RGBA, face_width, face_height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, scratch.data());
-    }
-  }
-  tex->texture = name;
   tex->width = w;
   tex->height = h;
+  UploadOrDefer(tex, load, plan);
   return load.Succeed();
 }
 

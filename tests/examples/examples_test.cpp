@@ -2,12 +2,15 @@
 // the test's X display, and the pictures they write show what they are
 // about: the cube lit and textured under its line of text, the character
 // filling the middle of the view, the sphere come to rest on the terrain
-// where the pointer picked it.
+// where the pointer picked it, on ground lit in its texture's colour, and
+// the README's smallest program's lit cube.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,79 @@ TEST_F(ExamplesTest, SphereRestsOnTheTerrainWhereThePointerPicked) {
   const unsigned char* below = a.At((at_90.x0 + at_90.x1) / 2, std::min(at_90.y1 + 3, 479));
   EXPECT_GT(below[1], below[0]);
   EXPECT_GT(below[1], below[2]);
+  // The near ground, lit by a light from above, in about the texture's own
+  // colour (70, 170, 60): the median of the bottom rows' pixels, most of
+  // them grass between the darker lines. Without normals for the hills the
+  // ground would show the ambient light alone, about half that.
+  std::vector<int> red, green, blue;
+  for (int y = 400; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      red.push_back(a.At(x, y)[0]), green.push_back(a.At(x, y)[1]), blue.push_back(a.At(x, y)[2]);
+  const auto median = [](std::vector<int>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const int mr = median(red), mg = median(green), mb = median(blue);
+  EXPECT_NEAR(mg, 170, 30) << mr << " " << mg << " " << mb;
+  EXPECT_NEAR(mr, 70, 20) << mr << " " << mg << " " << mb;
+  EXPECT_NEAR(mb, 60, 20) << mr << " " << mg << " " << mb;
+}
+
+// The README's smallest program is this example, word for word; its picture
+// shows a cube lit from one side: three faces in three clearly different
+// shades, the brightest near white, none of them the flat white of a cube
+// lit head-on along the view.
+TEST_F(ExamplesTest, ReadmeProgramShowsALitCube) {
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string readme = read(std::string(LB_SOURCE_DIR) + "/README.md");
+  const std::size_t open = readme.find("```cpp\n");
+  ASSERT_NE(open, std::string::npos);
+  const std::size_t start = open + 7, end = readme.find("```", start);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(readme.substr(start, end - start),
+            read(std::string(LB_SOURCE_DIR) + "/examples/smallest.cpp"));
+
+  // It writes shot.png into the folder it runs in.
+  const std::string command =
+      "cd '" + dir_.string() + "' && " + std::string(LB_EXAMPLES_DIR) + "/smallest_example";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const fs::path png = dir_ / "shot.png";
+  Picture p;
+  int channels = 0;
+  unsigned char* data = stbi_load(png.c_str(), &p.width, &p.height, &channels, 3);
+  ASSERT_NE(data, nullptr) << png << " was not written";
+  p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
+  stbi_image_free(data);
+  ASSERT_EQ(p.width, 640);
+  ASSERT_EQ(p.height, 480);
+
+  // The cube's pixels (not the black clear colour), by grey level in bands
+  // of 16: the faces are the bands that hold a sizeable share of them.
+  Box box;
+  int cube = 0;
+  std::vector<int> bands(16, 0);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const unsigned char* c = p.At(x, y);
+      if (c[0] + c[1] + c[2] < 30) continue;
+      EXPECT_NEAR(c[0], c[2], 8) << x << "," << y;  // a white cube under white light: grey
+      box.Add(x, y);
+      ++cube;
+      ++bands[c[1] / 16];
+    }
+  ASSERT_GT(cube, 100 * 100);
+  EXPECT_NEAR((box.x0 + box.x1) / 2, 320, 40);
+  EXPECT_NEAR((box.y0 + box.y1) / 2, 240, 60);
+  std::vector<int> faces;
+  for (int band = 0; band < 16; ++band)
+    if (bands[band] > cube / 10) faces.push_back(band);
+  ASSERT_GE(faces.size(), 2u);
+  EXPECT_GE(faces.back() - faces.front(), 5) << "the faces differ by too little";
+  EXPECT_GE(faces.back(), 12) << "no face is brightly lit";
+  EXPECT_LT(bands[15], cube * 9 / 10) << "a flat white square";
 }
 
 }  // namespace

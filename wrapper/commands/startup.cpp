@@ -163,6 +163,8 @@ int StartEngineGraphics(int width, int height, int depth, int mode, int rate, in
 
   TGlobal::GraphicsInit();
   qvStartEngineGraphics(width, height, depth, mode, rate);
+  // Textures loaded before graphics started get their GL names now.
+  TTexture::UploadDeferred();
   THardwareInfo::GetInfo();
 
   *TGlobal::vbo_enabled = THardwareInfo::vbo;

@@ -30,6 +30,8 @@ bool StartGLEW(std::string& error) {
   return true;
 }
 
+bool ContextCurrent() { return glGetString(GL_VERSION) != nullptr; }
+
 // ---- The saved 2D state ---------------------------------------------------------------
 
 bool HasColorMatrix() {

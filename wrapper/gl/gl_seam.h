@@ -19,6 +19,8 @@ namespace quarvel::gl_seam {
 // Initialises GLEW for the current context and clears the error GLEW may
 // leave behind; false with the GLEW error text in `error` when it fails.
 bool StartGLEW(std::string& error);
+// True when a GL context is current on this thread.
+bool ContextCurrent();
 
 // ---- The saved 2D state ---------------------------------------------------------------
 // Pushes all attribute bits, all client bits and one level of the

@@ -145,6 +145,11 @@ class TTexture : public Wrapper, public FamilyOps<TTexture, Texture> {
   static Ref<TTexture> LoadCubeMapTextureStream(const Source& source, int flags, int face_width,
                                                 int face_height, int first_frame, int frame_count,
                                                 Ref<TTexture> tex);
+  // A load made while no GL context is current (before StartEngineGraphics)
+  // decodes the image and answers the texture with its size, but makes its
+  // GL names only here: StartEngineGraphics calls this once the context is
+  // up. Textures freed meanwhile are skipped.
+  static void UploadDeferred();
   // 1 when the name opens, else when its bare name does (the name then
   // becomes the bare name); 0 and " Invalid texture stream: " otherwise.
   static int FileFind(std::string& name);

@@ -1,6 +1,7 @@
 // The wrapper's texture pipeline: finding the file, the reuse cache, the
 // decode through the pixmap-loader chain, alpha and mask, strips, cube maps,
-// the uploads, and Copy. Also the image helpers.
+// the uploads (kept for graphics start when no context is current yet), and
+// Copy. Also the image helpers.
 
 #include <algorithm>
 #include <cmath>
@@ -144,8 +145,20 @@ class TextureLoad {
     return tex_;
   }
 
+  // How the image is cut into GL textures, kept for an upload that waits for
+  // graphics to start.
+  enum class Cut { kSingle, kStrip, kCube };
+
+  // With no GL context current the upload waits for graphics to start
+  // (UploadDeferred); the texture answers its size meanwhile.
+  bool Defer(Cut cut, int fw, int fh, int first, int count);
+  // The texture of this load, still held by a program, list or brush.
+  bool Alive() const { return tex_ != nullptr && tex_->engine() != nullptr && tex_->exists != 0; }
+  bool SameTexture(const TextureLoad& other) const { return tex_ == other.tex_; }
+
   // A whole image: one GL name (a DDS cube map's own faces on the cube target).
   Ref<TTexture> UploadSingle() {
+    if (Defer(Cut::kSingle, 0, 0, 0, 1)) return tex_;
     TTexture& t = *tex_;
     const toolkit::Pixmap& pixmap = *t.pixmap;
     if (dds_ != nullptr) {
@@ -173,6 +186,7 @@ class TextureLoad {
 
   // count cells of fw x fh from cell `first` on, row by row.
   Ref<TTexture> UploadStrip(int fw, int fh, int first, int count) {
+    if (Defer(Cut::kStrip, fw, fh, first, count)) return tex_;
     TTexture& t = *tex_;
     const toolkit::Pixmap& pixmap = *t.pixmap;
     if (fw <= 0 || fh <= 0 || count < 1 || first < 0) return RefuseFramesResult();
@@ -215,6 +229,7 @@ class TextureLoad {
 
   // The six faces cut from the grid by cube_frames, to the targets of cube_faces.
   Ref<TTexture> UploadCube(int fw, int fh) {
+    if (Defer(Cut::kCube, fw, fh, 0, 1)) return tex_;
     TTexture& t = *tex_;
     const toolkit::Pixmap& pixmap = *t.pixmap;
     if (dds_ != nullptr && (fw <= 0 || fh <= 0) && dds_->target != nullptr &&
@@ -271,6 +286,55 @@ class TextureLoad {
   Ref<TDDS> dds_;
   bool made_ = false;
 };
+
+// ---- Uploads that wait for graphics to start ----------------------------------------------
+
+namespace {
+
+struct DeferredUpload {
+  TextureLoad load;
+  TextureLoad::Cut cut;
+  int fw, fh, first, count;
+};
+
+// Never destroyed: the wrapper objects it holds may outlive the families at exit.
+std::vector<DeferredUpload>& DeferredUploads() {
+  static auto* uploads = new std::vector<DeferredUpload>();
+  return *uploads;
+}
+
+}  // namespace
+
+bool TextureLoad::Defer(Cut cut, int fw, int fh, int first, int count) {
+  if (gl_seam::ContextCurrent()) return false;
+  std::vector<DeferredUpload>& uploads = DeferredUploads();
+  // A second load into the same texture replaces the first.
+  std::erase_if(uploads, [this](const DeferredUpload& u) { return u.load.SameTexture(*this); });
+  TTexture& t = *tex_;
+  if (cut == Cut::kSingle) {
+    *t.width = t.pixmap->Width();
+    *t.height = t.pixmap->Height();
+  } else if (fw > 0 && fh > 0) {
+    *t.width = fw;
+    *t.height = fh;
+  }
+  uploads.push_back(DeferredUpload{*this, cut, fw, fh, first, count});
+  return true;
+}
+
+void TTexture::UploadDeferred() {
+  if (!gl_seam::ContextCurrent()) return;
+  std::vector<DeferredUpload> uploads;
+  uploads.swap(DeferredUploads());
+  for (DeferredUpload& u : uploads) {
+    if (!u.load.Alive()) continue;
+    switch (u.cut) {
+      case TextureLoad::Cut::kSingle: u.load.UploadSingle(); break;
+      case TextureLoad::Cut::kStrip: u.load.UploadStrip(u.fw, u.fh, u.first, u.count); break;
+      case TextureLoad::Cut::kCube: u.load.UploadCube(u.fw, u.fh); break;
+    }
+  }
+}
 
 // ---- Entry points -------------------------------------------------------------------------
 

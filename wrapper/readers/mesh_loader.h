@@ -67,9 +67,13 @@ class TMeshLoaderQuarvel : public TMeshLoader {
 std::shared_ptr<TMeshLoader>& mesh_loader_head();
 
 // Loads a model through the loader list. A url that does not open gives
-// " Invalid <ext> stream: <url>" in the debug log and Null. The stream
-// overloads offer the caller's stream (from its position) as it is, with an
-// empty url; the stream is closed afterwards either way.
+// " Invalid <ext> stream: <url>" in the debug log and Null. Each loader that
+// cannot read the file logs its failure before the next is asked: with
+// MeshLoader("all") a DirectX (.x) file first gives " LoadMesh failed: <url>"
+// from the wrapper's readers and is then read by the engine's. LoadAnimMesh
+// reads no DirectX file (the engine's line names B3D): use LoadMesh for them.
+// The stream overloads offer the caller's stream (from its position) as it
+// is, with an empty url; the stream is closed afterwards either way.
 Ref<TMesh> LoadMesh(const std::string& url, const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> LoadAnimMesh(const std::string& url, const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> LoadMesh(const toolkit::StreamPtr& url, const Ref<TEntity>& parent = nullptr);

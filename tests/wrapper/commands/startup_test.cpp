@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,7 +14,10 @@
 #include <vector>
 
 #include "engine/api/quarvel.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/toolkit_canvas.h"
+#include "toolkit/image_io.h"
+#include "toolkit/pixmap.h"
 #include "toolkit/graphics.h"
 #include "toolkit/runtime.h"
 #include "wrapper/gl/gl_seam.h"
@@ -22,6 +27,7 @@
 #include "wrapper/readers/loader_options.h"
 #include "wrapper/scene/pivot.h"
 #include "wrapper/startup.h"
+#include "wrapper/commands.h"
 #include "wrapper/world/world.h"
 
 namespace {
@@ -410,6 +416,73 @@ TEST_F(StartTest, WithoutACanvasItOpensAGraphicsWindowOfItsOwn) {
   toolkit::SetGraphics(graphics_);
   toolkit::SetGraphicsDriverGL(toolkit::GRAPHICS_DEFAULT_FLAGS);
   toolkit::SetHiddenWindows(false);
+}
+
+// A PNG of w x h pixels, each column of `frame` pixels in its colour (0xRRGGBB).
+std::string ColourPng(const std::filesystem::path& dir, const std::string& name, int w, int h,
+                      int frame, const std::vector<std::uint32_t>& colours) {
+  toolkit::PixmapPtr p = toolkit::CreatePixmap(w, h, toolkit::PF_RGBA8888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p->WritePixel(x, y, 0xff000000u | colours[size_t(x / frame)]);
+  const std::string path = (dir / name).string();
+  EXPECT_TRUE(toolkit::SavePixmapPNG(*p, path, 6));
+  return path;
+}
+
+TEST_F(StartTest, TexturesLoadedBeforeTheStartAreDrawnAfterIt) {
+  const std::filesystem::path dir = testfs::FreshScratchDir("lb_early_textures_", false);
+  const std::string red = ColourPng(dir, "red.png", 8, 8, 8, {0xff0000});
+  const std::string green = ColourPng(dir, "green.png", 8, 8, 8, {0x00ff00});
+  const std::string strip = ColourPng(dir, "strip.png", 24, 8, 8, {0x0000ff, 0xffff00, 0xff00ff});
+  const std::string gone = ColourPng(dir, "gone.png", 8, 8, 8, {0xffffff});
+
+  // No context yet: the wrapper's pipeline (LoadTexture, LoadAnimTexture) and
+  // the engine's loader (LoadBrush) each load a file.
+  toolkit::SetGraphics(nullptr);
+  ASSERT_EQ(glGetString(GL_VERSION), nullptr);
+  const Ref<TTexture> red_texture = LoadTexture(red);
+  const Ref<TTexture> frames = LoadAnimTexture(strip, 0, 8, 8, 0, 3);
+  const Ref<TBrush> green_brush = LoadBrush(green);
+  const Ref<TTexture> freed = LoadTexture(gone);
+  ASSERT_NE(red_texture, nullptr);
+  ASSERT_NE(frames, nullptr);
+  ASSERT_NE(green_brush, nullptr);
+  ASSERT_NE(freed, nullptr);
+  EXPECT_EQ(TextureWidth(red_texture), 8);
+  EXPECT_EQ(TextureWidth(frames), 8);
+  FreeTexture(freed);
+  // The cubes are made and painted before the start too.
+  struct Shown {
+    float x;
+    int r, g, b;
+  };
+  const Shown shown[] = {{-2.5f, 255, 0, 0}, {0.0f, 0, 255, 0}, {2.5f, 255, 255, 0}};
+  Ref<TMesh> cubes[3];
+  for (int i = 0; i < 3; ++i) {
+    cubes[i] = CreateCube();
+    PositionEntity(cubes[i], shown[i].x, 0, 0);
+  }
+  EntityTexture(cubes[0], red_texture);
+  PaintEntity(cubes[1], green_brush);
+  for (const Ref<TMesh>& cube : cubes) EntityFX(cube, 1);  // full bright: the texture's colour
+
+  toolkit::SetGraphics(graphics_);
+  ASSERT_EQ(Start(0, 0, -1), 0);
+  // A frame is a GL name of its own: it is chosen once graphics have started.
+  EntityTexture(cubes[2], frames, 1);  // the second frame: yellow
+  const Ref<TCamera> camera = CreateCamera();
+  CameraClsColor(camera, 0, 0, 0);
+  PositionEntity(camera, 0, 0, -6);
+  RenderWorld();
+  for (const Shown& s : shown) {
+    CameraProject(camera, s.x, 0, -1);
+    const gltest::Rgba px =
+        gltest::ReadPixelTop(static_cast<int>(ProjectedX()), static_cast<int>(ProjectedY()));
+    EXPECT_TRUE(gltest::PixelNear(px, s.r, s.g, s.b, 8))
+        << s.x << ": " << int(px.r) << " " << int(px.g) << " " << int(px.b);
+  }
+  ClearWorld(1, 1, 1);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(StartTest, FramebufferStatusLines) {
