@@ -138,7 +138,7 @@ TEST_F(CollisionWorldTest, PairsThatMoveNothing) {
 
   {
     // No motion since the last render: no records, no repositioning.
-    worldcol::RenderedAll();
+    worldcol::SweepAllFromHere();
     const Vector before = Position(ball);
     UpdateCollisions();
     EXPECT_EQ(ball->CountCollisions(), 0);
@@ -198,7 +198,7 @@ TEST_F(CollisionWorldTest, HiddenEntitiesNeitherMoveThroughCollisionsNorBlock) {
   EXPECT_NEAR(ball->EntityZ(1), 3.0f, kTol) << "a hidden wall does not block";
   wall->ShowEntity();
   ball->HideEntity();
-  worldcol::Rendered(ball);
+  worldcol::SweepFromHere(ball);
   ball->PositionEntity(0, 0, 10);
   ball->old_z = -3;
   UpdateCollisions();
@@ -206,13 +206,13 @@ TEST_F(CollisionWorldTest, HiddenEntitiesNeitherMoveThroughCollisionsNorBlock) {
   EXPECT_EQ(ball->CountCollisions(), 0) << "but its records are cleared";
 }
 
-TEST_F(CollisionWorldTest, AMovingDestinationIsMetWhereItWasAtTheLastRender) {
+TEST_F(CollisionWorldTest, AMovingDestinationIsMetWhereItWasAtTheLastUpdate) {
   Mesh* wall = worldcol::Wall();
   wall->EntityType(-2);
   Pivot* ball = Ball(1, 0, 0, -3);
-  worldcol::RenderedAll();
+  worldcol::SweepAllFromHere();
   Global::Collisions(1, 2, 2, 1);
-  wall->PositionEntity(0, 0, 100);  // moved away since the render
+  wall->PositionEntity(0, 0, 100);  // moved away since the last update
   ball->PositionEntity(0, 0, 3);
   UpdateCollisions();
   // Pass 1 stops the ball at the wall's old place; pass 2 then sweeps the
@@ -227,7 +227,7 @@ TEST_F(CollisionWorldTest, ARisingPlatformLiftsWhatStandsOnIt) {
   platform->EntityType(-3);
   Pivot* ball = Ball(1, 0, 1.001f, 0);
   Global::Collisions(1, 3, 2, 2);
-  worldcol::RenderedAll();
+  worldcol::SweepAllFromHere();
   platform->PositionEntity(0, 0.5f, 0);
   Global::UpdateWorld(1.0f);
   ExpectNear(Position(ball), {0, 1.501f, 0}, kTol, "lifted with the platform");
@@ -238,10 +238,10 @@ TEST_F(CollisionWorldTest, ARisingPlatformLiftsWhatStandsOnIt) {
   EXPECT_NEAR(ball->CollisionNY(1), 1.0f, kTol);
 
   // A scaled platform: the contact and the final place follow the scale.
-  worldcol::RenderedAll();
+  worldcol::SweepAllFromHere();
   platform->ScaleEntity(2, 2, 2);
   ball->PositionEntity(3, 1.501f, 0);
-  worldcol::Rendered(ball);
+  worldcol::SweepFromHere(ball);
   platform->PositionEntity(0, 1.0f, 0);
   UpdateCollisions();
   EXPECT_NEAR(ball->EntityY(1), 2.002f, 1e-4f) << "1.001 local units of a platform scaled by 2";
@@ -253,7 +253,7 @@ TEST_F(CollisionWorldTest, AMovingDestinationScaledToNothingIsSkipped) {
   platform->EntityType(-3);
   Pivot* ball = Ball(1, 0, 1.001f, 0);
   Global::Collisions(1, 3, 2, 2);
-  worldcol::RenderedAll();
+  worldcol::SweepAllFromHere();
   platform->ScaleEntity(0, 0, 0);
   platform->PositionEntity(0, 0.5f, 0);
   UpdateCollisions();
@@ -339,9 +339,9 @@ TEST_F(CollisionWorldTest, FreeingWhatARecordNamesLeavesNothingDangling) {
 
   // Hit the copy, then free the surface alone (the mesh's list lets go of it).
   copy->EntityType(2);
-  worldcol::Rendered(ball);
+  worldcol::SweepFromHere(ball);
   ball->PositionEntity(0, 0, -3);
-  worldcol::Rendered(ball);
+  worldcol::SweepFromHere(ball);
   ball->PositionEntity(4, 0, 1);
   UpdateCollisions();
   ASSERT_EQ(ball->CollisionEntity(1), copy);
@@ -415,7 +415,7 @@ std::vector<Entity*> RandomScene(unsigned seed, int balls, float spread) {
     if (b % 17 == 3) ball->HideEntity();
     all.push_back(ball);
   }
-  for (Entity* e : all) worldcol::Rendered(e);
+  for (Entity* e : all) worldcol::SweepFromHere(e);
   // Motion since the render.
   for (Entity* e : all) {
     if (e->collision_type == 1) e->TranslateEntity(step(rng), step(rng), step(rng), 1);
@@ -463,7 +463,7 @@ std::vector<std::vector<Outcome>> RunScene(unsigned seed, int balls, float sprea
   for (int update = 0; update < 3; ++update) {
     UpdateCollisions();
     runs.push_back(Outcomes(all));
-    for (Entity* e : all) worldcol::Rendered(e);
+    for (Entity* e : all) worldcol::SweepFromHere(e);
     for (Entity* e : all)
       if (e->collision_type == 1) e->TranslateEntity(step(rng), step(rng) - 0.5f, step(rng), 1);
   }
