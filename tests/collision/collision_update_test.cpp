@@ -50,11 +50,33 @@ TEST_F(CollisionWorldTest, ASphereSlidesAlongAWallAndRecordsTheContact) {
   EXPECT_EQ(ball->CollisionTriangle(1), 0);
   EXPECT_EQ(wall->CountCollisions(), 0) << "destinations get no records";
 
-  // The next update sweeps from the old place again (no render in between),
-  // now to the place short of the wall: the records are cleared, not added to.
+  // The next update sweeps from where this one left the ball: it has not
+  // moved since, so the records are cleared, not added to.
   Global::UpdateWorld(1.0f);
   EXPECT_EQ(ball->CountCollisions(), 0);
   ExpectNear(Position(ball), {4, 0, -1.001f}, kTol, "stays");
+}
+
+// A ball resting on a floor of one pair is driven into a wall of another
+// pair that leans over it, so that sliding along the wall alone would take it
+// down through the floor. Swept against both pairs at once, it slides along
+// the crease and stays on the floor, touching both.
+TEST_F(CollisionWorldTest, ASlideAlongOnePairsWallDoesNotPushThroughAnotherPairsFloor) {
+  Mesh* floor = worldcol::Floor();
+  floor->EntityType(2);
+  Mesh* wall = worldcol::Wall();
+  wall->RotateEntity(20, 0, 0);  // its face turns down towards the ball
+  wall->EntityType(3);
+  Pivot* ball = Ball(1, 0, 1.001f, -4);
+  Global::Collisions(1, 2, 2, 2);
+  Global::Collisions(1, 3, 2, 2);
+  ball->PositionEntity(0.5f, 1.001f, 4);
+  Global::UpdateWorld(1.0f);
+  EXPECT_GE(ball->EntityY(1), 1.0f);
+  EXPECT_NEAR(ball->EntityX(1), 0.5f, 1e-3f);
+  ASSERT_GE(ball->CountCollisions(), 2);
+  EXPECT_EQ(ball->CollisionEntity(1), wall);
+  EXPECT_EQ(ball->CollisionEntity(2), floor);
 }
 
 TEST_F(CollisionWorldTest, StopAndTheThreeMethods) {
