@@ -159,7 +159,7 @@ TEST_F(CollisionWorldTest, PairsThatMoveNothing) {
   const float final_x = ball->final_x;
 
   {
-    // No motion since the last render: no records, no repositioning.
+    // No motion since the sweep start was marked: no records, no repositioning.
     worldcol::SweepAllFromHere();
     const Vector before = Position(ball);
     UpdateCollisions();
@@ -438,7 +438,7 @@ std::vector<Entity*> RandomScene(unsigned seed, int balls, float spread) {
     all.push_back(ball);
   }
   for (Entity* e : all) worldcol::SweepFromHere(e);
-  // Motion since the render.
+  // Motion since the sweep start was marked.
   for (Entity* e : all) {
     if (e->collision_type == 1) e->TranslateEntity(step(rng), step(rng), step(rng), 1);
   }

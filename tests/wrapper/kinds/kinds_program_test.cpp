@@ -1,7 +1,7 @@
 // Short programs written on the command set alone. One draws a terrain, an
 // emitter of render-mode-3 sprites driven by UpdateWorld, a metaball fluid and
 // a voxel sprite, each checked where it lands on screen, and frees everything
-// it made through the commands, so the run ends without leaks; the others run
+// it made through the commands, so the run ends without leaks; another runs
 // collisions over a terrain for hundreds of frames.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
