@@ -113,3 +113,9 @@ class CollisionPivots {
 // actions, constraints and rigid bodies that name one are neutralised.
 void CollisionForgetEntity(Entity* e);
 void CollisionForgetFreedEntities();
+
+// Makes where the entity stands now the start of its next collision sweep
+// (old_x, old_y, old_z) and its world matrix now the pose at which it is met
+// as a moving destination (old_mat). Setting a collision type, ResetEntity
+// and every collision update do this; drawing does not.
+void MarkSweepStart(Entity* e);

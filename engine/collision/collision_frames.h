@@ -16,7 +16,7 @@ inline Transform FrameOf(const Matrix& m) {
   return t;
 }
 
-// A destination of the collision update: at its pose of the last render
+// A destination of the collision update: at its pose of the last update
 // (old_mat) when it moves itself, else at its world matrix.
 inline Transform CollisionFrame(const Entity& e) { return FrameOf(e.coll_moving == 1 ? e.old_mat : e.mat); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -61,32 +62,58 @@ bool TestDestination(CollisionSweep& sweep, Collision& col, Entity* d, int metho
   return sweep.Detect(col, frame, tree, method) != 0;
 }
 
-// Pass 1 for one pair.
-void SweepPairSources(const CollisionPair& pair, EntityList& srcs, EntityList& dsts, CandidateGrid& grid) {
+// The active pairs of one source type, in pair order, each with the grid of
+// its destinations.
+struct SourceGroup {
+  int src_type = 0;
+  EntityList* srcs = nullptr;
+  std::vector<const CollisionPair*> pairs;
+  std::vector<EntityList*> dsts;
+};
+
+std::vector<CandidateGrid>& Grids() {
+  static std::vector<CandidateGrid> grids;
+  return grids;
+}
+
+// How far an ellipsoid sweep stretches a destination sphere along y, and how
+// far a typical sweep of the group's sources reaches.
+void SweepReach(EntityList& srcs, float* y_reach, float* hint) {
+  *y_reach = 1.0f;
+  std::vector<float>& reach = Scratch();
+  reach.clear();
+  for (Entity* s : srcs) {
+    if (s->Hidden() != 0) continue;
+    *y_reach = std::fmax(*y_reach, std::fabs(s->radius_y / s->radius_x));
+    const Vector move = v3::Sub(GlobalPosition(*s), Vector{s->old_x, s->old_y, s->old_z});
+    reach.push_back(4.0f * std::fabs(s->radius_x) * std::fmax(1.0f, std::fabs(s->radius_y / s->radius_x)) +
+                    3.0f * v3::Length(move));
+  }
+  if (!std::isfinite(*y_reach)) *y_reach = std::numeric_limits<float>::infinity();
+  *hint = 0.0f;
+  if (!reach.empty()) {
+    std::nth_element(reach.begin(), reach.begin() + static_cast<long>(reach.size() / 2), reach.end());
+    *hint = reach[reach.size() / 2];
+  }
+}
+
+// Pass 1 for the sources of one type: each source is swept once, against the
+// destinations of every pair it is the source of together, so that what one
+// pair's response does is tested against the others' destinations too (a
+// slide along a wall cannot push the source into the floor of another pair).
+// Each hit is answered by the response of the pair whose destination it was.
+void SweepGroupSources(const SourceGroup& group) {
   const bool nearby = candidate_mode == CollisionCandidates::kNearby;
+  std::vector<CandidateGrid>& grids = Grids();
+  if (grids.size() < group.pairs.size()) grids.resize(group.pairs.size());
   bool built = false;
-  for (Entity* e : srcs) {
+  for (Entity* e : *group.srcs) {
     if (e->Hidden() != 0) continue;
     if (nearby && !built) {
-      // How far an ellipsoid sweep stretches a destination sphere along y,
-      // and how far a typical sweep reaches.
-      float y_reach = 1.0f;
-      std::vector<float>& reach = Scratch();
-      reach.clear();
-      for (Entity* s : srcs) {
-        if (s->Hidden() != 0) continue;
-        y_reach = std::fmax(y_reach, std::fabs(s->radius_y / s->radius_x));
-        const Vector move = v3::Sub(GlobalPosition(*s), Vector{s->old_x, s->old_y, s->old_z});
-        reach.push_back(4.0f * std::fabs(s->radius_x) * std::fmax(1.0f, std::fabs(s->radius_y / s->radius_x)) +
-                        3.0f * v3::Length(move));
-      }
-      if (!std::isfinite(y_reach)) y_reach = std::numeric_limits<float>::infinity();
-      float hint = 0.0f;
-      if (!reach.empty()) {
-        std::nth_element(reach.begin(), reach.begin() + static_cast<long>(reach.size() / 2), reach.end());
-        hint = reach[reach.size() / 2];
-      }
-      grid.Build(dsts, pair.col_method, y_reach, hint);
+      float y_reach = 1.0f, hint = 0.0f;
+      SweepReach(*group.srcs, &y_reach, &hint);
+      for (std::size_t i = 0; i < group.pairs.size(); ++i)
+        grids[i].Build(*group.dsts[i], group.pairs[i]->col_method, y_reach, hint);
       built = true;
     }
 
@@ -96,15 +123,20 @@ void SweepPairSources(const CollisionPair& pair, EntityList& srcs, EntityList& d
     for (;;) {
       Collision col;
       Entity* hit = nullptr;
-      if (nearby) {
-        for (Entity* d : grid.Candidates(sweep))
-          if (d != e && TestDestination(sweep, col, d, pair.col_method)) hit = d;
-      } else {
-        for (Entity* d : dsts)
-          if (d != e && d->Hidden() == 0 && TestDestination(sweep, col, d, pair.col_method)) hit = d;
+      const CollisionPair* hit_pair = nullptr;
+      for (std::size_t i = 0; i < group.pairs.size(); ++i) {
+        const int method = group.pairs[i]->col_method;
+        if (nearby) {
+          for (Entity* d : grids[i].Candidates(sweep))
+            if (d != e && TestDestination(sweep, col, d, method)) hit = d, hit_pair = group.pairs[i];
+        } else {
+          for (Entity* d : *group.dsts[i])
+            if (d != e && d->Hidden() == 0 && TestDestination(sweep, col, d, method))
+              hit = d, hit_pair = group.pairs[i];
+        }
       }
       if (hit == nullptr) break;
-      const int go_on = sweep.Respond(col, pair.response);
+      const int go_on = sweep.Respond(col, hit_pair->response);
       AddRecord(e, hit, {col_result.hit_x, col_result.hit_y, col_result.hit_z},
                 {col_result.nx, col_result.ny, col_result.nz});
       if (go_on == 0) break;
@@ -114,7 +146,8 @@ void SweepPairSources(const CollisionPair& pair, EntityList& srcs, EntityList& d
       e->final_y = col_result.final_y;
       e->final_z = col_result.final_z;
       e->PositionEntity(e->final_x, e->final_y, e->final_z, 1);
-      if (built) grid.Moved(e);
+      if (built)
+        for (std::size_t i = 0; i < group.pairs.size(); ++i) grids[i].Moved(e);
     }
   }
 }
@@ -212,12 +245,26 @@ void SweepAgainstMovingDestination(const CollisionPair& pair, Entity* e, Entity*
   e->PositionEntity(final_pos.x, final_pos.y, final_pos.z, 1);
 }
 
-void SweepSourceMotion(CandidateGrid& grid) {
+void SweepSourceMotion() {
+  // The active pairs grouped by source type, the groups in the order of
+  // their first pair.
+  static std::vector<SourceGroup> groups;
+  groups.clear();
   for (CollisionPair* pair : CollisionPair::cp_list) {
     EntityList *srcs = nullptr, *dsts = nullptr;
     if (!Active(*pair, &srcs, &dsts)) continue;
-    SweepPairSources(*pair, *srcs, *dsts, grid);
+    auto it = std::find_if(groups.begin(), groups.end(),
+                           [pair](const SourceGroup& g) { return g.src_type == pair->src_type; });
+    if (it == groups.end()) {
+      groups.emplace_back();
+      it = std::prev(groups.end());
+      it->src_type = pair->src_type;
+      it->srcs = srcs;
+    }
+    it->pairs.push_back(pair);
+    it->dsts.push_back(dsts);
   }
+  for (const SourceGroup& group : groups) SweepGroupSources(group);
 }
 
 void SweepDestinationMotion() {
@@ -259,7 +306,12 @@ void UpdateCollisions() {
       e->no_collisions = 0;
     }
   }
-  static CandidateGrid grid;
-  SweepSourceMotion(grid);
+  SweepSourceMotion();
   SweepDestinationMotion();
+  // The next update sweeps every entity that has a collision type from
+  // where this one left it, and meets a moving destination at its pose now,
+  // whether or not the world is drawn in between.
+  for (int type = 1; type < CollisionTypes::kCount; ++type)
+    if (EntityList* list = CollisionTypes::List(type))
+      for (Entity* e : *list) MarkSweepStart(e);
 }

@@ -4,13 +4,16 @@
 // entities (the active pairs), in pair order:
 // - The records of the sources are cleared first (entities that are no
 //   active pair's source keep theirs).
-// - Pass 1: each visible source is swept as a sphere or ellipsoid (radii
-//   radius_x, radius_y) from where it was at the last render (old_x ...) to
-//   where it is now, against the visible destinations of the pair by the
-//   pair's method, stopping or sliding by its response; every contact is
+// - Pass 1: each visible source is swept once as a sphere or ellipsoid
+//   (radii radius_x, radius_y) from the start of its sweep (old_x ...) to
+//   where it is now, against the visible destinations of every active pair
+//   it is the source of together (each by its pair's method; a hit is
+//   answered by its pair's response, stopping or sliding), so that no pair's
+//   response can push it into another pair's destination. Sources are taken
+//   by type, the types in the order of their first pair. Every contact is
 //   recorded on the source, which is left at its final position before the
 //   next source is swept. Destinations that move themselves (a negative
-//   collision type) stand at their pose of the last render (old_mat).
+//   collision type) stand at their pose of the last update (old_mat).
 // - Pass 2: each visible source is swept against each visible moving mesh
 //   destination in that mesh's own frame, from its old place relative to the
 //   mesh's old pose to its place relative to the mesh's pose now; a contact
@@ -18,6 +21,9 @@
 //   lifts what stands on it).
 // The second pass makes the six collision pivots when they do not exist
 // (Global::FreeCollisionPivots frees them) and leaves them reset.
+// Last, every entity with a collision type gets its place and pose now as the
+// start of its next sweep (MarkSweepStart): the next update sweeps from
+// here, whether or not the world is drawn in between.
 #pragma once
 
 // Runs the step (Global::UpdateWorld's last).

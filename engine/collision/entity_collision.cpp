@@ -39,9 +39,7 @@ void SetType(Entity* e, int type) {
     CollisionTypes::List(type)->push_back(e);
   }
   // The next collision sweep starts where the entity now is.
-  e->old_x = e->mat.grid[3][0];
-  e->old_y = e->mat.grid[3][1];
-  e->old_z = -e->mat.grid[3][2];
+  MarkSweepStart(e);
   e->collision_type = type;
 }
 
@@ -54,6 +52,13 @@ std::vector<Entity*>& FreedWhileNamed() {
 }
 
 }  // namespace
+
+void MarkSweepStart(Entity* e) {
+  e->old_x = e->mat.grid[3][0];
+  e->old_y = e->mat.grid[3][1];
+  e->old_z = -e->mat.grid[3][2];
+  e->old_mat = e->mat;
+}
 
 void CollisionForgetEntity(Entity* e) {
   LeaveTypeLists(e);
@@ -134,9 +139,7 @@ void Entity::EntityBox(float x, float y, float z, float w, float h, float d) {
 void Entity::ResetEntity() {
   ClearCollisionRecords();
   no_collisions = 0;
-  old_x = mat.grid[3][0];
-  old_y = mat.grid[3][1];
-  old_z = -mat.grid[3][2];
+  MarkSweepStart(this);
 }
 
 namespace {

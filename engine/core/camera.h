@@ -66,9 +66,8 @@ class Camera : public Entity {
   // ---- Render pass (camera_render.cpp) ----------------------------------
   void Update() override;                       // slot 2: per-pass GL set-up
   void Render() override;                       // slot 3: one camera pass
-  // The render walk's step for one entity: it remembers where it was drawn
-  // (old_x/y/z, old_mat) and, when it is a mesh to draw, enters the render
-  // list. Works out hiding and world scale by climbing the tree.
+  // The render walk's step for one entity: when it is a mesh to draw, it
+  // enters the render list. Works out hiding and world scale by climbing the tree.
   static void UpdateEntityRender(Entity* entity, Camera* camera);
   // Walks the scene below the root entity in descendant order, never below a
   // hidden entity, taking each entity's step with the hiding and world scale

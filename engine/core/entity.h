@@ -83,7 +83,7 @@ class Entity {
   float spare_x = 0.0f, spare_y = 0.0f, spare_z = 0.0f;  // for the flat layer only
   float final_x = 0.0f, final_y = 0.0f, final_z = 0.0f;  // after the collision response
   int spare_flag = 0;                        // for the flat layer only
-  Matrix old_mat;                            // world matrix at the last render pass
+  Matrix old_mat;                            // world matrix at the last collision update
   int coll_moving = 0;                       // 1: a moving collision destination
   float spare_1 = 0.0f, spare_2 = 0.0f, spare_3 = 0.0f;  // for the flat layer only
   float spare_4 = 0.0f, spare_5 = 0.0f, spare_6 = 0.0f;

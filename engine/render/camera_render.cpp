@@ -370,11 +370,9 @@ void Camera::RenderWalk(Camera* camera) {
 }
 
 void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const WorldScale& scale) {
-  entity->old_x = entity->EntityX(1);
-  entity->old_y = entity->EntityY(1);
-  entity->old_z = entity->EntityZ(1);
-  entity->old_mat = entity->mat;
-
+  // Where the next collision sweep starts is the collision update's own
+  // (MarkSweepStart): drawing leaves it alone, so that what collides does not
+  // depend on whether the world was drawn.
   if (Mesh* mesh = KindOf<Mesh>(entity)) {
     if (hidden || mesh->brush.alpha == 0.0f || mesh->no_surfs == 0) return;
     if (camera == nullptr) return;

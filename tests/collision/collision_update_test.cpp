@@ -50,11 +50,33 @@ TEST_F(CollisionWorldTest, ASphereSlidesAlongAWallAndRecordsTheContact) {
   EXPECT_EQ(ball->CollisionTriangle(1), 0);
   EXPECT_EQ(wall->CountCollisions(), 0) << "destinations get no records";
 
-  // The next update sweeps from the old place again (no render in between),
-  // now to the place short of the wall: the records are cleared, not added to.
+  // The next update sweeps from where this one left the ball: it has not
+  // moved since, so the records are cleared, not added to.
   Global::UpdateWorld(1.0f);
   EXPECT_EQ(ball->CountCollisions(), 0);
   ExpectNear(Position(ball), {4, 0, -1.001f}, kTol, "stays");
+}
+
+// A ball resting on a floor of one pair is driven into a wall of another
+// pair that leans over it, so that sliding along the wall alone would take it
+// down through the floor. Swept against both pairs at once, it slides along
+// the crease and stays on the floor, touching both.
+TEST_F(CollisionWorldTest, ASlideAlongOnePairsWallDoesNotPushThroughAnotherPairsFloor) {
+  Mesh* floor = worldcol::Floor();
+  floor->EntityType(2);
+  Mesh* wall = worldcol::Wall();
+  wall->RotateEntity(20, 0, 0);  // its face turns down towards the ball
+  wall->EntityType(3);
+  Pivot* ball = Ball(1, 0, 1.001f, -4);
+  Global::Collisions(1, 2, 2, 2);
+  Global::Collisions(1, 3, 2, 2);
+  ball->PositionEntity(0.5f, 1.001f, 4);
+  Global::UpdateWorld(1.0f);
+  EXPECT_GE(ball->EntityY(1), 1.0f);
+  EXPECT_NEAR(ball->EntityX(1), 0.5f, 1e-3f);
+  ASSERT_GE(ball->CountCollisions(), 2);
+  EXPECT_EQ(ball->CollisionEntity(1), wall);
+  EXPECT_EQ(ball->CollisionEntity(2), floor);
 }
 
 TEST_F(CollisionWorldTest, StopAndTheThreeMethods) {
@@ -137,8 +159,8 @@ TEST_F(CollisionWorldTest, PairsThatMoveNothing) {
   const float final_x = ball->final_x;
 
   {
-    // No motion since the last render: no records, no repositioning.
-    worldcol::RenderedAll();
+    // No motion since the sweep start was marked: no records, no repositioning.
+    worldcol::SweepAllFromHere();
     const Vector before = Position(ball);
     UpdateCollisions();
     EXPECT_EQ(ball->CountCollisions(), 0);
@@ -198,7 +220,7 @@ TEST_F(CollisionWorldTest, HiddenEntitiesNeitherMoveThroughCollisionsNorBlock) {
   EXPECT_NEAR(ball->EntityZ(1), 3.0f, kTol) << "a hidden wall does not block";
   wall->ShowEntity();
   ball->HideEntity();
-  worldcol::Rendered(ball);
+  worldcol::SweepFromHere(ball);
   ball->PositionEntity(0, 0, 10);
   ball->old_z = -3;
   UpdateCollisions();
@@ -206,13 +228,13 @@ TEST_F(CollisionWorldTest, HiddenEntitiesNeitherMoveThroughCollisionsNorBlock) {
   EXPECT_EQ(ball->CountCollisions(), 0) << "but its records are cleared";
 }
 
-TEST_F(CollisionWorldTest, AMovingDestinationIsMetWhereItWasAtTheLastRender) {
+TEST_F(CollisionWorldTest, AMovingDestinationIsMetWhereItWasAtTheLastUpdate) {
   Mesh* wall = worldcol::Wall();
   wall->EntityType(-2);
   Pivot* ball = Ball(1, 0, 0, -3);
-  worldcol::RenderedAll();
+  worldcol::SweepAllFromHere();
   Global::Collisions(1, 2, 2, 1);
-  wall->PositionEntity(0, 0, 100);  // moved away since the render
+  wall->PositionEntity(0, 0, 100);  // moved away since the last update
   ball->PositionEntity(0, 0, 3);
   UpdateCollisions();
   // Pass 1 stops the ball at the wall's old place; pass 2 then sweeps the
@@ -227,7 +249,7 @@ TEST_F(CollisionWorldTest, ARisingPlatformLiftsWhatStandsOnIt) {
   platform->EntityType(-3);
   Pivot* ball = Ball(1, 0, 1.001f, 0);
   Global::Collisions(1, 3, 2, 2);
-  worldcol::RenderedAll();
+  worldcol::SweepAllFromHere();
   platform->PositionEntity(0, 0.5f, 0);
   Global::UpdateWorld(1.0f);
   ExpectNear(Position(ball), {0, 1.501f, 0}, kTol, "lifted with the platform");
@@ -238,10 +260,10 @@ TEST_F(CollisionWorldTest, ARisingPlatformLiftsWhatStandsOnIt) {
   EXPECT_NEAR(ball->CollisionNY(1), 1.0f, kTol);
 
   // A scaled platform: the contact and the final place follow the scale.
-  worldcol::RenderedAll();
+  worldcol::SweepAllFromHere();
   platform->ScaleEntity(2, 2, 2);
   ball->PositionEntity(3, 1.501f, 0);
-  worldcol::Rendered(ball);
+  worldcol::SweepFromHere(ball);
   platform->PositionEntity(0, 1.0f, 0);
   UpdateCollisions();
   EXPECT_NEAR(ball->EntityY(1), 2.002f, 1e-4f) << "1.001 local units of a platform scaled by 2";
@@ -253,7 +275,7 @@ TEST_F(CollisionWorldTest, AMovingDestinationScaledToNothingIsSkipped) {
   platform->EntityType(-3);
   Pivot* ball = Ball(1, 0, 1.001f, 0);
   Global::Collisions(1, 3, 2, 2);
-  worldcol::RenderedAll();
+  worldcol::SweepAllFromHere();
   platform->ScaleEntity(0, 0, 0);
   platform->PositionEntity(0, 0.5f, 0);
   UpdateCollisions();
@@ -339,9 +361,9 @@ TEST_F(CollisionWorldTest, FreeingWhatARecordNamesLeavesNothingDangling) {
 
   // Hit the copy, then free the surface alone (the mesh's list lets go of it).
   copy->EntityType(2);
-  worldcol::Rendered(ball);
+  worldcol::SweepFromHere(ball);
   ball->PositionEntity(0, 0, -3);
-  worldcol::Rendered(ball);
+  worldcol::SweepFromHere(ball);
   ball->PositionEntity(4, 0, 1);
   UpdateCollisions();
   ASSERT_EQ(ball->CollisionEntity(1), copy);
@@ -415,8 +437,8 @@ std::vector<Entity*> RandomScene(unsigned seed, int balls, float spread) {
     if (b % 17 == 3) ball->HideEntity();
     all.push_back(ball);
   }
-  for (Entity* e : all) worldcol::Rendered(e);
-  // Motion since the render.
+  for (Entity* e : all) worldcol::SweepFromHere(e);
+  // Motion since the sweep start was marked.
   for (Entity* e : all) {
     if (e->collision_type == 1) e->TranslateEntity(step(rng), step(rng), step(rng), 1);
   }
@@ -463,7 +485,7 @@ std::vector<std::vector<Outcome>> RunScene(unsigned seed, int balls, float sprea
   for (int update = 0; update < 3; ++update) {
     UpdateCollisions();
     runs.push_back(Outcomes(all));
-    for (Entity* e : all) worldcol::Rendered(e);
+    for (Entity* e : all) worldcol::SweepFromHere(e);
     for (Entity* e : all)
       if (e->collision_type == 1) e->TranslateEntity(step(rng), step(rng) - 0.5f, step(rng), 1);
   }

@@ -40,10 +40,12 @@ class CollisionWorldTest : public ::testing::Test {
   }
 };
 
-// What a render pass records of an entity: where the next sweep starts.
-inline void Rendered(Entity* e) { Camera::UpdateEntityRender(e, nullptr); }
-inline void RenderedAll() {
-  for (Entity* e : Entity::entity_list) Rendered(e);
+// What a collision update leaves of an entity: where it stands now is where
+// its next sweep starts, and its pose now is where it is met as a moving
+// destination.
+inline void SweepFromHere(Entity* e) { MarkSweepStart(e); }
+inline void SweepAllFromHere() {
+  for (Entity* e : Entity::entity_list) SweepFromHere(e);
 }
 
 // Adds a quad with corners a, b, c, d (clockwise seen from the side it

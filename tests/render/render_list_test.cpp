@@ -156,8 +156,8 @@ TEST_F(RenderWalkTest, SmallMeshesAtTheNearPlaneAreKept) {
 }
 
 // Hidden meshes, meshes below a hidden entity, fully transparent meshes and
-// meshes without surfaces are not listed; the walk still records where a
-// visited entity stood.
+// meshes without surfaces are not listed; the walk records nothing of where
+// an entity stood.
 TEST_F(RenderWalkTest, InvisibleMeshesAreNotListed) {
   Mesh* shown = Mesh::CreateCube();
   shown->PositionEntity(-3, 0, 10);
@@ -175,12 +175,14 @@ TEST_F(RenderWalkTest, InvisibleMeshesAreNotListed) {
   empty->PositionEntity(0, -3, 10);
   RenderFrame();
   ASSERT_EQ(RenderListMeshes(), std::vector<Mesh*>{shown});
-  // Visited though not drawn: its last-render position and matrix are set.
-  EXPECT_FLOAT_EQ(clear->old_y, 3.0f);
-  EXPECT_FLOAT_EQ(clear->old_z, 10.0f);
-  EXPECT_FLOAT_EQ(clear->old_mat.grid[3][2], -10.0f);
-  // Below a hidden entity nothing is visited.
-  EXPECT_FLOAT_EQ(child->old_x, 0.0f);
+  // The walk leaves the start of the next collision sweep alone: what
+  // collides does not depend on what was drawn.
+  for (Mesh* m : {shown, clear, child}) {
+    EXPECT_FLOAT_EQ(m->old_x, 0.0f);
+    EXPECT_FLOAT_EQ(m->old_y, 0.0f);
+    EXPECT_FLOAT_EQ(m->old_z, 0.0f);
+    EXPECT_FLOAT_EQ(m->old_mat.grid[3][2], 0.0f);
+  }
 }
 
 // The shared sprite mesh is made by the first pass: one empty surface, no

@@ -15,7 +15,7 @@
 namespace {
 
 using worldcol::Ball;
-using worldcol::Rendered;
+using worldcol::SweepFromHere;
 
 class TerrainWorldTest : public worldcol::CollisionWorldTest {
  protected:
@@ -27,7 +27,7 @@ class TerrainWorldTest : public worldcol::CollisionWorldTest {
   // Moves the ball down by `step` and runs the world update, `count` times.
   static void Drop(Entity* ball, int count, float step = 1.0f) {
     for (int i = 0; i < count; ++i) {
-      Rendered(ball);
+      SweepFromHere(ball);
       ball->TranslateEntity(0.0f, -step, 0.0f);
       Global::UpdateWorld(1.0f);
     }
@@ -83,7 +83,7 @@ TEST_F(TerrainWorldTest, BallsRollingOverAFineTerrainStayOnIt) {
     const float rest = 6.0f + (c.ry > 0.0f ? c.ry : c.rx);
     Pivot* ball = Ball(1, 100.0f, rest, -100.0f, c.rx, c.ry);
     for (int i = 0; i < 120; ++i) {
-      Rendered(ball);
+      SweepFromHere(ball);
       ball->TranslateEntity(0.3f, -0.1f, 0.05f);
       Global::UpdateWorld(1.0f);
     }
@@ -116,7 +116,7 @@ TEST_F(TerrainWorldTest, OctreeBlocksCollideOnlyWithANearDistanceOfZero) {
   Pivot* through = Ball(1, -5.0f, 25.0f, 5.0f);
   for (int i = 0; i < 30; ++i) {
     for (Pivot* b : {on_block, through}) {
-      Rendered(b);
+      SweepFromHere(b);
       b->TranslateEntity(0.0f, -1.0f, 0.0f);
     }
     Global::UpdateWorld(1.0f);

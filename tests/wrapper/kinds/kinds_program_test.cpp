@@ -1,7 +1,8 @@
-// A short program written on the command set alone: a terrain, an emitter of
-// render-mode-3 sprites driven by UpdateWorld, a metaball fluid and a voxel
-// sprite, each checked where it lands on screen; everything it made is freed
-// again through the commands, so the run ends without leaks.
+// Short programs written on the command set alone. One draws a terrain, an
+// emitter of render-mode-3 sprites driven by UpdateWorld, a metaball fluid and
+// a voxel sprite, each checked where it lands on screen, and frees everything
+// it made through the commands, so the run ends without leaks; another runs
+// collisions over a terrain for hundreds of frames.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -154,5 +155,73 @@ TEST_F(KindsProgramTest, TerrainParticlesFluidAndVoxelSpriteShowOnScreen) {
   EXPECT_TRUE(TTerrain::terrain_list().empty());
   std::remove(strip.c_str());
 }
+
+
+// A sphere pushed forward and pulled down every frame on a rolling terrain,
+// turned into a row of cubes so that it slides along the middle one, wedged
+// between the cube's side and the slope below it. What it hits must not
+// depend on whether the world is drawn between the updates, and it must
+// never sink into the ground it rests on.
+struct SlideRun {
+  float least_clearance = 1e9f;  // of the centre above the ground
+  int frame_of_least = 0;
+  float x = 0.0f, y = 0.0f, z = 0.0f;  // where it ends
+};
+
+SlideRun SlideAlongCubes(bool draw) {
+  const Ref<TCamera> camera = CreateCamera();
+  PositionEntity(camera, 0, 14, -20);
+  RotateEntity(camera, -25, 0, 0);
+  const Ref<TTerrain> terrain = CreateTerrain(64);
+  for (int x = 0; x <= 64; ++x)
+    for (int z = 0; z <= 64; ++z)
+      ModifyTerrain(terrain, x, z, 0.15f + 0.12f * std::sin(0.2f * x) * std::cos(0.17f * z));
+  PositionEntity(terrain, -32, 0, 32);
+  EntityType(terrain, 2);
+  for (int i = 0; i < 3; ++i) {
+    const float x = -6.0f + 6.0f * i, z = 8.0f + 2.0f * i;
+    const Ref<TMesh> cube = CreateCube();
+    ScaleEntity(cube, 1.5f, 1.5f, 1.5f);
+    PositionEntity(cube, x, TerrainY(terrain, x, 0, z) + 1, z);
+    EntityType(cube, 3);
+  }
+  const Ref<TMesh> sphere = CreateSphere(12);
+  EntityRadius(sphere, 1);
+  EntityType(sphere, 1);
+  PositionEntity(sphere, 0, TerrainY(terrain, 0, 0, -10) + 3, -10);
+  ResetEntity(sphere);
+  Collisions(1, 2, 2, 2);
+  Collisions(1, 3, 2, 2);
+
+  SlideRun run;
+  for (int frame = 1; frame <= 400; ++frame) {
+    if (frame >= 121 && frame <= 199) TurnEntity(sphere, 0, -1, 0);
+    MoveEntity(sphere, 0, 0, 0.15f);
+    TranslateEntity(sphere, 0, -0.1f, 0, 1);
+    UpdateWorld(1);
+    if (draw) RenderWorld();
+    run.x = EntityX(sphere, 1), run.y = EntityY(sphere, 1), run.z = EntityZ(sphere, 1);
+    const float clearance = run.y - TerrainY(terrain, run.x, 0, run.z);
+    if (clearance < run.least_clearance) {
+      run.least_clearance = clearance;
+      run.frame_of_least = frame;
+    }
+  }
+  ClearWorld(1, 1, 1);
+  return run;
+}
+
+TEST_F(KindsProgramTest, ASphereSlidingAlongACubeStaysOnTheTerrainDrawnOrNot) {
+  const SlideRun drawn = SlideAlongCubes(true);
+  const SlideRun undrawn = SlideAlongCubes(false);
+  for (const SlideRun& run : {drawn, undrawn})
+    EXPECT_GE(run.least_clearance, 0.5f) << "at frame " << run.frame_of_least << ", ending at y " << run.y;
+  EXPECT_FLOAT_EQ(drawn.x, undrawn.x);
+  EXPECT_FLOAT_EQ(drawn.y, undrawn.y);
+  EXPECT_FLOAT_EQ(drawn.z, undrawn.z);
+  // It went past the cubes rather than being stopped in front of them.
+  EXPECT_GT(drawn.x, 6.0f);
+}
+
 
 }  // namespace
