@@ -99,6 +99,29 @@ void RenderTerrain(Entity* entity, Camera* camera) {
   terrain->UpdateTerrain();
 }
 
+// A terrain's draw runs its shader's functions, which are the application's
+// and may free any entity or camera. The walk therefore only notes the
+// terrains it meets and draws them, in that order, once it has walked the
+// whole tree (still gathering meshes, which an octree adds): nothing it
+// still has to visit can then be freed under it. Entities and cameras freed
+// before their turn are struck from the notes by the release news.
+std::vector<Entity*> walk_terrains;
+// The camera of each walk drawing its terrains (walks nest).
+std::vector<Camera*> walk_cameras;
+
+void DrawWalkTerrains(Camera* camera, std::size_t base) {
+  walk_cameras.push_back(camera);
+  const std::size_t level = walk_cameras.size() - 1;
+  // By index: a terrain's function may run a walk of its own, which notes
+  // and draws its terrains past these and takes them off again.
+  for (std::size_t i = base; i < walk_terrains.size(); ++i) {
+    Entity* e = walk_terrains[i];
+    if (e != nullptr && walk_cameras[level] != nullptr) RenderTerrain(e, walk_cameras[level]);
+  }
+  walk_terrains.resize(base);
+  walk_cameras.pop_back();
+}
+
 // The quad of a sprite: vertex positions (x, y) and texture coordinates
 // (u, v), used for a sprite that has no quad surface of its own.
 constexpr float kQuadUV[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
@@ -321,6 +344,7 @@ void Camera::RenderWalk(Camera* camera) {
   // Kept across passes: no allocation once it has grown.
   static std::vector<Entry> stack;
   const std::size_t base = stack.size();
+  const std::size_t terrain_base = walk_terrains.size();
   // The order in which the last walk visited the entities. Pass after pass
   // the walk visits the same entities in the same order unless the scene
   // changed, so the entity that stood kAhead visits further on is most
@@ -367,6 +391,7 @@ void Camera::RenderWalk(Camera* camera) {
   // the next one's to fill.
   last_kept.swap(order);
   order_kept.swap(last);
+  DrawWalkTerrains(camera, terrain_base);
 }
 
 void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const WorldScale& scale) {
@@ -414,7 +439,17 @@ void Camera::RenderStep(Entity* entity, Camera* camera, bool hidden, const World
     return;
   }
 
-  RenderTerrain(entity, camera);
+  if (KindOf<Terrain>(entity) != nullptr) walk_terrains.push_back(entity);
+}
+
+void render_list::ForgetWalkEntity(Entity* entity) {
+  for (Entity*& e : walk_terrains)
+    if (e == entity) e = nullptr;
+}
+
+void render_list::ForgetWalkCamera(Camera* camera) {
+  for (Camera*& c : walk_cameras)
+    if (c == camera) c = nullptr;
 }
 
 void Camera::RenderListAdd(Mesh* mesh) {

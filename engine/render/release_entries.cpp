@@ -8,6 +8,7 @@
 #include "engine/collision/pick.h"
 #include "engine/core/release_entries.h"
 #include "engine/render/post_fx.h"
+#include "engine/render/render_list.h"
 #include "engine/render/shadow_object.h"
 #include "engine/render/stencil.h"
 #include "engine/render/world_clear.h"
@@ -24,6 +25,8 @@ void ForgetEntity(Entity* entity) {
   Stencil::ForgetEntity(entity);
   // A particle leaves its emitter, a template every emitter copying it.
   ParticleEmitter::ForgetEntity(entity);
+  // A terrain the render walk met but has not drawn yet.
+  render_list::ForgetWalkEntity(entity);
   if (world_clear::unfreed != nullptr) world_clear::unfreed->erase(entity);
 }
 
@@ -32,9 +35,11 @@ void ForgetFreedEntities() { CollisionForgetFreedEntities(); }
 void ForgetCamera(Camera* camera) {
   PostFX::ForgetCamera(camera);
   Terrain::ForgetCamera(camera);
+  render_list::ForgetWalkCamera(camera);
 }
 
 void ForgetMesh(Mesh* mesh) {
+  render_list::ForgetWalkMesh(mesh);
   ShadowObject::ForgetMesh(mesh);
   OcTree::ForgetMesh(mesh);
 }

@@ -93,6 +93,13 @@ void Add(Mesh* mesh) {
   }
 }
 
+void ForgetWalkMesh(Mesh* mesh) {
+  // Freed while the walk gathers (by a terrain's shader function): it leaves
+  // what has been gathered.
+  if (g_collecting != nullptr)
+    g_collecting->erase(std::remove(g_collecting->begin(), g_collecting->end(), mesh), g_collecting->end());
+}
+
 void BuildRenderList(Camera* camera) {
   // The list keeps the last pass's entries until the new ones are assigned
   // over them, which reuses its nodes; a mesh freed during the walk still

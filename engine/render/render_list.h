@@ -21,6 +21,7 @@
 #include <vector>
 
 class Camera;
+class Entity;
 class Mesh;
 
 namespace render_list {
@@ -42,5 +43,13 @@ void Add(Mesh* mesh);
 // sprites to the camera), then sorts what was collected. Needs the camera's
 // frustum of this pass (Camera::Update).
 void BuildRenderList(Camera* camera);
+
+// The render walk draws the terrains it meets once it has walked the tree
+// (camera_render.cpp); an entity or camera freed meanwhile is struck from
+// what it has still to draw.
+void ForgetWalkEntity(Entity* entity);
+void ForgetWalkCamera(Camera* camera);
+// A mesh freed while the walk gathers the pass's meshes leaves them.
+void ForgetWalkMesh(Mesh* mesh);
 
 }  // namespace render_list

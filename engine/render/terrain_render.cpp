@@ -62,6 +62,9 @@ void DrawStream(Terrain* t, bool anisotropy) {
   Shader* shader = t->ShaderMat;
   int layers = 0;
   LayerGen gen;
+  // The shader's enable and disable functions are the application's, and
+  // may free this terrain: the hold keeps its record until the draw returns.
+  Terrain::DrawHold hold(t);
   if (shader != nullptr) {
     shader->TurnOn(&t->mat, nullptr, &Terrain::vertices, &t->brush);
   } else {
@@ -83,7 +86,8 @@ void DrawStream(Terrain* t, bool anisotropy) {
   glNormalPointer(GL_FLOAT, 32, stream != nullptr ? stream + 3 : nullptr);
   const int count = std::min<long long>(static_cast<long long>(Terrain::triangleindex) * 3,
                                         static_cast<long long>(Terrain::vertices.size() / 8));
-  if (count > 0) glDrawArrays(GL_TRIANGLES, 0, count);
+  // Freed by the enable function: not drawn, but the shader is turned off.
+  if (count > 0 && !hold.Freed()) glDrawArrays(GL_TRIANGLES, 0, count);
   glPopMatrix();
 
   // Every unit a layer used goes back to its rest state, its texture

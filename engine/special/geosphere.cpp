@@ -283,7 +283,7 @@ void Geosphere::FreeEntity() {
   AllocateInfo(0);
   ReleaseTerrainBase();
   Entity::FreeEntity();
-  delete this;
+  DeleteUnlessHeld();
 }
 
 // ---- The mesh build ----------------------------------------------------------------------

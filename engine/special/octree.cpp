@@ -195,5 +195,5 @@ void OcTree::FreeEntity() {
   shown_meshes.clear();
   ReleaseTerrainBase();
   Entity::FreeEntity();
-  delete this;
+  DeleteUnlessHeld();
 }

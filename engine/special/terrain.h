@@ -141,6 +141,25 @@ class Terrain : public Entity {
   // Takes a camera out of every terrain (its eyepoint and its memos): called
   // when the camera is freed.
   static void ForgetCamera(Camera* camera);
+
+  // A draw that runs an application's functions (a shader's enable and
+  // disable functions) holds the terrain it draws. Freed meanwhile, the
+  // terrain releases everything at once but its record, which the hold
+  // deletes when it ends; the draw asks Freed() after each function and
+  // draws no further. Holds nest; the innermost is asked.
+  class DrawHold {
+   public:
+    explicit DrawHold(Terrain* terrain);
+    ~DrawHold();
+    DrawHold(const DrawHold&) = delete;
+    DrawHold& operator=(const DrawHold&) = delete;
+    bool Freed() const;
+
+   private:
+    Terrain* terrain_;
+    Terrain* outer_terrain_;
+    bool outer_freed_;
+  };
   // Takes a shader off every terrain that draws with it: called when the
   // shader is freed (created terrains stand in no entity list).
   static void ForgetShader(Shader* shader);
@@ -177,6 +196,9 @@ class Terrain : public Entity {
   void CopyTerrainBaseInto(Terrain* copy, Entity* parent);
   // The terrain-family part of freeing: terrain list, collision tree, memos.
   void ReleaseTerrainBase();
+  // The end of a terrain kind's FreeEntity: delete, or, while a draw holds
+  // the terrain, leave the record for the hold to delete when it ends.
+  void DeleteUnlessHeld();
   // Allocates zeroed arrays: `entries` heights and, when with_normals,
   // 3 * entries normals.
   void AllocateGrid(long long entries, bool with_normals);

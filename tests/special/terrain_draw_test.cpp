@@ -4,11 +4,13 @@
 // texture layers and the GL state a terrain leaves behind.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/brush.h"
+#include "engine/core/global.h"
 #include "engine/geometry/mesh.h"
 #include "engine/material/shader.h"
 #include "engine/special/geosphere.h"
@@ -159,6 +161,97 @@ TEST_F(TerrainDrawTest, ShadedTerrainDrawsThroughItsShaderAndTurnsItOff) {
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
   shader->FreeShader();
   EXPECT_EQ(t->ShaderMat, nullptr);
+}
+
+// A terrain's shader runs the application's functions while the world is
+// drawn; what they free (the terrain, what the walk has still to visit, the
+// camera) goes without the frame reading it afterwards, and the rest of the
+// frame is drawn.
+TEST_F(TerrainDrawTest, ShaderFunctionsThatFreeDuringTheDrawLeaveTheRestDrawn) {
+  static Entity* victim;
+  auto free_victim = [] {
+    if (victim == nullptr) return;
+    Entity* e = victim;
+    victim = nullptr;
+    e->FreeEntity();
+  };
+  enum Target { kSelf, kLaterMesh, kLaterTerrain, kCamera };
+  struct Case {
+    const char* what;
+    Target target;
+    bool in_enable;  // else in the disable function
+  };
+  const Case cases[] = {
+      {"enable frees the terrain it draws", kSelf, true},
+      {"disable frees the terrain it draws", kSelf, false},
+      {"enable frees a mesh the walk visits later", kLaterMesh, true},
+      {"enable frees a terrain the walk meets later", kLaterTerrain, true},
+      {"disable frees the camera", kCamera, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shader* freeing = Shader::CreateShaderMaterial("freeing");
+    ASSERT_EQ(freeing->CreateShader("void main() { gl_Position = ftransform(); }", kShaderVertex), 1);
+    ASSERT_EQ(freeing->CreateShader("void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }",
+                                    kShaderFragment),
+              1);
+    ASSERT_EQ(freeing->LinkShader(), 1);
+    if (c.in_enable) freeing->ShaderFunction(free_victim, nullptr);
+    else freeing->ShaderFunction(nullptr, free_victim);
+
+    if (cam == nullptr) cam = Camera::CreateCamera();
+    cam->CameraClsColor(0, 0, 0);
+    Orthographic(8.0f);
+    cam->PositionEntity(0.0f, 20.0f, 0.0f);
+    cam->RotateEntity(-90.0f, 0.0f, 0.0f);
+    // The walk meets them in the order they were made: terrain, cube, terrain.
+    Terrain* t = Terrain::CreateTerrain(8);
+    t->PositionEntity(-4.0f, 0.0f, 4.0f);
+    t->ShaderMat = freeing;
+    Mesh* cube = Mesh::CreateCube();
+    cube->PositionEntity(6.0f, 1.0f, 0.0f);
+    Paint(cube, 0, 255, 0);
+    Terrain* later = Terrain::CreateTerrain(2);
+    later->PositionEntity(-8.0f, 0.0f, -2.0f);
+    Paint(later, 0, 0, 255);
+
+    Entity* gone = nullptr;
+    switch (c.target) {
+      case kSelf: gone = t; break;
+      case kLaterMesh: gone = cube; break;
+      case kLaterTerrain: gone = later; break;
+      case kCamera: gone = cam; break;
+    }
+    victim = gone;
+    RenderFrame();
+    EXPECT_EQ(victim, nullptr) << "the function ran";
+    EXPECT_EQ(std::find(Entity::entity_list.begin(), Entity::entity_list.end(), gone),
+              Entity::entity_list.end());
+    EXPECT_EQ(std::find(Terrain::terrain_list.begin(), Terrain::terrain_list.end(), gone),
+              Terrain::terrain_list.end());
+    if (c.target == kCamera) {
+      cam = nullptr;
+    } else {
+      const ScreenPoint cube_at = Project(6.0f, 2.0f, 0.0f);
+      const ScreenPoint later_at = Project(-7.0f, 0.0f, -3.0f);
+      // Whatever was not freed is drawn in this frame and the next.
+      for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame == 1) RenderFrame();
+        EXPECT_PIXEL_NEAR(PixelAt(cube_at), 0, c.target == kLaterMesh ? 0 : 255, 0, 2);
+        EXPECT_PIXEL_NEAR(PixelAt(later_at), 0, 0, c.target == kLaterTerrain ? 0 : 255, 2);
+        if (c.target != kSelf) EXPECT_PIXEL_NEAR(Centre(), 255, 0, 0, 2);
+      }
+    }
+    victim = nullptr;
+    while (!Terrain::terrain_list.empty()) Terrain::terrain_list.front()->FreeEntity();
+    Global::ClearWorld(1, 0, 0);
+    if (cam != nullptr && std::find(Entity::entity_list.begin(), Entity::entity_list.end(), cam) ==
+                              Entity::entity_list.end())
+      cam = nullptr;
+    freeing->FreeShader();
+  }
+  if (cam == nullptr) cam = Camera::CreateCamera();
 }
 
 TEST_F(TerrainDrawTest, TerrainDrawnOverTheOthersLeavesDepthWritesOn) {
