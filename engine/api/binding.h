@@ -287,6 +287,10 @@ void qvCameraAccFrustum(Camera* camera, float left, float right, float bottom, f
 void qvCameraUpdateProjMatrix(Camera* camera);
 void qvCameraUpdateEntityRender(Entity* entity, Camera* camera);
 void qvFreeCollisionPivots();
+// Empties the 100 lists of entities by collision type, as the engine's own
+// ClearWorld does: an entity that outlives a clear (a terrain directly under
+// the root) is no longer met by the collision update.
+void qvClearCollisionTypes();
 std::int32_t qvCountAllChildren(Entity* entity, std::int32_t count);
 // The n-th descendant (from 1) of start, or of entity when start is null.
 Entity* qvGetChildFromAll(Entity* entity, std::int32_t n, std::int32_t* counter, Entity* start);

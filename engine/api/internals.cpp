@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/api/binding.h"
+#include "engine/collision/collision_data.h"
 #include "engine/collision/pick.h"
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
@@ -79,6 +80,8 @@ void qvCameraUpdateEntityRender(Entity* e, Camera* c) { Camera::UpdateEntityRend
 // ---- World -------------------------------------------------------------------
 
 void qvFreeCollisionPivots() { Global::FreeCollisionPivots(); }
+
+void qvClearCollisionTypes() { CollisionTypes::ClearAll(); }
 
 // ---- Entity ------------------------------------------------------------------
 

@@ -61,12 +61,14 @@ void Constraint::Relax() {
   // Each end moves a quarter of the relative excess of the squared distance
   // times the separation.
   const float k = (q - length_sq) / q * 0.25f;
-  t1[0] -= dx * k;
-  t1[1] -= dy * k;
-  t1[2] -= dz * k;
-  t2[0] += dx * k;
-  t2[1] += dy * k;
-  t2[2] += dz * k;
+  // Each end is placed at its corrected world position (the matrix keeps z
+  // negated), so that its own position moves too: correcting the matrix
+  // alone would be undone by the end's next move, which starts from its
+  // position, and a body held by constraints would drift apart.
+  const float x1 = t1[0] - dx * k, y1 = t1[1] - dy * k, z1 = t1[2] - dz * k;
+  const float x2 = t2[0] + dx * k, y2 = t2[1] + dy * k, z2 = t2[2] + dz * k;
+  ent1->PositionEntity(x1, y1, -z1, 1);
+  ent2->PositionEntity(x2, y2, -z2, 1);
 }
 
 void Constraint::ForgetEntities() {

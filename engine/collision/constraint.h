@@ -2,10 +2,9 @@
 //
 // Every world update, after animation, relaxes each constraint once, in list
 // order: the two ends move along the line between them towards the rest
-// length (together when too far apart, apart when too close). Only the two
-// world matrices' translations change: local positions and the children's
-// matrices stay, so the next operation that rebuilds an entity's matrix from
-// its local values overrides the correction.
+// length (together when too far apart, apart when too close). Each end is
+// placed at its corrected world position (its local position follows, and
+// its children with it), so the next move starts from the corrected place.
 #pragma once
 
 #include <list>

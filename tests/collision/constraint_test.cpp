@@ -52,7 +52,7 @@ TEST_F(ConstraintTest, RelaxationMovesBothEndsTowardTheRestLength) {
   }
 }
 
-TEST_F(ConstraintTest, OnlyTheWorldTranslationsChange) {
+TEST_F(ConstraintTest, TheCorrectionMovesTheEntitiesForReal) {
   Pivot* a = PivotAt(0, 0, 0);
   Pivot* b = PivotAt(2, 0, 0);
   Pivot* child = PivotAt(0, 1, 0, a);
@@ -60,11 +60,13 @@ TEST_F(ConstraintTest, OnlyTheWorldTranslationsChange) {
   Constraint::UpdateConstraints();
   EXPECT_NEAR(a->EntityX(1), 0.375f, 1e-6f);
   EXPECT_NEAR(b->EntityX(1), 1.625f, 1e-6f);
-  EXPECT_FLOAT_EQ(a->EntityX(), 0.0f);  // local position kept
-  EXPECT_FLOAT_EQ(child->EntityX(1), 0.0f);  // children not updated
-  // Setting the position again rebuilds the matrix: the correction is lost.
-  a->PositionEntity(0, 0, 0);
-  EXPECT_FLOAT_EQ(a->EntityX(1), 0.0f);
+  EXPECT_NEAR(a->EntityX(), 0.375f, 1e-6f);  // its own position moved
+  EXPECT_NEAR(child->EntityX(1), 0.375f, 1e-6f);  // its children with it
+  // The next move starts from the corrected place: the correction stays.
+  a->TranslateEntity(0, 0, 0, 1);
+  b->MoveEntity(0, 0, 0);
+  EXPECT_NEAR(a->EntityX(1), 0.375f, 1e-6f);
+  EXPECT_NEAR(b->EntityX(1), 1.625f, 1e-6f);
 }
 
 TEST_F(ConstraintTest, CoincidentEndsAreLeftWhereTheyAre) {

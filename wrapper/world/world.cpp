@@ -287,6 +287,10 @@ void TGlobal::ClearWorld(int entities, int brushes, int textures) {
     Empty(TPick::pick_list());
     Empty(TLight::light_list());
     ClearCollisions();
+    // A terrain directly under the root is not in the entity list, so it
+    // outlives the clear (out of the scene); left in its collision type's
+    // list it would still stop what the next scene moves there.
+    qvClearCollisionTypes();
     FreeIdlePhysics();
   }
   if (brushes != 0) {

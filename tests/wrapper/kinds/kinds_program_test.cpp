@@ -225,3 +225,56 @@ TEST_F(KindsProgramTest, ASphereSlidingAlongACubeStaysOnTheTerrainDrawnOrNot) {
 
 
 }  // namespace
+
+namespace {
+
+// A rigid body as the commands make it: four pivots (the centre and the tips
+// of the box's x, y and z axes) moved by damped Newtonian actions, held by
+// six distance constraints, colliding with the terrain. Dropped, it settles
+// on three of its pivots (the upper tip touches nothing) and then stays put:
+// a constraint's correction must not be undone by the pivot's next move.
+TEST_F(KindsProgramTest, ARigidBodyOnItsPivotsSettlesAndStaysAtRest) {
+  const Ref<TCamera> camera = CreateCamera();
+  const Ref<TTerrain> terrain = CreateTerrain(32);
+  for (int x = 0; x <= 32; ++x)
+    for (int z = 0; z <= 32; ++z) ModifyTerrain(terrain, x, z, 0.1f);
+  PositionEntity(terrain, -16, 0, 16);
+  EntityType(terrain, 2);
+  const Ref<TMesh> box = CreateCube();
+  const float tips[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  Ref<TPivot> p[4];
+  for (int i = 0; i < 4; ++i) {
+    p[i] = CreatePivot();
+    PositionEntity(p[i], tips[i][0], 6 + tips[i][1], tips[i][2]);
+    EntityRadius(p[i], 1);
+    EntityType(p[i], 1);
+    ActionNewtonian(p[i], 0.9f);
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) CreateConstraint(p[i], p[j], EntityDistance(p[i], p[j]));
+  CreateRigidBody(box, p[0], p[1], p[2], p[3]);
+  Collisions(1, 2, 2, 2);
+
+  float rest[4][3] = {};
+  float most_moved = 0.0f;
+  for (int frame = 1; frame <= 1200; ++frame) {
+    for (const Ref<TPivot>& pivot : p) TranslateEntity(pivot, 0, -0.01f, 0, 1);  // gravity
+    UpdateWorld(1);
+    RenderWorld();
+    for (int i = 0; i < 4; ++i) {
+      const float at[3] = {EntityX(p[i], 1), EntityY(p[i], 1), EntityZ(p[i], 1)};
+      for (int k = 0; k < 3; ++k) {
+        if (frame == 200) rest[i][k] = at[k];
+        if (frame > 200) most_moved = std::fmax(most_moved, std::fabs(at[k] - rest[i][k]));
+      }
+    }
+  }
+  // It lies on the ground (3 units high) upright as it was made, and has not
+  // moved in the last 1,000 frames.
+  EXPECT_NEAR(EntityY(box, 1), 4.0f, 0.05f);
+  EXPECT_NEAR(EntityY(p[2], 1) - EntityY(p[0], 1), 1.0f, 0.05f);
+  EXPECT_LT(most_moved, 0.01f);
+  ClearWorld(1, 1, 1);
+}
+
+}  // namespace

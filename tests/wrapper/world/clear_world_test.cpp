@@ -14,6 +14,7 @@
 #include "tests/wrapper/scene_world.h"
 #include "toolkit/runtime.h"
 #include "wrapper/binding/debug_dump.h"
+#include "wrapper/commands.h"
 #include "wrapper/gl/gl_seam.h"
 #include "wrapper/material/texture.h"
 #include "wrapper/scene/brush.h"
@@ -196,6 +197,37 @@ TEST_F(ClearWorldTest, ConstraintsAndRigidBodiesOfClearedEntitiesGoWithThem) {
   qvFreeConstraint(TConstraint::GetInstance(kept));
   t1->FreeEntity();
   t2->FreeEntity();
+}
+
+// A terrain under the root outlives the clear, out of the scene. It must not
+// stay behind as an invisible floor of its collision type: a sphere of the
+// next scene falls through where it lies, meeting nothing.
+TEST_F(ClearWorldTest, ATerrainThatOutlivesTheClearStopsNothingAfterIt) {
+  const Ref<TTerrain> terrain = CreateTerrain(8);
+  PositionEntity(terrain, -4, 0, 4);
+  EntityType(terrain, 2);
+  TGlobal::ClearWorld(1, 0, 0);
+  ASSERT_EQ(terrain->exists, 1);
+
+  const Ref<TPivot> ball = CreatePivot();
+  PositionEntity(ball, 0, 3, 0);
+  EntityRadius(ball, 1);
+  EntityType(ball, 1);
+  Collisions(1, 2, 2, 2);
+  TranslateEntity(ball, 0, -6, 0, 1);
+  UpdateWorld(1);
+  EXPECT_EQ(CountCollisions(ball), 0);
+  EXPECT_NEAR(EntityY(ball, 1), -3.0f, 1e-4f);
+
+  // Typed again, it is met again.
+  EntityType(terrain, 2);
+  PositionEntity(ball, 0, 3, 0);
+  ResetEntity(ball);
+  TranslateEntity(ball, 0, -6, 0, 1);
+  UpdateWorld(1);
+  EXPECT_EQ(CountCollisions(ball), 1);
+  EXPECT_NEAR(EntityY(ball, 1), 1.0f, 0.05f);
+  terrain->FreeEntity();
 }
 
 TEST_F(ClearWorldTest, ASecondClearMakesOneEmptyPassAndLeavesTheEnginePivotsAlone) {
