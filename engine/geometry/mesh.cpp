@@ -107,39 +107,13 @@ void Mesh::FreeEntity() {
   ReleaseAndDelete();
 }
 
-namespace {
-
-// The mesh the innermost draw holds, and whether it was freed meanwhile.
-Mesh* held_mesh = nullptr;
-bool held_mesh_freed = false;
-
-}  // namespace
-
-Mesh::DrawHold::DrawHold(Mesh* mesh)
-    : mesh_(mesh), outer_mesh_(held_mesh), outer_freed_(held_mesh_freed) {
-  held_mesh = mesh;
-  held_mesh_freed = false;
+void Mesh::FinishHeldFree(Mesh* mesh) {
+  mesh->ReleaseGeometry();
+  delete mesh;
 }
-
-Mesh::DrawHold::~DrawHold() {
-  const bool freed = held_mesh_freed;
-  held_mesh = outer_mesh_;
-  held_mesh_freed = outer_freed_;
-  if (!freed) return;
-  if (outer_mesh_ == mesh_) {
-    // An outer draw of the same mesh goes on: it lets go of it.
-    held_mesh_freed = true;
-    return;
-  }
-  mesh_->ReleaseGeometry();
-  delete mesh_;
-}
-
-bool Mesh::DrawHold::Freed() const { return held_mesh == mesh_ && held_mesh_freed; }
 
 void Mesh::ReleaseAndDelete() {
-  if (held_mesh == this) {
-    held_mesh_freed = true;
+  if (DrawHold::DeferFree(this)) {
     Camera::RenderListRemove(this);
     MeshReleased(this);
     return;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/draw_hold.h"
 #include "engine/core/entity.h"
 #include "engine/core/matrix.h"
 #include "engine/core/tracked_list.h"
@@ -161,25 +162,11 @@ class Mesh : public Entity {
   // renormalised. No dirty bit or flag changes.
   void TransformGeometry(const Matrix& m);
 
-  // A draw that runs an application's functions (a shader's enable and
-  // disable functions) holds the mesh it draws. Freed meanwhile, the mesh
-  // leaves the scene, the render list and every index at once, but keeps
-  // its record and its surfaces until the hold ends, which then releases
-  // them: the draw asks Freed() after each function and stops drawing.
-  // Holds nest (a function may draw another mesh); the innermost is asked.
-  class DrawHold {
-   public:
-    explicit DrawHold(Mesh* mesh);
-    ~DrawHold();
-    DrawHold(const DrawHold&) = delete;
-    DrawHold& operator=(const DrawHold&) = delete;
-    bool Freed() const;
-
-   private:
-    Mesh* mesh_;
-    Mesh* outer_mesh_;
-    bool outer_freed_;
-  };
+  // A draw that runs an application's functions holds the mesh it draws
+  // (engine/core/draw_hold.h): freed meanwhile, the mesh leaves the scene,
+  // the render list and every index at once, and its surfaces and record go
+  // when the hold ends.
+  using DrawHold = DrawHoldOf<Mesh>;
 
  protected:
   // Both surface lists report to the index MeshesHolding reads.
@@ -195,4 +182,9 @@ class Mesh : public Entity {
   // ReleaseGeometry and delete, or, while a draw holds the mesh, only its
   // leaving the render list and the indexes, the rest when the hold ends.
   void ReleaseAndDelete();
+
+ private:
+  // What a draw hold does when it ends on a mesh freed meanwhile.
+  friend class DrawHoldOf<Mesh>;
+  static void FinishHeldFree(Mesh* mesh);
 };

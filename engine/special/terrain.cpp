@@ -190,41 +190,8 @@ void Terrain::FreeEntity() {
   DeleteUnlessHeld();
 }
 
-namespace {
-
-// The terrain the innermost draw holds, and whether it was freed meanwhile.
-Terrain* held_terrain = nullptr;
-bool held_terrain_freed = false;
-
-}  // namespace
-
-Terrain::DrawHold::DrawHold(Terrain* terrain)
-    : terrain_(terrain), outer_terrain_(held_terrain), outer_freed_(held_terrain_freed) {
-  held_terrain = terrain;
-  held_terrain_freed = false;
-}
-
-Terrain::DrawHold::~DrawHold() {
-  const bool freed = held_terrain_freed;
-  held_terrain = outer_terrain_;
-  held_terrain_freed = outer_freed_;
-  if (!freed) return;
-  if (outer_terrain_ == terrain_) {
-    // An outer draw of the same terrain goes on: it lets go of it.
-    held_terrain_freed = true;
-    return;
-  }
-  delete terrain_;
-}
-
-bool Terrain::DrawHold::Freed() const { return held_terrain == terrain_ && held_terrain_freed; }
-
 void Terrain::DeleteUnlessHeld() {
-  if (held_terrain == this) {
-    held_terrain_freed = true;
-    return;
-  }
-  delete this;
+  if (!DrawHold::DeferFree(this)) delete this;
 }
 
 void Terrain::ForgetCamera(Camera* camera) {

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/draw_hold.h"
 #include "engine/core/entity.h"
 #include "engine/core/tracked_list.h"
 
@@ -142,24 +143,10 @@ class Terrain : public Entity {
   // when the camera is freed.
   static void ForgetCamera(Camera* camera);
 
-  // A draw that runs an application's functions (a shader's enable and
-  // disable functions) holds the terrain it draws. Freed meanwhile, the
-  // terrain releases everything at once but its record, which the hold
-  // deletes when it ends; the draw asks Freed() after each function and
-  // draws no further. Holds nest; the innermost is asked.
-  class DrawHold {
-   public:
-    explicit DrawHold(Terrain* terrain);
-    ~DrawHold();
-    DrawHold(const DrawHold&) = delete;
-    DrawHold& operator=(const DrawHold&) = delete;
-    bool Freed() const;
-
-   private:
-    Terrain* terrain_;
-    Terrain* outer_terrain_;
-    bool outer_freed_;
-  };
+  // A draw that runs an application's functions holds the terrain it draws
+  // (engine/core/draw_hold.h): freed meanwhile, the terrain releases
+  // everything at once but its record, which goes when the hold ends.
+  using DrawHold = DrawHoldOf<Terrain>;
   // Takes a shader off every terrain that draws with it: called when the
   // shader is freed (created terrains stand in no entity list).
   static void ForgetShader(Shader* shader);
@@ -199,6 +186,9 @@ class Terrain : public Entity {
   // The end of a terrain kind's FreeEntity: delete, or, while a draw holds
   // the terrain, leave the record for the hold to delete when it ends.
   void DeleteUnlessHeld();
+  // What a draw hold does when it ends on a terrain freed meanwhile.
+  friend class DrawHoldOf<Terrain>;
+  static void FinishHeldFree(Terrain* terrain) { delete terrain; }
   // Allocates zeroed arrays: `entries` heights and, when with_normals,
   // 3 * entries normals.
   void AllocateGrid(long long entries, bool with_normals);
