@@ -19,8 +19,10 @@
 //
 // The commands are declared in three sets: the general commands, the
 // standard commands (alphabetical) and the extended commands (by feature);
-// the 2D overlay commands are declared in world/overlay.h, and the debug
-// view (TDebug) in commands/debug_view.h.
+// the 2D overlay commands are declared in world/overlay.h, the model loaders
+// (LoadMesh, LoadAnimMesh, LoadMD2, MeshLoader) in readers/mesh_loader.h,
+// SetLoaderMatrix and TextureLoader in readers/loader_options.h, and the
+// debug view (TDebug) in commands/debug_view.h; this header includes them.
 #pragma once
 
 #include <cstdint>
@@ -201,8 +203,7 @@ int UpdateWorld(float anim_speed = 0.0f);
 
 int Animate(const Ref<TEntity>& entity, int mode = 0, float speed = 0.0f, int sequence = 0,
             int transition = 0);
-// 1 while the entity animates or is in a transition. A model read from a
-// 3DS file answers 1 even when it has no animation.
+// 1 while the entity animates or is in a transition.
 int Animating(const Ref<TEntity>& entity);
 int AnimLength(const Ref<TEntity>& entity);
 // The entity's current animation sequence.
@@ -220,6 +221,11 @@ int CameraFogMode(const Ref<TCamera>& camera, int mode);
 int CameraFogRange(const Ref<TCamera>& camera, float near_range, float far_range);
 Ref<TEntity> CameraPick(const Ref<TCamera>& camera, float x, float y);
 int CameraProject(const Ref<TCamera>& camera, float x, float y, float z);
+// 1 perspective (the default), 2 orthographic. Any other mode does not
+// switch the camera off: it draws with the identity projection and still
+// clears its viewport with its colour, so a scene shows little but that
+// colour. HideEntity switches a camera off (no clear, no drawing, and its
+// post-processing chain skipped); ShowEntity switches it on again.
 int CameraProjMode(const Ref<TCamera>& camera, int mode);
 int CameraRange(const Ref<TCamera>& camera, float near_range, float far_range);
 int CameraViewport(const Ref<TCamera>& camera, int x, int y, int width, int height);
@@ -243,7 +249,11 @@ int CountTriangles(const Ref<TSurface>& surface);
 int CountVertices(const Ref<TSurface>& surface);
 Ref<TBrush> CreateBrush(float red = 0.0f, float green = 0.0f, float blue = 0.0f);
 Ref<TCamera> CreateCamera(const Ref<TEntity>& parent = nullptr);
-// type 1 directional, 2 point, 3 spot; Null when eight lights exist.
+// type 1 directional, 2 point, 3 spot; a type of 0 or below makes a light
+// of the negated type (0: directional) that casts no stencil shadows. Null
+// when eight lights exist. A light shines along its own +z. Stencil shadows
+// are cast from the light's position whatever its type, a directional
+// light's too (see CreateShadow).
 Ref<TLight> CreateLight(int type = 0, const Ref<TEntity>& parent = nullptr);
 Ref<TPivot> CreatePivot(const Ref<TEntity>& parent = nullptr);
 float DeltaPitch(const Ref<TEntity>& entity, const Ref<TEntity>& other);
@@ -287,9 +297,16 @@ int GetEntityType(const Ref<TEntity>& entity);
 float GetMatElement(const Ref<TEntity>& entity, int row, int column);
 Ref<TEntity> GetParent(const Ref<TEntity>& entity);
 Ref<TBrush> GetSurfaceBrush(const Ref<TSurface>& surface);
+// A hidden camera neither clears nor draws, and its post-processing chain
+// is skipped.
 int HideEntity(const Ref<TEntity>& entity);
 int LightColor(const Ref<TLight>& light, float red, float green, float blue);
 int LightConeAngles(const Ref<TLight>& light, float inner, float outer);
+// A point or spot light's brightness is range / distance, with no limit and
+// no cut-off: at the default range of 1000 it paints everything within
+// hundreds of units white. Give about the distance of what it lights (there
+// it shows its own colour, twice as far half of it). For every kind of light
+// a mesh at the range or beyond casts no stencil shadow from it.
 int LightRange(const Ref<TLight>& light, float range);
 Ref<TEntity> LinePick(float x, float y, float z, float dx, float dy, float dz,
                       float radius = 0.0f);
@@ -390,8 +407,12 @@ int TextureWidth(const Ref<TTexture>& texture);
 
 // ---- Meshes and sprites -------------------------------------------------------------------
 
+// LoadMesh and LoadAnimMesh are in wrapper/readers/mesh_loader.h (included
+// above).
+
 Ref<TMesh> CopyMesh(const Ref<TMesh>& mesh, const Ref<TEntity>& parent = nullptr);
-// The number of surfaces; -1 for an MD2 mesh.
+// The number of surfaces; -1 for an MD2 model read with LoadAnimMesh (one
+// with LoadMesh, which keeps its first frame).
 int CountSurfaces(const Ref<TMesh>& mesh);
 Ref<TMesh> CreateCone(int segments = 0, int solid = 0, const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> CreateCube(const Ref<TEntity>& parent = nullptr);
@@ -412,15 +433,20 @@ int HandleSprite(const Ref<TSprite>& sprite, float x, float y);
 Ref<TSprite> LoadSprite(const std::string& file, int flags = 0,
                         const Ref<TEntity>& parent = nullptr);
 // The size of the mesh's own surfaces, children left out. A mesh without
-// counted surfaces answers about -2e9: an MD2 mesh (CountSurfaces -1) and the
-// root of a 3DS model, whose surfaces are in its children. Size a 3DS model
-// by its child meshes (CountChildren, GetChild); an MD2 mesh has nothing to
-// measure, so scale it by a size you choose (ScaleEntity) and look.
+// counted surfaces answers about -2e9: an MD2 model read with LoadAnimMesh
+// (CountSurfaces -1) and the root of a 3DS model read with LoadAnimMesh,
+// whose surfaces are in its children. Size such a 3DS model by its child
+// meshes (CountChildren, GetChild); such an MD2 model has nothing to
+// measure, so scale it by a size you choose (ScaleEntity) and look. Read
+// with LoadMesh, both are one mesh that holds the surfaces, without children,
+// and answer their sizes.
 float MeshDepth(const Ref<TMesh>& mesh);
 float MeshHeight(const Ref<TMesh>& mesh);
 float MeshWidth(const Ref<TMesh>& mesh);
 int PaintMesh(const Ref<TMesh>& mesh, const Ref<TBrush>& brush);
 int PositionMesh(const Ref<TMesh>& mesh, float x, float y, float z);
+// Turns the mesh's vertices. An MD2 model read with LoadAnimMesh keeps its
+// frames elsewhere and is not turned: turn it through a parent instead.
 int RotateMesh(const Ref<TMesh>& mesh, float pitch, float yaw, float roll);
 int RotateSprite(const Ref<TSprite>& sprite, float angle);
 int ScaleMesh(const Ref<TMesh>& mesh, float x, float y, float z);
@@ -452,17 +478,45 @@ int MeshesIntersect(const Ref<TMesh>& mesh1, const Ref<TMesh>& mesh2);
 
 // ==== Extended commands: post-processing ============================================
 
-// A chain of passes run after the camera renders; Null when none is made.
+// A chain of `passes` passes (1 to 4096; Null otherwise). After the cameras
+// have drawn, every frame, the chain draws the camera again into the render
+// targets of pass 0; then pass e draws a screen-filling quad, with its
+// sources bound and through its shader, into the targets of pass e + 1, and
+// the last pass draws onto the screen over the camera's viewport (as it was
+// when the chain was made). A chain cannot be freed: hide its camera
+// (HideEntity) to turn it off, ShowEntity to turn it on again; a chain whose
+// camera was freed stops for good. Passes are numbered from 0. The README
+// gives a recipe: the camera into a target, a shader drawing it onto the
+// screen.
 Ref<TPostFX> CreatePostFX(const Ref<TCamera>& camera, int passes = 0);
+// Makes the pass's render targets, where the pass before it (for pass 0:
+// the camera) draws: colour_count colour textures (0-9), plus a
+// depth-stencil texture when depth is non-zero; bits 16 or 32 make
+// floating-point colour, any other value 8 bits a channel. scale 1 gives
+// the camera viewport's size, any other value that size times scale (0.5
+// half); the default 0 makes empty targets, so pass 1. Targets keep their
+// size when the viewport changes.
 int AddRenderTarget(const Ref<TPostFX>& fx, int pass, int colour_count = 0, int depth = 0,
                     int bits = 0, float scale = 0.0f);
+// The shader the pass draws its quad with; the quad has texture
+// coordinates 0-1 on set 0 (gl_MultiTexCoord0), upright.
 int PostFXShader(const Ref<TPostFX>& fx, int pass, const Ref<TShader>& shader);
+// One int uniform of the pass's shader, sent each time the pass runs (a
+// shader used by several passes can tell them apart). Set the shader
+// first; a second call replaces the first.
 int PostFXShaderPass(const Ref<TPostFX>& fx, int pass, const std::string& uniform_name,
                      int value = 0);
+// A source of the pass: a render target of source_pass (attachment n >= 1:
+// its colour texture n; 0: its depth-stencil texture) bound on texture unit
+// `unit` while the pass draws. A pass without sources draws no quad.
+// Samplers read unit 0 unless told otherwise (SetInteger(shader, name, unit)).
 int PostFXBuffer(const Ref<TPostFX>& fx, int pass, int source_pass, int attachment = 0,
                  int unit = 0);
+// A loaded texture as a source of the pass, bound on texture unit `unit`;
+// frame chooses the frame of a texture of more than two frames.
 int PostFXTexture(const Ref<TPostFX>& fx, int pass, const Ref<TTexture>& texture, int unit = 0,
                   int frame = 0);
+// Called after the pass has drawn its quad, every frame.
 int PostFXFunction(const Ref<TPostFX>& fx, int pass, TPostFX::Callback function = nullptr);
 
 // ==== Extended commands: shaders and materials =======================================
@@ -565,7 +619,18 @@ Ref<TRigidBody> CreateRigidBody(const Ref<TEntity>& body, const Ref<TEntity>& p1
 
 // ==== Extended commands: shadows =====================================================
 
-// A stencil shadow cast by the mesh (static: its volume is built once).
+// A stencil shadow cast by the mesh (static: its volume is built once). It is
+// cast from the position of every shown light whose range reaches the mesh
+// (a light made with a type of 0 or below casts none), for every kind of
+// light: a directional light left at the origin throws the mesh's shadow
+// away from the origin, not along its direction. For sun-like shadows place
+// the light far away against its direction, within its range:
+// RotateEntity(light, -45, -90, 0) (down and towards +x), then
+// MoveEntity(light, 0, 0, -500).
+// *TShadowObject::parallel = n (once graphics have started; 0 by default)
+// multiplies the light positions by n + 1 for the shadows alone, so a light
+// 20 units from the origin with n = 49 shades like one 1000 units away; the
+// range is still measured from where the light stands.
 Ref<TShadowObject> CreateShadow(const Ref<TMesh>& mesh, int static_flag = 0);
 int FreeShadow(const Ref<TShadowObject>& shadow);
 // The shadow's volume is built again at its next update; 0.
@@ -650,20 +715,41 @@ int OctreeMesh(const Ref<TOcTree>& octree, const Ref<TMesh>& mesh, int level, fl
 
 // ==== Extended commands: particles =====================================================
 
-// An emitter of copies of the particle entity.
+// An emitter of copies of the particle entity (the template, which it does
+// not hide). Every world update (UpdateWorld) it may add a copy at its own
+// position, then moves each live particle by the particle's velocity. All
+// distances are world units, all times world updates.
 Ref<TParticleEmitter> CreateParticleEmitter(const Ref<TEntity>& particle,
                                             const Ref<TEntity>& parent = nullptr);
+// Added to every live particle's velocity at every update: an acceleration,
+// so EmitterVector(e, 0, 0.01, 0) lifts a particle 0.01 x n (n + 1) / 2 in
+// its first n updates (17.7 after 59), not 0.01 per update.
 int EmitterVector(const Ref<TParticleEmitter>& emitter, float x, float y, float z);
+// About particles per update: one particle every trunc(1 / rate) + 1
+// updates (2 or more: every update; 1: every second; 0.5: every third; 0.1:
+// every eleventh). The default is 1.
 int EmitterRate(const Ref<TParticleEmitter>& emitter, float rate);
+// The updates a new particle lives: it moves in that many and is freed in
+// the next. The default 0 frees each particle in the update that made it.
 int EmitterParticleLife(const Ref<TParticleEmitter>& emitter, int life);
 // Called per live particle and world update with the engine particle; 0.
 int EmitterParticleFunction(const Ref<TParticleEmitter>& emitter,
                             TParticleEmitter::ParticleFunction function);
+// A new particle's start speed, units per update along the emitter's own +z
+// (turned by the emitter's own rotation, not its parent's). Default 1.
 int EmitterParticleSpeed(const Ref<TParticleEmitter>& emitter, float speed);
+// The spread of start velocities, units per update: x and y each up to
+// variance / 2 either way, the speed along +z likewise. Default 0.
 int EmitterVariance(const Ref<TParticleEmitter>& emitter, float variance);
 // The settings of the particle batch of the sprite's texture, blend and
-// order (made when missing): colour change per render, drift per render,
-// trail length; 0.
+// order (made when missing); 0. Only sprites with SpriteRenderMode 3 are
+// drawn through batches, as points. With ParticleTrail(sprite, n), n > 1,
+// each point stays drawn for about n renders, and at each of them its colour
+// changes by 1 / n of ParticleColor (red, green, blue 0-255, alpha 0-1: the
+// whole change over the trail, so ParticleColor(s, 0, 0, 0, -1) fades
+// points out) and it drifts by ParticleVector, world units per render, with
+// z reversed (a positive z drifts towards -z). With a trail of 1 (the
+// default) neither applies.
 int ParticleColor(const Ref<TEntity>& sprite, float red, float green, float blue,
                   float alpha = 0.0f);
 int ParticleVector(const Ref<TEntity>& sprite, float x, float y, float z);

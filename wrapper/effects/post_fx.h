@@ -1,11 +1,12 @@
 // TPostFX: the wrapper of a camera's post-processing chain. It forwards
 // each operation to the flat function of the same name with the instances
 // of its wrapper arguments (null for Null and for freed wrappers) and
-// copies of its texts; the meaning of the number arguments (counts,
-// formats, attachments, units) is the engine's.
+// copies of its texts. The comments of the commands in wrapper/commands.h
+// say what each number argument (counts, formats, attachments, units) means.
 //
-// A chain has no free operation (a chain whose camera was freed stops
-// rendering).
+// A chain has no free operation: a chain whose camera is hidden is skipped
+// until the camera is shown again, and one whose camera was freed stops
+// rendering.
 //
 // Ownership: postfx_map holds the wrappers.
 #pragma once

@@ -43,6 +43,8 @@ class TShadowObject : public Wrapper, public FamilyOps<TShadowObject, ShadowObje
 
   // ---- Globals: the shadow class's statics, bound by InitGlobals ------------------
   static inline std::uint8_t* top_caps = nullptr;    // 10
+  // n: the light positions times n + 1 (lights pushed away from the world's
+  // origin, so rays nearly parallel) and no far caps; 0 by default.
   static inline std::int32_t* parallel = nullptr;    // 11
   static inline std::int32_t* midStencilVal = nullptr;  // 15
   static inline float* VolumeLength = nullptr;       // 9

@@ -35,7 +35,10 @@ Ref<TMatrix>& loader_matrix();
 // format (any case, with or without a leading "."): "md2" makes the 3x3 part
 // of loader_matrix the rows (a0, a1, a2), (a3, a4, a5), (a6, a7, a8), with
 // no translation. The 3DS and B3D readers take no axis matrix: those formats,
-// like any other, change nothing. Returns 0.
+// like any other, change nothing. Returns 0. StartEngineGraphics sets the
+// rows (1, 0, 0), (0, 0, 1), (0, -1, 0): the file's z-up axes made y-up,
+// the model facing +x; set another matrix after the start (mesh_loader.h
+// gives the one that makes a model face +z).
 int SetLoaderMatrix(const std::string& format, float a0, float a1, float a2, float a3, float a4,
                     float a5, float a6, float a7, float a8);
 

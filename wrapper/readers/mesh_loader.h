@@ -74,6 +74,22 @@ std::shared_ptr<TMeshLoader>& mesh_loader_head();
 // reads no DirectX file (the engine's line names B3D): use LoadMesh for them.
 // The stream overloads offer the caller's stream (from its position) as it
 // is, with an empty url; the stream is closed afterwards either way.
+//
+// LoadMesh makes one static mesh that holds every surface and has no
+// children (an MD2 file gives its first frame, a 3DS file all its meshes
+// merged). LoadAnimMesh keeps the file's form: an MD2 model is one animated
+// mesh that counts -1 surfaces; a 3DS model is a root without surfaces
+// (sizes about -2e9) with its meshes below it (GetChild).
+//
+// A model read from an MD2 file by the wrapper's reader (the default) faces
+// +x, while MoveEntity and PointEntity go along +z. Turn it by a yaw of
+// +90: RotateMesh(model, 0, 90, 0) after LoadMesh; after LoadAnimMesh
+// (whose frames RotateMesh does not turn) read it under a pivot, give it
+// RotateEntity(model, 0, 90, 0), and move and point the pivot. Or, once
+// graphics have started and before reading,
+// SetLoaderMatrix("md2", 0, 0, -1, 1, 0, 0, 0, -1, 0) reads every later MD2
+// file facing +z (starting graphics sets the default matrix again,
+// SetLoaderMatrix("md2", 1, 0, 0, 0, 0, 1, 0, -1, 0)).
 Ref<TMesh> LoadMesh(const std::string& url, const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> LoadAnimMesh(const std::string& url, const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> LoadMesh(const toolkit::StreamPtr& url, const Ref<TEntity>& parent = nullptr);
