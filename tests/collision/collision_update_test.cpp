@@ -13,7 +13,7 @@
 
 #include "engine/geometry/vec3.h"
 #include "tests/collision/world_fixtures.h"
-#include "tests/support/gl_harness.h"
+#include "tests/render/render_fixture.h"
 
 using worldcol::Ball;
 using worldcol::CollisionWorldTest;
@@ -769,13 +769,7 @@ RoomRun RunRoom(unsigned seed, bool draw) {
 
 TEST_F(CollisionWorldTest, MovingCubesPushBallsNeitherOutOfARoomNorIntoFixedCubesDrawnOrNot) {
   ASSERT_TRUE(gltest::EnsureContext());
-  Global::width = gltest::kWidth;
-  Global::height = gltest::kHeight;
-  static bool started = false;
-  if (!started) {
-    Global::GraphicsInit();
-    started = true;
-  }
+  rendertest::StartEngineGraphics();
   for (unsigned seed : {5u, 6u}) {
     const RoomRun undrawn = RunRoom(seed, false);
     const RoomRun drawn = RunRoom(seed, true);
