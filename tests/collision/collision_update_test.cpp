@@ -644,10 +644,11 @@ struct RoomRun {
   std::vector<Vector> end;  // where the balls end
 };
 
-RoomRun RunRoom(unsigned seed, bool draw) {
+RoomRun RunRoom(unsigned seed, bool draw, CollisionCandidates mode = CollisionCandidates::kNearby) {
   constexpr float kHalf = 6.0f, kTol = 2e-3f;
   constexpr int kUpdates = 300;
   worldcol::EmptyWorld();
+  SetCollisionCandidates(mode);
   std::mt19937 rng(seed);
   const auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
 
@@ -779,11 +780,18 @@ TEST_F(CollisionWorldTest, MovingCubesPushBallsNeitherOutOfARoomNorIntoFixedCube
       EXPECT_GT(run->moving_contacts, 100) << "seed " << seed << ", " << what
                                            << ": the moving cubes should push balls often";
     }
-    ASSERT_EQ(drawn.end.size(), undrawn.end.size());
-    for (std::size_t i = 0; i < drawn.end.size(); ++i) {
-      EXPECT_EQ(drawn.end[i].x, undrawn.end[i].x) << "seed " << seed << ", ball " << i;
-      EXPECT_EQ(drawn.end[i].y, undrawn.end[i].y) << "seed " << seed << ", ball " << i;
-      EXPECT_EQ(drawn.end[i].z, undrawn.end[i].z) << "seed " << seed << ", ball " << i;
+    // The same places drawn or not, and with the pushes tested against
+    // every destination rather than those the broad phase offers.
+    const RoomRun every = RunRoom(seed, false, CollisionCandidates::kEvery);
+    for (const RoomRun* run : {&drawn, &every}) {
+      ASSERT_EQ(run->end.size(), undrawn.end.size());
+      for (std::size_t i = 0; i < run->end.size(); ++i) {
+        const std::string what = std::string(run == &drawn ? "drawn" : "every destination") + ", seed " +
+                                 std::to_string(seed) + ", ball " + std::to_string(i);
+        EXPECT_EQ(run->end[i].x, undrawn.end[i].x) << what;
+        EXPECT_EQ(run->end[i].y, undrawn.end[i].y) << what;
+        EXPECT_EQ(run->end[i].z, undrawn.end[i].z) << what;
+      }
     }
   }
 }
