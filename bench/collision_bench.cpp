@@ -2,9 +2,12 @@
 // 1,000 / 10,000 / 100,000 triangles (compared with handing every triangle
 // to the triangle test, which is what a tree saves); and the world update of
 // 100 / 1,000 / 10,000 spheres moving among themselves and into the walls of
-// a room (compared with testing every destination at every step).
+// a room (compared with testing every destination at every step), and the
+// same with eight cubes moving across the floor, pushing spheres into the
+// walls.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -117,11 +120,16 @@ namespace {
 // grows with n so that the crowd stays as dense.
 struct Room {
   Mesh* room = nullptr;
+  float half = 0.0f;
   std::vector<Pivot*> balls;
   std::vector<Vector> velocity;
+  std::vector<Mesh*> movers;
+  int frame = 0;
 
-  explicit Room(int n) {
-    const float half = 2.0f * std::cbrt(static_cast<float>(n));
+  // movers: cubes of type -3 (colliding with the spheres, method 2) that
+  // swing across the floor from wall to wall.
+  explicit Room(int n, int mover_count = 0) {
+    const float extent = 2.0f * std::cbrt(static_cast<float>(n));
     room = Mesh::CreateMesh();
     Surface* s = room->CreateSurface();
     const auto quad = [s](Vector a, Vector b, Vector c, Vector d) {
@@ -130,7 +138,7 @@ struct Room {
       s->AddTriangle(v0, v1, v2);
       s->AddTriangle(v0, v2, v3);
     };
-    const float h = half;
+    const float h = extent;
     quad({-h, -h, h}, {h, -h, h}, {h, -h, -h}, {-h, -h, -h});  // floor, facing up
     quad({-h, h, h}, {h, h, h}, {h, -h, h}, {-h, -h, h});      // wall at z = h, facing -z
     quad({h, h, -h}, {-h, h, -h}, {-h, -h, -h}, {h, -h, -h});  // wall at z = -h, facing +z
@@ -149,11 +157,26 @@ struct Room {
     }
     Global::Collisions(1, 1, 1, 2);
     Global::Collisions(1, 2, 2, 2);
+    for (int i = 0; i < mover_count; ++i) {
+      Mesh* cube = Mesh::CreateCube();
+      cube->ScaleEntity(1.5f, 1.5f, 1.5f);
+      cube->EntityType(-3);
+      movers.push_back(cube);
+    }
+    if (mover_count > 0) Global::Collisions(1, 3, 2, 2);
+    half = h;
   }
   ~Room() { Global::ClearWorld(1, 0, 0); }
 
   // One frame: what the render records, the motion, the world update.
   void Frame() {
+    ++frame;
+    for (size_t i = 0; i < movers.size(); ++i) {
+      const float lane = -half + 2.0f + (2.0f * half - 4.0f) * static_cast<float>(i) /
+                                            static_cast<float>(std::max<size_t>(1, movers.size() - 1));
+      const float swing = (half - 1.6f) * std::sin(0.05f * static_cast<float>(frame) + static_cast<float>(i));
+      movers[i]->PositionEntity(i % 2 == 0 ? swing : lane, -half + 1.5f, i % 2 == 0 ? lane : swing);
+    }
     for (size_t i = 0; i < balls.size(); ++i) {
       Camera::UpdateEntityRender(balls[i], nullptr);
       balls[i]->TranslateEntity(velocity[i].x, velocity[i].y, velocity[i].z);
@@ -162,9 +185,9 @@ struct Room {
   }
 };
 
-void RunRoom(benchmark::State& state, CollisionCandidates mode) {
+void RunRoom(benchmark::State& state, CollisionCandidates mode, int movers = 0) {
   SetCollisionCandidates(mode);
-  Room room(static_cast<int>(state.range(0)));
+  Room room(static_cast<int>(state.range(0)), movers);
   room.Frame();  // settle in
   int records = 0;
   for (auto _ : state) {
@@ -184,5 +207,12 @@ void BM_UpdateWorldSpheresEveryDestination(benchmark::State& state) {
   RunRoom(state, CollisionCandidates::kEvery);
 }
 BENCHMARK(BM_UpdateWorldSpheresEveryDestination)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// With eight moving cubes: every sphere is swept against each of them in
+// its frame, and each push is swept against the room.
+void BM_UpdateWorldSpheresMovingCubes(benchmark::State& state) {
+  RunRoom(state, CollisionCandidates::kNearby, 8);
+}
+BENCHMARK(BM_UpdateWorldSpheresMovingCubes)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -63,17 +63,38 @@ bool TestDestination(CollisionSweep& sweep, Collision& col, Entity* d, int metho
 }
 
 // The active pairs of one source type, in pair order, each with the grid of
-// its destinations.
+// its destinations (Grids()[grid + i] for the pair i of the group). The grids
+// are built when the group's first visible source is swept and kept up to
+// date for the rest of the update, so that the second pass can test the
+// same destinations.
 struct SourceGroup {
   int src_type = 0;
   EntityList* srcs = nullptr;
   std::vector<const CollisionPair*> pairs;
   std::vector<EntityList*> dsts;
+  std::size_t grid = 0;
+  bool built = false;
 };
 
 std::vector<CandidateGrid>& Grids() {
   static std::vector<CandidateGrid> grids;
   return grids;
+}
+
+std::vector<SourceGroup>& Groups() {
+  static std::vector<SourceGroup> groups;
+  return groups;
+}
+
+// The active pairs in pair order: the group of each and its place there.
+struct ActivePair {
+  std::size_t group = 0;
+  std::size_t index = 0;
+};
+
+std::vector<ActivePair>& ActivePairs() {
+  static std::vector<ActivePair> pairs;
+  return pairs;
 }
 
 // How far an ellipsoid sweep stretches a destination sphere along y, and how
@@ -97,59 +118,97 @@ void SweepReach(EntityList& srcs, float* y_reach, float* hint) {
   }
 }
 
+// An entity placed by the update may be a destination of any pair (a source
+// of its own type, or a child of a source): every grid built so far takes
+// its bounds again.
+void MovedInGrids(Entity* e) {
+  std::vector<CandidateGrid>& grids = Grids();
+  for (const SourceGroup& g : Groups())
+    if (g.built)
+      for (std::size_t i = 0; i < g.pairs.size(); ++i) grids[g.grid + i].Moved(e);
+}
+
+// Builds the grids of a group's destinations (once per update).
+void BuildGrids(SourceGroup& group) {
+  if (group.built || candidate_mode != CollisionCandidates::kNearby) return;
+  float y_reach = 1.0f, hint = 0.0f;
+  SweepReach(*group.srcs, &y_reach, &hint);
+  std::vector<CandidateGrid>& grids = Grids();
+  for (std::size_t i = 0; i < group.pairs.size(); ++i)
+    grids[group.grid + i].Build(*group.dsts[i], group.pairs[i]->col_method, y_reach, hint);
+  group.built = true;
+}
+
+// Runs the steps of a source's sweep against the destinations of every pair
+// of its group, each hit answered by the response of the pair whose
+// destination it was and recorded on the source. Destinations that move
+// themselves are left out when `fixed_only`.
+void SweepSteps(const SourceGroup& group, Entity* e, CollisionSweep& sweep, bool fixed_only) {
+  std::vector<CandidateGrid>& grids = Grids();
+  for (;;) {
+    Collision col;
+    Entity* hit = nullptr;
+    const CollisionPair* hit_pair = nullptr;
+    for (std::size_t i = 0; i < group.pairs.size(); ++i) {
+      const int method = group.pairs[i]->col_method;
+      const auto test = [&](Entity* d) {
+        if (d == e || (fixed_only && d->coll_moving == 1)) return;
+        if (TestDestination(sweep, col, d, method)) hit = d, hit_pair = group.pairs[i];
+      };
+      if (group.built) {
+        for (Entity* d : grids[group.grid + i].Candidates(sweep)) test(d);
+      } else {
+        for (Entity* d : *group.dsts[i])
+          if (d->Hidden() == 0) test(d);
+      }
+    }
+    if (hit == nullptr) break;
+    const int go_on = sweep.Respond(col, hit_pair->response);
+    AddRecord(e, hit, {col_result.hit_x, col_result.hit_y, col_result.hit_z},
+              {col_result.nx, col_result.ny, col_result.nz});
+    if (go_on == 0) break;
+  }
+}
+
+// Places a source where its sweep ended.
+void Place(Entity* e, const Vector& at) {
+  e->final_x = at.x;
+  e->final_y = at.y;
+  e->final_z = at.z;
+  e->PositionEntity(at.x, at.y, at.z, 1);
+  MovedInGrids(e);
+}
+
+Vector SourceRadii(const Entity& e) { return {e.radius_x, e.radius_y, e.radius_x}; }
+
 // Pass 1 for the sources of one type: each source is swept once, against the
 // destinations of every pair it is the source of together, so that what one
 // pair's response does is tested against the others' destinations too (a
 // slide along a wall cannot push the source into the floor of another pair).
 // Each hit is answered by the response of the pair whose destination it was.
-void SweepGroupSources(const SourceGroup& group) {
-  const bool nearby = candidate_mode == CollisionCandidates::kNearby;
-  std::vector<CandidateGrid>& grids = Grids();
-  if (grids.size() < group.pairs.size()) grids.resize(group.pairs.size());
-  bool built = false;
+void SweepGroupSources(SourceGroup& group) {
   for (Entity* e : *group.srcs) {
     if (e->Hidden() != 0) continue;
-    if (nearby && !built) {
-      float y_reach = 1.0f, hint = 0.0f;
-      SweepReach(*group.srcs, &y_reach, &hint);
-      for (std::size_t i = 0; i < group.pairs.size(); ++i)
-        grids[i].Build(*group.dsts[i], group.pairs[i]->col_method, y_reach, hint);
-      built = true;
-    }
-
+    BuildGrids(group);
     CollisionSweep sweep;
-    sweep.Init(GlobalPosition(*e), Vector{e->old_x, e->old_y, e->old_z},
-               Vector{e->radius_x, e->radius_y, e->radius_x});
-    for (;;) {
-      Collision col;
-      Entity* hit = nullptr;
-      const CollisionPair* hit_pair = nullptr;
-      for (std::size_t i = 0; i < group.pairs.size(); ++i) {
-        const int method = group.pairs[i]->col_method;
-        if (nearby) {
-          for (Entity* d : grids[i].Candidates(sweep))
-            if (d != e && TestDestination(sweep, col, d, method)) hit = d, hit_pair = group.pairs[i];
-        } else {
-          for (Entity* d : *group.dsts[i])
-            if (d != e && d->Hidden() == 0 && TestDestination(sweep, col, d, method))
-              hit = d, hit_pair = group.pairs[i];
-        }
-      }
-      if (hit == nullptr) break;
-      const int go_on = sweep.Respond(col, hit_pair->response);
-      AddRecord(e, hit, {col_result.hit_x, col_result.hit_y, col_result.hit_z},
-                {col_result.nx, col_result.ny, col_result.nz});
-      if (go_on == 0) break;
-    }
-    if (sweep.Finish() != 0) {
-      e->final_x = col_result.final_x;
-      e->final_y = col_result.final_y;
-      e->final_z = col_result.final_z;
-      e->PositionEntity(e->final_x, e->final_y, e->final_z, 1);
-      if (built)
-        for (std::size_t i = 0; i < group.pairs.size(); ++i) grids[i].Moved(e);
-    }
+    sweep.Init(GlobalPosition(*e), Vector{e->old_x, e->old_y, e->old_z}, SourceRadii(*e));
+    SweepSteps(group, e, sweep, false);
+    if (sweep.Finish() != 0) Place(e, {col_result.final_x, col_result.final_y, col_result.final_z});
   }
+}
+
+// A moving destination pushes a source from where it stands to `to`: the
+// push is swept against the destinations of all the source's pairs that do
+// not move themselves, each hit answered by its pair's response, so that no
+// moving destination carries a source into or through a wall.
+void PushSource(const SourceGroup& group, Entity* e, const Vector& to) {
+  CollisionSweep sweep;
+  sweep.Init(to, GlobalPosition(*e), SourceRadii(*e));
+  SweepSteps(group, e, sweep, true);
+  if (sweep.Finish() != 0)
+    Place(e, {col_result.final_x, col_result.final_y, col_result.final_z});
+  else
+    Place(e, to);
 }
 
 // The inverse of a frame's 3x3 part (row vectors); false when singular.
@@ -204,8 +263,10 @@ void ResetPivots() {
   }
 }
 
-// Pass 2 for one source against one moving destination.
-void SweepAgainstMovingDestination(const CollisionPair& pair, Entity* e, Entity* d) {
+// Pass 2 for one source against one moving destination; `group` holds the
+// pairs of the source's type.
+void SweepAgainstMovingDestination(const CollisionPair& pair, const SourceGroup& group, Entity* e,
+                                   Entity* d) {
   const Transform now = FrameOf(d->mat);
   const Transform before = FrameOf(d->old_mat);
   Matrix3 inv_now, inv_before;
@@ -237,19 +298,18 @@ void SweepAgainstMovingDestination(const CollisionPair& pair, Entity* e, Entity*
   const Vector contact = v3::Add(Through({col_result.hit_x, col_result.hit_y, col_result.hit_z}, now.m), now.v);
   const Vector normal = Through({col_result.nx, col_result.ny, col_result.nz}, now.m);
   AddRecord(e, d, contact, normal);
-  const Vector final_pos =
-      v3::Add(Through({col_result.final_x, col_result.final_y, col_result.final_z}, now.m), now.v);
-  e->final_x = final_pos.x;
-  e->final_y = final_pos.y;
-  e->final_z = final_pos.z;
-  e->PositionEntity(final_pos.x, final_pos.y, final_pos.z, 1);
+  PushSource(group, e,
+             v3::Add(Through({col_result.final_x, col_result.final_y, col_result.final_z}, now.m), now.v));
 }
 
-void SweepSourceMotion() {
-  // The active pairs grouped by source type, the groups in the order of
-  // their first pair.
-  static std::vector<SourceGroup> groups;
+// The active pairs grouped by source type, the groups in the order of their
+// first pair, each with its grids (not yet built).
+void GroupPairs() {
+  std::vector<SourceGroup>& groups = Groups();
+  std::vector<ActivePair>& order = ActivePairs();
   groups.clear();
+  order.clear();
+  std::size_t grids = 0;
   for (CollisionPair* pair : CollisionPair::cp_list) {
     EntityList *srcs = nullptr, *dsts = nullptr;
     if (!Active(*pair, &srcs, &dsts)) continue;
@@ -261,30 +321,41 @@ void SweepSourceMotion() {
       it->src_type = pair->src_type;
       it->srcs = srcs;
     }
+    order.push_back({static_cast<std::size_t>(it - groups.begin()), it->pairs.size()});
     it->pairs.push_back(pair);
     it->dsts.push_back(dsts);
+    ++grids;
   }
-  for (const SourceGroup& group : groups) SweepGroupSources(group);
+  std::size_t next = 0;
+  for (SourceGroup& g : groups) {
+    g.grid = next;
+    next += g.pairs.size();
+  }
+  if (Grids().size() < grids) Grids().resize(grids);
+}
+
+void SweepSourceMotion() {
+  for (SourceGroup& group : Groups()) SweepGroupSources(group);
 }
 
 void SweepDestinationMotion() {
   MakePivots();
   bool used = false;
   std::vector<Entity*> moving;
-  for (CollisionPair* pair : CollisionPair::cp_list) {
-    EntityList *srcs = nullptr, *dsts = nullptr;
-    if (!Active(*pair, &srcs, &dsts)) continue;
+  for (const ActivePair& active : ActivePairs()) {
+    const SourceGroup& group = Groups()[active.group];
+    const std::size_t p = active.index;
     // The pair's visible moving destinations, in list order.
     moving.clear();
-    for (Entity* d : *dsts)
+    for (Entity* d : *group.dsts[p])
       if (d->coll_moving == 1 && d->Hidden() == 0) moving.push_back(d);
     if (moving.empty()) continue;
-    for (Entity* e : *srcs) {
+    for (Entity* e : *group.srcs) {
       if (e->Hidden() != 0) continue;
       for (Entity* d : moving) {
         if (d == e) continue;
         used = true;
-        SweepAgainstMovingDestination(*pair, e, d);
+        SweepAgainstMovingDestination(*group.pairs[p], group, e, d);
       }
     }
   }
@@ -306,6 +377,7 @@ void UpdateCollisions() {
       e->no_collisions = 0;
     }
   }
+  GroupPairs();
   SweepSourceMotion();
   SweepDestinationMotion();
   // The next update sweeps every entity that has a collision type from

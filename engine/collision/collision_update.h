@@ -18,7 +18,10 @@
 //   destination in that mesh's own frame, from its old place relative to the
 //   mesh's old pose to its place relative to the mesh's pose now; a contact
 //   gives one record and moves the source with the mesh (a rising platform
-//   lifts what stands on it).
+//   lifts what stands on it). That push is itself swept from where the
+//   source stands against the destinations of all its pairs that do not move
+//   themselves, as in pass 1 (each hit recorded and answered by its pair's
+//   response): a moving mesh cannot carry a source into or through a wall.
 // The second pass makes the six collision pivots when they do not exist
 // (Global::FreeCollisionPivots frees them) and leaves them reset.
 // Last, every entity with a collision type gets its place and pose now as the

@@ -1,7 +1,8 @@
 // The world collision update: records and final positions of sliding and
 // stopped spheres, the three destination methods, pairs that do nothing,
-// moving destinations, the helper pivots, freeing what records name, and
-// the broad phase against testing every destination.
+// moving destinations (also pushing balls against walls, in a room drawn
+// and not drawn), the helper pivots, freeing what records name, and the
+// broad phase against testing every destination.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/geometry/vec3.h"
 #include "tests/collision/world_fixtures.h"
+#include "tests/render/render_fixture.h"
 
 using worldcol::Ball;
 using worldcol::CollisionWorldTest;
@@ -268,6 +271,41 @@ TEST_F(CollisionWorldTest, ARisingPlatformLiftsWhatStandsOnIt) {
   UpdateCollisions();
   EXPECT_NEAR(ball->EntityY(1), 2.002f, 1e-4f) << "1.001 local units of a platform scaled by 2";
   EXPECT_NEAR(ball->EntityX(1), 3.0f, 1e-4f);
+}
+
+// A cube moving towards a wall (a pair of its own) pushes a ball that is
+// swept towards the wall too. The push may take the ball up to the wall, not
+// into or past it: the ball stops at the wall and records the cube, then the
+// wall it was pushed against.
+TEST_F(CollisionWorldTest, AMovingDestinationCannotPushASourceThroughAnotherPairsWall) {
+  Mesh* wall = worldcol::Wall();
+  wall->PositionEntity(0, 0, 2);
+  wall->EntityType(2);
+  Mesh* cube = Mesh::CreateCube();
+  cube->PositionEntity(0, 0, -0.11f);  // its front face 0.01 behind the ball
+  cube->EntityType(-3);
+  Pivot* ball = Ball(1, 0, 0, 1.4f, 0.5f);
+  Global::Collisions(1, 2, 2, 2);
+  Global::Collisions(1, 3, 2, 2);
+  worldcol::SweepAllFromHere();
+  cube->PositionEntity(0, 0, 0.19f);  // moved 0.3 towards the wall
+  ball->PositionEntity(0, 0, 3);      // and the ball to beyond the wall
+  Global::UpdateWorld(1.0f);
+
+  ExpectNear(Position(ball), {0, 0, 1.499f}, 1e-4f, "stopped at the wall");
+  EXPECT_NEAR(ball->final_z, 1.499f, 1e-4f);
+  ASSERT_GE(ball->CountCollisions(), 3);
+  // The ball's own move meets the wall; the cube's move then pushes it back
+  // against the wall.
+  EXPECT_EQ(ball->CollisionEntity(1), wall);
+  EXPECT_EQ(ball->CollisionEntity(2), cube);
+  EXPECT_EQ(ball->CollisionSurface(2), cube->GetSurface(1));
+  EXPECT_NEAR(ball->CollisionZ(2), 1.19f, 1e-4f) << "contact on the moved cube's face";
+  EXPECT_NEAR(ball->CollisionNZ(2), 1.0f, 1e-4f);
+  for (int i = 3; i <= ball->CountCollisions(); ++i) {
+    EXPECT_EQ(ball->CollisionEntity(i), wall) << i;
+    EXPECT_NEAR(ball->CollisionNZ(i), -1.0f, 1e-4f) << i;
+  }
 }
 
 TEST_F(CollisionWorldTest, AMovingDestinationScaledToNothingIsSkipped) {
@@ -587,6 +625,172 @@ TEST_F(CollisionWorldTest, HugeBoxesAndStepsMatchTestingEveryDestination) {
       for (size_t r = 0; r < a.records.size(); ++r) {
         for (int k = 0; k < 7; ++k) ASSERT_TRUE(SameBits(a.records[r][k], b.records[r][k])) << where;
         ASSERT_EQ(a.hit_index[r], b.hit_index[r]) << where;
+      }
+    }
+  }
+}
+
+namespace {
+
+// A closed room (floor, ceiling and four walls facing in, type 2) holding
+// fixed cubes (type 3), cubes that move and turn by themselves (type -4)
+// and balls (type 1) kicked about at random and drawn to the floor, which
+// the moving cubes push into walls, floor and fixed cubes. After every
+// update each ball must be inside the room and outside every fixed cube.
+struct RoomRun {
+  int escapes = 0;          // ball-updates that ended outside the room or inside a fixed cube
+  std::string first;        // the first of them
+  int moving_contacts = 0;  // records naming a moving cube, over all updates
+  std::vector<Vector> end;  // where the balls end
+};
+
+RoomRun RunRoom(unsigned seed, bool draw, CollisionCandidates mode = CollisionCandidates::kNearby) {
+  constexpr float kHalf = 6.0f, kTol = 2e-3f;
+  constexpr int kUpdates = 300;
+  worldcol::EmptyWorld();
+  SetCollisionCandidates(mode);
+  std::mt19937 rng(seed);
+  const auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+
+  Mesh* room = Mesh::CreateMesh();
+  {
+    Surface* s = room->CreateSurface();
+    const float h = kHalf;
+    worldcol::AddQuad(s, {-h, -h, h}, {h, -h, h}, {h, -h, -h}, {-h, -h, -h});  // floor
+    worldcol::AddQuad(s, {-h, h, -h}, {h, h, -h}, {h, h, h}, {-h, h, h});      // ceiling
+    worldcol::AddQuad(s, {-h, h, h}, {h, h, h}, {h, -h, h}, {-h, -h, h});      // z = h
+    worldcol::AddQuad(s, {h, h, -h}, {-h, h, -h}, {-h, -h, -h}, {h, -h, -h});  // z = -h
+    worldcol::AddQuad(s, {h, h, h}, {h, h, -h}, {h, -h, -h}, {h, -h, h});      // x = h
+    worldcol::AddQuad(s, {-h, h, -h}, {-h, h, h}, {-h, -h, h}, {-h, -h, -h});  // x = -h
+  }
+  room->EntityType(2);
+
+  struct Fixed {
+    Vector at, half;
+  };
+  std::vector<Fixed> fixed;
+  for (int i = 0; i < 5; ++i) {
+    Fixed f{{uniform(-kHalf + 2, kHalf - 2), uniform(-kHalf + 1, 0), uniform(-kHalf + 2, kHalf - 2)},
+            {uniform(0.5f, 1.2f), uniform(0.5f, 1.2f), uniform(0.5f, 1.2f)}};
+    Mesh* cube = Mesh::CreateCube();
+    cube->ScaleEntity(f.half.x, f.half.y, f.half.z);
+    cube->PositionEntity(f.at.x, f.at.y, f.at.z);
+    cube->EntityType(3);
+    fixed.push_back(f);
+  }
+
+  // Moving cubes: each swings about a centre along a direction, some along
+  // the floor, some up and down, turning as they go.
+  struct Mover {
+    Mesh* cube;
+    Vector centre, dir;
+    float rate, phase, turn;
+  };
+  std::vector<Mover> movers;
+  for (int i = 0; i < 4; ++i) {
+    const float half = uniform(0.6f, 1.0f);
+    Mover m{Mesh::CreateCube(),
+            {uniform(-kHalf + 3, kHalf - 3), -kHalf + half + (i % 2 == 0 ? 0.0f : 2.0f),
+             uniform(-kHalf + 3, kHalf - 3)},
+            {},
+            uniform(0.08f, 0.15f),
+            uniform(0, 6.28f),
+            uniform(-3, 3)};
+    if (i % 2 == 0) {
+      const float a = uniform(0, 6.28f);
+      m.dir = {2.0f * std::cos(a), 0, 2.0f * std::sin(a)};
+    } else {
+      m.dir = {0, 1.8f, 0};
+    }
+    m.cube->ScaleEntity(half, half, half);
+    m.cube->PositionEntity(m.centre.x + m.dir.x * std::sin(m.phase), m.centre.y + m.dir.y * std::sin(m.phase),
+                           m.centre.z + m.dir.z * std::sin(m.phase));
+    m.cube->EntityType(-4);
+    movers.push_back(m);
+  }
+
+  std::vector<Pivot*> balls;
+  while (balls.size() < 40) {
+    const float r = uniform(0.3f, 0.5f);
+    const Vector at{uniform(-kHalf + 1, kHalf - 1), uniform(-kHalf + 1, kHalf - 1), uniform(-kHalf + 1, kHalf - 1)};
+    bool clear = true;
+    for (const Fixed& f : fixed)
+      if (std::fabs(at.x - f.at.x) < f.half.x + r + 0.1f && std::fabs(at.y - f.at.y) < f.half.y + r + 0.1f &&
+          std::fabs(at.z - f.at.z) < f.half.z + r + 0.1f)
+        clear = false;
+    for (const Mover& m : movers)
+      if (v3::Length(v3::Sub(at, Position(m.cube))) < 1.8f * m.cube->EntityScaleX() + r + 0.1f) clear = false;
+    if (clear) balls.push_back(Ball(1, at.x, at.y, at.z, r));
+  }
+  Global::Collisions(1, 1, 1, 2);
+  Global::Collisions(1, 2, 2, 2);
+  Global::Collisions(1, 3, 2, 2);
+  Global::Collisions(1, 4, 2, 2);
+
+  Camera* camera = nullptr;
+  if (draw) {
+    camera = Camera::CreateCamera();
+    camera->PositionEntity(0, 0, -kHalf + 0.5f);
+  }
+
+  RoomRun run;
+  for (int update = 1; update <= kUpdates; ++update) {
+    for (Pivot* b : balls) b->TranslateEntity(uniform(-0.25f, 0.25f), uniform(-0.3f, 0.15f), uniform(-0.25f, 0.25f), 1);
+    for (Mover& m : movers) {
+      const float s = std::sin(m.phase + m.rate * static_cast<float>(update));
+      m.cube->PositionEntity(m.centre.x + m.dir.x * s, m.centre.y + m.dir.y * s, m.centre.z + m.dir.z * s);
+      m.cube->TurnEntity(0, m.turn, 0);
+    }
+    Global::UpdateWorld(1.0f);
+    if (draw) Global::RenderWorld();
+    for (Pivot* b : balls) {
+      const Vector p = Position(b);
+      const float r = b->radius_x;
+      bool escaped = std::fabs(p.x) > kHalf - r + kTol || std::fabs(p.y) > kHalf - r + kTol ||
+                     std::fabs(p.z) > kHalf - r + kTol;
+      for (const Fixed& f : fixed) {
+        const float dx = std::fmax(std::fabs(p.x - f.at.x) - f.half.x, 0.0f);
+        const float dy = std::fmax(std::fabs(p.y - f.at.y) - f.half.y, 0.0f);
+        const float dz = std::fmax(std::fabs(p.z - f.at.z) - f.half.z, 0.0f);
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) < r - kTol) escaped = true;
+      }
+      if (escaped && run.escapes++ == 0)
+        run.first = "update " + std::to_string(update) + " at (" + std::to_string(p.x) + ", " +
+                    std::to_string(p.y) + ", " + std::to_string(p.z) + ") radius " + std::to_string(r);
+      for (int i = 1; i <= b->CountCollisions(); ++i)
+        if (b->CollisionEntity(i) != nullptr && b->CollisionEntity(i)->coll_moving == 1) ++run.moving_contacts;
+    }
+  }
+  for (Pivot* b : balls) run.end.push_back(Position(b));
+  worldcol::EmptyWorld();
+  return run;
+}
+
+}  // namespace
+
+TEST_F(CollisionWorldTest, MovingCubesPushBallsNeitherOutOfARoomNorIntoFixedCubesDrawnOrNot) {
+  ASSERT_TRUE(gltest::EnsureContext());
+  rendertest::StartEngineGraphics();
+  for (unsigned seed : {5u, 6u}) {
+    const RoomRun undrawn = RunRoom(seed, false);
+    const RoomRun drawn = RunRoom(seed, true);
+    for (const RoomRun* run : {&undrawn, &drawn}) {
+      const char* what = run == &drawn ? "drawn" : "not drawn";
+      EXPECT_EQ(run->escapes, 0) << "seed " << seed << ", " << what << ", first at " << run->first;
+      EXPECT_GT(run->moving_contacts, 100) << "seed " << seed << ", " << what
+                                           << ": the moving cubes should push balls often";
+    }
+    // The same places drawn or not, and with the pushes tested against
+    // every destination rather than those the broad phase offers.
+    const RoomRun every = RunRoom(seed, false, CollisionCandidates::kEvery);
+    for (const RoomRun* run : {&drawn, &every}) {
+      ASSERT_EQ(run->end.size(), undrawn.end.size());
+      for (std::size_t i = 0; i < run->end.size(); ++i) {
+        const std::string what = std::string(run == &drawn ? "drawn" : "every destination") + ", seed " +
+                                 std::to_string(seed) + ", ball " + std::to_string(i);
+        EXPECT_EQ(run->end[i].x, undrawn.end[i].x) << what;
+        EXPECT_EQ(run->end[i].y, undrawn.end[i].y) << what;
+        EXPECT_EQ(run->end[i].z, undrawn.end[i].z) << what;
       }
     }
   }

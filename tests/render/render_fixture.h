@@ -26,18 +26,24 @@ namespace rendertest {
 // Channel value (0-255) of a 0-1 intensity, clamped as GL clamps colours.
 inline int Byte(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
+// The engine's graphics started on the hidden window (once per program),
+// the graphics area its size. The context must be current.
+inline void StartEngineGraphics() {
+  Global::width = gltest::kWidth;
+  Global::height = gltest::kHeight;
+  static bool started = false;
+  if (!started) {
+    Global::GraphicsInit();
+    started = true;
+  }
+}
+
 class RenderTest : public gltest::GLTest {
  protected:
   void SetUp() override {
     gltest::GLTest::SetUp();
     if (HasFatalFailure()) return;
-    Global::width = gltest::kWidth;
-    Global::height = gltest::kHeight;
-    static bool started = false;
-    if (!started) {
-      Global::GraphicsInit();
-      started = true;
-    }
+    StartEngineGraphics();
     // Earlier tests in this program may have left GL state behind: unknown
     // caches make the next draw set every cached state again.
     Global::alpha_enable = Global::blend_mode = Global::fx1 = Global::fx2 = -1;
