@@ -278,13 +278,7 @@ TEST_F(SceneTest, FreesClearExactlyTheRecordsThatNameTheFreed) {
     for (int f : k.frees) {
       Entity* e = ents[static_cast<std::size_t>(f)];
       // The entity and its subtree go.
-      std::vector<Entity*> todo{e};
-      while (!todo.empty()) {
-        Entity* x = todo.back();
-        todo.pop_back();
-        gone.insert(x);
-        for (Entity* c : x->child_list) todo.push_back(c);
-      }
+      e->ForSelfAndDescendants([&](Entity* x) { gone.insert(x); });
       e->FreeEntity();
 
       int records = 0;

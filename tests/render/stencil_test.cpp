@@ -257,14 +257,9 @@ TEST_F(StencilTest, FreesLeaveTheStencilsAsAWalkOverAllWould) {
     for (int f : k.frees) {
       // The entity and its subtree go; the walk over every stencil drops
       // their places and the parents they were.
-      std::vector<Entity*> todo{ents[static_cast<std::size_t>(f)]};
-      while (!todo.empty()) {
-        Entity* x = todo.back();
-        todo.pop_back();
-        gone.insert(x);
-        for (Entity* c : x->child_list) todo.push_back(c);
-      }
-      ents[static_cast<std::size_t>(f)]->FreeEntity();
+      Entity* e = ents[static_cast<std::size_t>(f)];
+      e->ForSelfAndDescendants([&](Entity* x) { gone.insert(x); });
+      e->FreeEntity();
       for (Places& places : model)
         std::erase_if(places, [&](const std::pair<Mesh*, int>& p) { return gone.count(p.first) != 0; });
       for (auto& [m, parent] : parents)

@@ -417,14 +417,9 @@ TEST_F(EmitterTest, FreedTemplatesLeaveExactlyTheEmittersThatCopyThem) {
 
     std::set<Entity*> gone;
     for (int f : k.frees) {
-      std::vector<Entity*> todo{ents[static_cast<std::size_t>(f)]};
-      while (!todo.empty()) {
-        Entity* x = todo.back();
-        todo.pop_back();
-        gone.insert(x);
-        for (Entity* c : x->child_list) todo.push_back(c);
-      }
-      ents[static_cast<std::size_t>(f)]->FreeEntity();
+      Entity* e = ents[static_cast<std::size_t>(f)];
+      e->ForSelfAndDescendants([&](Entity* x) { gone.insert(x); });
+      e->FreeEntity();
       for (std::size_t i = 3; i < ents.size(); ++i) {
         if (gone.count(ents[i]) != 0) continue;
         Entity* was = used[i - 3];
