@@ -252,4 +252,88 @@ void BM_AppendActionChain(benchmark::State& state) {
 }
 GROWTH(BM_AppendActionChain);
 
+// Frees of one thing among n others that could name it: each free finds
+// what names it through an index, so the time per free stays about the same
+// from 1,000 to 16,000.
+#define NAMED_GROWTH(fn) BENCHMARK(fn)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+// n balls resting on a floor, each with a contact from the last update;
+// then n unrelated pivots, each freed. No contact names them.
+void BM_FreePivotBesideContacts(benchmark::State& state) {
+  std::vector<Ref<TPivot>> pivots;
+  Timed(
+      state, "per_free",
+      [&](int n) {
+        pivots.clear();
+        const Ref<TMesh> floor = CreateCube();
+        ScaleEntity(floor, 1000, 1, 1000);
+        PositionEntity(floor, 0, -1, 0);
+        EntityType(floor, 2);
+        Collisions(1, 2, 2, 2);
+        Ref<TPivot> ball;
+        for (int i = 0; i < n; ++i) {
+          ball = CreatePivot();
+          const float x = static_cast<float>(i % 128) * 4.0f - 256.0f;
+          const float z = static_cast<float>(i / 128) * 4.0f - 256.0f;
+          PositionEntity(ball, x, 1, z);
+          EntityRadius(ball, 0.5f);
+          EntityType(ball, 1);
+          PositionEntity(ball, x, 0, z);
+        }
+        UpdateWorld();
+        if (CountCollisions(ball) == 0) state.SkipWithError("the balls do not rest on the floor");
+        for (int i = 0; i < n; ++i) pivots.push_back(CreatePivot());
+      },
+      [&](int) {
+        for (const Ref<TPivot>& p : pivots) FreeEntity(p);
+      });
+  pivots.clear();
+  ClearCollisions();
+}
+NAMED_GROWTH(BM_FreePivotBesideContacts);
+
+// One stencil of n meshes (each under a pivot of its own); the meshes are
+// freed, first added first.
+void BM_FreeStencilMeshes(benchmark::State& state) {
+  std::vector<Ref<TMesh>> meshes;
+  Ref<TStencil> stencil;
+  Timed(
+      state, "per_free",
+      [&](int n) {
+        meshes.clear();
+        stencil = CreateStencil();
+        for (int i = 0; i < n; ++i) {
+          meshes.push_back(CreateMesh(CreatePivot()));
+          StencilMesh(stencil, meshes.back(), 1);
+        }
+      },
+      [&](int) {
+        for (const Ref<TMesh>& m : meshes) FreeEntity(m);
+      });
+  FreeStencil(stencil);
+  stencil.reset();
+  meshes.clear();
+}
+NAMED_GROWTH(BM_FreeStencilMeshes);
+
+// n emitters, each of its own template pivot; the templates are freed,
+// first made first.
+void BM_FreeEmitterTemplates(benchmark::State& state) {
+  std::vector<Ref<TPivot>> templates;
+  Timed(
+      state, "per_free",
+      [&](int n) {
+        templates.clear();
+        for (int i = 0; i < n; ++i) {
+          templates.push_back(CreatePivot());
+          CreateParticleEmitter(templates.back());
+        }
+      },
+      [&](int) {
+        for (const Ref<TPivot>& t : templates) FreeEntity(t);
+      });
+  templates.clear();
+}
+NAMED_GROWTH(BM_FreeEmitterTemplates);
+
 }  // namespace

@@ -1,77 +1,57 @@
 #include "engine/collision/collision_data.h"
 
 #include <array>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/core/entity.h"
 
-namespace {
+// The records by the entity and by the surface each names.
+struct CollisionRecordLists {
+  using ByEntity = KeyedLists<CollisionRecord, &CollisionRecord::by_entity_>;
+  using BySurface = KeyedLists<CollisionRecord, &CollisionRecord::by_surface_>;
+  // Never destroyed: records may outlive the statics at exit.
+  static ByEntity& Entities() {
+    static auto* lists = new ByEntity();
+    return *lists;
+  }
+  static BySurface& Surfaces() {
+    static auto* lists = new BySurface();
+    return *lists;
+  }
+};
 
-// The first record of each surface's list.
-std::unordered_map<const Surface*, CollisionRecord*>& SurfaceLists() {
-  static std::unordered_map<const Surface*, CollisionRecord*> lists;
-  return lists;
-}
-
-}  // namespace
-
-CollisionRecord::CollisionRecord() {
-  ++live;
-  next_ = first_;
-  if (first_ != nullptr) first_->prev_ = this;
-  first_ = this;
-}
+CollisionRecord::CollisionRecord() { ++live; }
 
 CollisionRecord::~CollisionRecord() {
-  LeaveSurfaceList();
-  if (prev_ != nullptr)
-    prev_->next_ = next_;
-  else
-    first_ = next_;
-  if (next_ != nullptr) next_->prev_ = prev_;
+  CollisionRecordLists::Entities().Leave(this);
+  CollisionRecordLists::Surfaces().Leave(this);
   --live;
 }
 
-void CollisionRecord::LeaveSurfaceList() {
-  if (listed_ == nullptr) return;
-  if (surf_prev_ != nullptr) {
-    surf_prev_->surf_next_ = surf_next_;
-  } else {
-    auto& lists = SurfaceLists();
-    if (surf_next_ != nullptr)
-      lists[listed_] = surf_next_;
-    else
-      lists.erase(listed_);
-  }
-  if (surf_next_ != nullptr) surf_next_->surf_prev_ = surf_prev_;
-  listed_ = nullptr;
-  surf_prev_ = surf_next_ = nullptr;
+void CollisionRecord::SetEntity(Entity* e) {
+  ent = e;
+  CollisionRecordLists::Entities().Enter(e, this);
 }
 
 void CollisionRecord::SetSurface(Surface* s) {
-  LeaveSurfaceList();
   surf = s;
-  if (s == nullptr) return;
-  CollisionRecord*& head = SurfaceLists()[s];
-  surf_next_ = head;
-  if (head != nullptr) head->surf_prev_ = this;
-  head = this;
-  listed_ = s;
+  CollisionRecordLists::Surfaces().Enter(s, this);
+}
+
+bool CollisionRecord::Names(const Entity* e) { return CollisionRecordLists::Entities().Has(e); }
+
+void CollisionRecord::ForgetEntity(const Entity* e) {
+  CollisionRecordLists::Entities().TakeAll(e, [e](CollisionRecord* r) {
+    if (r->ent != e) return;
+    r->ent = nullptr;
+    r->SetSurface(nullptr);
+  });
 }
 
 void CollisionRecord::ForgetSurface(const Surface* s) {
-  auto& lists = SurfaceLists();
-  auto it = lists.find(s);
-  if (it == lists.end()) return;
-  for (CollisionRecord* r = it->second; r != nullptr;) {
-    CollisionRecord* next = r->surf_next_;
+  CollisionRecordLists::Surfaces().TakeAll(s, [s](CollisionRecord* r) {
     if (r->surf == s) r->surf = nullptr;
-    r->listed_ = nullptr;
-    r->surf_prev_ = r->surf_next_ = nullptr;
-    r = next;
-  }
-  lists.erase(it);
+  });
 }
 
 std::list<CollisionPair*> CollisionPair::cp_list;

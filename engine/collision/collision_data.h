@@ -8,6 +8,7 @@
 #include <list>
 
 #include "engine/core/entity_list.h"
+#include "engine/core/keyed_lists.h"
 
 class Entity;
 class Surface;
@@ -15,10 +16,10 @@ class Surface;
 // One hit of an entity during the last collision update, owned by that
 // entity (Entity::collision). Fields in binding order.
 //
-// Every live record stands in one list, and a record naming a surface also
-// in that surface's list, so that freeing an entity or a surface can find the
-// records that name it without visiting the others: no record is ever left
-// naming a freed entity or surface. Name surfaces through SetSurface.
+// A record stands in the list of the entity it names and in that of the
+// surface it names, so that freeing an entity or a surface finds the records
+// that name it without visiting the others: no record is ever left naming a
+// freed entity or surface. Name them through SetEntity and SetSurface.
 struct CollisionRecord {
   float x = 0.0f, y = 0.0f, z = 0.0f;     // contact point
   float nx = 0.0f, ny = 0.0f, nz = 0.0f;  // normal at the contact
@@ -35,31 +36,23 @@ struct CollisionRecord {
   CollisionRecord(const CollisionRecord&) = delete;
   CollisionRecord& operator=(const CollisionRecord&) = delete;
 
+  // ent := e, entering the record in e's list.
+  void SetEntity(Entity* e);
   // surf := s, entering the record in s's list.
   void SetSurface(Surface* s);
 
-  // Clears ent and surf of every live record that names one of the freed
-  // entities (only addresses are compared).
-  template <class Set>
-  static void ForgetEntities(const Set& freed) {
-    for (CollisionRecord* r = first_; r != nullptr; r = r->next_)
-      if (r->ent != nullptr && freed.count(r->ent) != 0) {
-        r->ent = nullptr;
-        r->SetSurface(nullptr);
-      }
-  }
+  // Whether some record names the entity.
+  static bool Names(const Entity* e);
+  // Clears ent and surf of every record that names the entity (it has been
+  // freed: only its address is used).
+  static void ForgetEntity(const Entity* e);
   // Clears surf of every record that names the surface (it is being destroyed).
   static void ForgetSurface(const Surface* s);
 
  private:
-  void LeaveSurfaceList();
-
-  static inline CollisionRecord* first_ = nullptr;  // every live record
-  CollisionRecord* prev_ = nullptr;
-  CollisionRecord* next_ = nullptr;
-  const Surface* listed_ = nullptr;  // the surface whose list the record stands in
-  CollisionRecord* surf_prev_ = nullptr;
-  CollisionRecord* surf_next_ = nullptr;
+  friend struct CollisionRecordLists;
+  KeyedLink<CollisionRecord> by_entity_;   // in the list of the entity it was given
+  KeyedLink<CollisionRecord> by_surface_;  // in the list of the surface it was given
 };
 
 // What happens when an entity of one collision type meets one of another.

@@ -44,7 +44,7 @@ void AddRecord(Entity* source, Entity* hit, const Vector& contact, const Vector&
   r->ny = normal.y;
   r->nz = normal.z;
   r->time = col_result.time;
-  r->ent = hit;
+  r->SetEntity(hit);
   Mesh* mesh = dynamic_cast<Mesh*>(hit);
   r->SetSurface(mesh != nullptr ? mesh->GetSurface(col_result.surface) : nullptr);
   r->tri = col_result.triangle;

@@ -4,7 +4,6 @@
 // of the last collision update; the collision entries of the entity code
 // (entering a copy's lists, dropping records), and forgetting freed entities.
 #include <cstddef>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/collision/collision_data.h"
@@ -69,20 +68,18 @@ void CollisionForgetEntity(Entity* e) {
   }
   for (Entity*& pivot : CollisionPivots::pivot)
     if (pivot == e) pivot = nullptr;
-  if (CollisionRecord::live > 0 || EntityHold::count > 0)
-    FreedWhileNamed().push_back(e);
+  if (CollisionRecord::Names(e) || EntityHold::count > 0) FreedWhileNamed().push_back(e);
 }
 
 // Clears every record that names one of the freed ones (and the surface it
-// names with it), and
-// neutralises the actions, constraints and rigid bodies that do. Only
-// addresses are compared: the freed entities are not read.
+// names with it), and neutralises the actions, constraints and rigid bodies
+// that do. Each freed entity's records and holds are found by its address
+// alone: the freed entities are not read, and no other record is visited.
 void CollisionForgetFreedEntities() {
-  std::vector<Entity*>& freed = FreedWhileNamed();
-  if (freed.empty()) return;
-  const std::unordered_set<Entity*> gone(freed.begin(), freed.end());
-  freed.clear();
-  if (CollisionRecord::live > 0) CollisionRecord::ForgetEntities(gone);
+  std::vector<Entity*> gone;
+  gone.swap(FreedWhileNamed());
+  if (gone.empty()) return;
+  for (const Entity* e : gone) CollisionRecord::ForgetEntity(e);
   if (EntityHold::count > 0) EntityHold::ForgetFreed(gone);
 }
 

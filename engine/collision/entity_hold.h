@@ -3,13 +3,15 @@
 // entities through holds; when an entity is freed, every record holding it
 // is told (EntityHolder::ForgetEntities) and stops using its entities.
 //
-// The holds on one entity form a doubly linked list reached from a table
-// keyed by the entity's address, so taking, dropping and finding holds costs
-// constant time, whatever the number of records.
+// The holds on one entity form a list keyed by the entity's address
+// (KeyedLists), so taking, dropping and finding holds costs constant time,
+// whatever the number of records.
 #pragma once
 
 #include <cstddef>
-#include <unordered_set>
+#include <vector>
+
+#include "engine/core/keyed_lists.h"
 
 class Entity;
 
@@ -38,16 +40,16 @@ class EntityHold {
   Entity* entity() const { return entity_; }
 
   // Tells every record holding one of the freed entities to forget its
-  // entities. The entities are not read: only their addresses are compared.
-  static void ForgetFreed(const std::unordered_set<Entity*>& freed);
+  // entities. The entities are not read: only their addresses are used.
+  static void ForgetFreed(const std::vector<Entity*>& freed);
 
   // How many holds exist now: while 0, freeing an entity has nothing to tell
   // the records.
   static std::size_t count;
 
  private:
+  friend struct EntityHoldLists;
   EntityHolder* owner_;
   Entity* entity_ = nullptr;
-  EntityHold* prev_ = nullptr;
-  EntityHold* next_ = nullptr;
+  KeyedLink<EntityHold> link_;  // in the list of the holds on entity_
 };

@@ -4,12 +4,11 @@
 
 #include <GL/glew.h>
 
-#include <algorithm>
-#include <vector>
+#include <iterator>
 
 #include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
-#include "engine/core/live_registry.h"
+#include "engine/core/keyed_lists.h"
 #include "engine/core/maths.h"
 #include "engine/geometry/mesh.h"
 #include "engine/render/draw_state.h"
@@ -20,18 +19,52 @@ int Stencil::stencil_clear = 0;
 
 namespace {
 
+// One mesh's place in one stencil: where the mesh and its mode stand in the
+// stencil's lists. Each place stands in the list of its stencil, of its mesh
+// and of the mesh's parent when it was added (the parent it keeps while it is
+// out of the tree), so that freeing an entity finds the places that name it
+// without visiting any other.
+struct StencilPlace {
+  Stencil* stencil = nullptr;
+  std::list<Mesh*>::iterator mesh;
+  std::list<int>::iterator mode;
+  KeyedLink<StencilPlace> by_stencil;
+  KeyedLink<StencilPlace> by_mesh;
+  KeyedLink<StencilPlace> by_parent;
+};
 
-// Every live stencil, so that a freed entity can be forgotten by all.
-LiveRegistry<Stencil>& LiveStencils() {
-  static LiveRegistry<Stencil> live;
-  return live;
+using PlacesByStencil = KeyedLists<StencilPlace, &StencilPlace::by_stencil>;
+using PlacesByMesh = KeyedLists<StencilPlace, &StencilPlace::by_mesh>;
+using PlacesByParent = KeyedLists<StencilPlace, &StencilPlace::by_parent>;
+
+// Never destroyed: stencils may outlive the statics at exit.
+PlacesByStencil& ByStencil() {
+  static auto* lists = new PlacesByStencil();
+  return *lists;
+}
+PlacesByMesh& ByMesh() {
+  static auto* lists = new PlacesByMesh();
+  return *lists;
+}
+PlacesByParent& ByParent() {
+  static auto* lists = new PlacesByParent();
+  return *lists;
+}
+
+// Takes the place out of every list (the stencil's own lists stay as they are).
+void DropPlace(StencilPlace* place) {
+  ByStencil().Leave(place);
+  ByMesh().Leave(place);
+  ByParent().Leave(place);
+  delete place;
 }
 
 }  // namespace
 
-Stencil::Stencil() { LiveStencils().Enter(this); }
+Stencil::Stencil() = default;
 
-Stencil::~Stencil() { LiveStencils().Leave(this); }
+// Its places go with it.
+Stencil::~Stencil() { ByStencil().TakeAll(this, DropPlace); }
 
 Stencil* Stencil::CreateStencil() {
   if (ContextCurrent()) {
@@ -59,6 +92,10 @@ void Stencil::StencilMesh(Mesh* mesh, int mode) {
   }
   meshes.push_back(mesh);
   modes.push_back(mode);
+  auto* place = new StencilPlace{this, std::prev(meshes.end()), std::prev(modes.end()), {}, {}, {}};
+  ByStencil().Enter(this, place);
+  ByMesh().Enter(mesh, place);
+  ByParent().Enter(mesh->parent, place);
 }
 
 void Stencil::StencilClsColor(float red, float green, float blue) {
@@ -175,20 +212,18 @@ void Stencil::UseStencil() {
 
 void Stencil::ForgetEntity(Entity* entity) {
   if (entity == nullptr) return;
-  for (Stencil* s : LiveStencils()) {
-    auto mode_it = s->modes.begin();
-    for (auto it = s->meshes.begin(); it != s->meshes.end();) {
-      Mesh* m = *it;
-      if (m == entity) {
-        it = s->meshes.erase(it);
-        if (mode_it != s->modes.end()) mode_it = s->modes.erase(mode_it);
-        continue;
-      }
-      if (m != nullptr && m->parent == entity) m->parent = nullptr;
-      ++it;
-      if (mode_it != s->modes.end()) ++mode_it;
-    }
-  }
+  // Every place of the mesh leaves its stencil, mode and all.
+  ByMesh().TakeAll(entity, [](StencilPlace* place) {
+    place->stencil->meshes.erase(place->mesh);
+    place->stencil->modes.erase(place->mode);
+    DropPlace(place);
+  });
+  // The stencil meshes it was the parent of forget it (one that has changed
+  // parents since it was added no longer names it).
+  ByParent().TakeAll(entity, [entity](StencilPlace* place) {
+    Mesh* m = *place->mesh;
+    if (m->parent == entity) m->parent = nullptr;
+  });
 }
 
 void StopStencil() { glDisable(GL_STENCIL_TEST); }

@@ -13,6 +13,21 @@
 
 TrackedList<ParticleEmitter*> ParticleEmitter::emitter_list;
 
+// The emitters of each template, so that a freed template is taken from
+// those that copy it without a walk over the others.
+struct EmitterTemplates {
+  using Lists = KeyedLists<ParticleEmitter, &ParticleEmitter::by_template_>;
+  static Lists& ByTemplate() {
+    static auto* lists = new Lists();  // never destroyed: emitters may outlive it at exit
+    return *lists;
+  }
+  // e->particle := templ, entering e in its template's list.
+  static void Use(ParticleEmitter* e, Entity* templ) {
+    e->particle = templ;
+    ByTemplate().Enter(templ, e);
+  }
+};
+
 namespace {
 
 // Where each live particle stands: its emitter and its record.
@@ -26,26 +41,10 @@ std::unordered_map<Entity*, Owner>& Owners() {
   return owners;
 }
 
-// How many emitters copy each template.
-std::unordered_map<Entity*, int>& TemplateUses() {
-  static std::unordered_map<Entity*, int> uses;
-  return uses;
-}
-
 // The emitters alive now, to tell them from freed ones by address alone.
 std::unordered_set<ParticleEmitter*>& LiveEmitters() {
   static std::unordered_set<ParticleEmitter*> live;
   return live;
-}
-
-void UseTemplate(Entity* templ) {
-  if (templ != nullptr) ++TemplateUses()[templ];
-}
-
-void DropTemplate(Entity* templ) {
-  if (templ == nullptr) return;
-  auto it = TemplateUses().find(templ);
-  if (it != TemplateUses().end() && --it->second <= 0) TemplateUses().erase(it);
 }
 
 unsigned int random_next = 1;
@@ -65,8 +64,7 @@ void ParticleEmitter::SeedRandom(unsigned int seed) { random_next = seed; }
 
 ParticleEmitter* ParticleEmitter::CreateParticleEmitter(Entity* templ, Entity* parent) {
   ParticleEmitter* e = new ParticleEmitter();
-  e->particle = templ;
-  UseTemplate(templ);
+  EmitterTemplates::Use(e, templ);
   e->class_name = "Emitter";
   e->EnterScene(parent != nullptr ? parent : Global::root_ent);
   emitter_list.push_back(e);
@@ -74,14 +72,15 @@ ParticleEmitter* ParticleEmitter::CreateParticleEmitter(Entity* templ, Entity* p
   return e;
 }
 
+ParticleEmitter::~ParticleEmitter() { EmitterTemplates::ByTemplate().Leave(this); }
+
 Entity* ParticleEmitter::CopyEntity(Entity* new_parent) {
   ParticleEmitter* e = new ParticleEmitter();
   CopyBaseInto(e, new_parent != nullptr ? new_parent : Global::root_ent);
   e->brush = brush;
   emitter_list.push_back(e);
   LiveEmitters().insert(e);
-  e->particle = particle;
-  UseTemplate(particle);
+  EmitterTemplates::Use(e, particle);
   e->rate = rate;
   e->particle_life = particle_life;
   e->vector_x = vector_x;
@@ -96,8 +95,7 @@ Entity* ParticleEmitter::CopyEntity(Entity* new_parent) {
 void ParticleEmitter::FreeEntity() {
   emitter_list.remove(this);
   LiveEmitters().erase(this);
-  DropTemplate(particle);
-  particle = nullptr;
+  EmitterTemplates::Use(this, nullptr);
   // The particles go, each through its own FreeEntity. Their records are
   // emptied first, so the news of their freeing finds nothing to change; the
   // list itself stays while an update of this emitter walks it.
@@ -119,15 +117,9 @@ void ParticleEmitter::FreeEntity() {
 }
 
 void ParticleEmitter::ForgetEntity(Entity* entity) {
-  auto& uses = TemplateUses();
-  if (!uses.empty()) {
-    auto t = uses.find(entity);
-    if (t != uses.end()) {
-      uses.erase(t);
-      for (ParticleEmitter* e : emitter_list)
-        if (e->particle == entity) e->particle = nullptr;
-    }
-  }
+  EmitterTemplates::ByTemplate().TakeAll(entity, [entity](ParticleEmitter* e) {
+    if (e->particle == entity) e->particle = nullptr;
+  });
   auto& owners = Owners();
   if (owners.empty()) return;
   auto o = owners.find(entity);

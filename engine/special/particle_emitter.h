@@ -20,6 +20,7 @@
 #include <list>
 
 #include "engine/core/entity.h"
+#include "engine/core/keyed_lists.h"
 #include "engine/core/tracked_list.h"
 
 // One live particle of an emitter.
@@ -77,7 +78,7 @@ class ParticleEmitter : public Entity {
 
  protected:
   ParticleEmitter() = default;
-  ~ParticleEmitter() override = default;
+  ~ParticleEmitter() override;
 
  private:
   void Spawn();
@@ -86,4 +87,6 @@ class ParticleEmitter : public Entity {
 
   bool in_update_ = false;       // its Update is running
   bool freed_in_update_ = false; // freed meanwhile: Update releases it at its end
+  friend struct EmitterTemplates;
+  KeyedLink<ParticleEmitter> by_template_;  // in the list of the emitters of its template
 };

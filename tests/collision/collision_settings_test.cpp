@@ -2,10 +2,13 @@
 // list membership, and the queries over the records of the last update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/geometry/mesh.h"
 #include "tests/core/scene_fixtures.h"
 
 using scenetest::ExpectListsConsistent;
@@ -29,7 +32,7 @@ CollisionRecord* Record(float x, Entity* hit, int tri) {
   r->z = x + 2;
   r->nx = 0.5f;
   r->time = 0.25f;
-  r->ent = hit;
+  r->SetEntity(hit);
   r->tri = tri;
   return r;
 }
@@ -226,4 +229,74 @@ TEST_F(SceneTest, FreeingAnEntityClearsTheRecordsThatNameIt) {
   EXPECT_EQ(e->CollisionX(1), 1.0f);  // the rest of the record stays
   EXPECT_EQ(e->CollisionEntity(2), floor);
   EXPECT_EQ(e->EntityCollided(3), floor);
+}
+
+// Sources whose records name one another (themselves, several times, and
+// the surface of a mesh) while entities are freed in turn, alone or with
+// their subtrees: after every free each record still names what it named if
+// that lives, and names nothing (entity and surface) if it does not.
+TEST_F(SceneTest, FreesClearExactlyTheRecordsThatNameTheFreed) {
+  struct Case {
+    const char* name;
+    std::vector<int> frees;  // entity numbers, freed in this order
+  };
+  // 0, 1, 2 pivots; 3 under 1 and 4 under 3; 5 a cube; 6 named by none.
+  const std::vector<Case> cases = {
+      {"named by none", {6}},
+      {"a child named by many, with its child", {3}},
+      {"a parent of named ones", {1}},
+      {"the mesh whose surface they name", {5}},
+      {"one after another", {4, 0, 5, 2}},
+      {"all but one", {6, 0, 1, 5, 2}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<Entity*> ents;
+    for (int i = 0; i < 3; ++i) ents.push_back(Pivot::CreatePivot(nullptr));
+    ents.push_back(Pivot::CreatePivot(ents[1]));
+    ents.push_back(Pivot::CreatePivot(ents[3]));
+    Mesh* cube = Mesh::CreateCube();
+    ents.push_back(cube);
+    ents.push_back(Pivot::CreatePivot(nullptr));
+    Surface* side = cube->GetSurface(1);
+    ASSERT_NE(side, nullptr);
+
+    // What each record of each source named at first.
+    std::vector<std::vector<Entity*>> named(ents.size());
+    for (int i = 0; i < 6; ++i) {
+      for (int j : {(i + 1) % 6, (i + 3) % 6, i, 3, 5, 3}) {
+        CollisionRecord* r = Record(static_cast<float>(j), nullptr, j);
+        r->SetEntity(ents[static_cast<std::size_t>(j)]);
+        if (j == 5) r->SetSurface(side);
+        ents[static_cast<std::size_t>(i)]->collision.push_back(r);
+        named[static_cast<std::size_t>(i)].push_back(ents[static_cast<std::size_t>(j)]);
+      }
+      ents[static_cast<std::size_t>(i)]->no_collisions = 6;
+    }
+
+    std::set<Entity*> gone;
+    for (int f : k.frees) {
+      Entity* e = ents[static_cast<std::size_t>(f)];
+      // The entity and its subtree go.
+      e->ForSelfAndDescendants([&](Entity* x) { gone.insert(x); });
+      e->FreeEntity();
+
+      int records = 0;
+      for (std::size_t i = 0; i < ents.size(); ++i) {
+        if (gone.count(ents[i]) != 0) continue;
+        records += ents[i]->no_collisions;
+        for (std::size_t n = 0; n < named[i].size(); ++n) {
+          const int at = static_cast<int>(n) + 1;
+          Entity* was = named[i][n];
+          const bool lives = gone.count(was) == 0;
+          EXPECT_EQ(ents[i]->CollisionEntity(at), lives ? was : nullptr) << i << " " << n;
+          EXPECT_EQ(ents[i]->CollisionSurface(at), lives && was == cube ? side : nullptr) << i << " " << n;
+          EXPECT_EQ(ents[i]->CollisionTriangle(at), static_cast<int>(std::find(ents.begin(), ents.end(), was) - ents.begin()));
+        }
+      }
+      EXPECT_EQ(CollisionRecord::live, records);
+    }
+    Global::ClearWorld(1, 0, 0);
+    EXPECT_EQ(CollisionRecord::live, 0);
+  }
 }

@@ -6,6 +6,9 @@
 
 #include <GL/glew.h>
 
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/pivot.h"
@@ -193,6 +196,91 @@ TEST_F(StencilTest, FreedMeshesAndParentsAreForgotten) {
   EXPECT_TRUE(s->modes.empty());
   s->UseStencil();  // nothing left to draw
   glDisable(GL_STENCIL_TEST);
+}
+
+// Meshes in several stencils (one twice in a stencil, one the parent of
+// another), with parents shared among them, freed in turn alone or with
+// their subtrees, some after being parented elsewhere: after every free
+// each stencil holds, in order, what a walk over all of them leaves, and
+// each stencil mesh keeps its parent unless that parent was freed.
+TEST_F(StencilTest, FreesLeaveTheStencilsAsAWalkOverAllWould) {
+  struct Case {
+    const char* name;
+    std::vector<int> frees;  // entity numbers, freed in this order
+    bool moved;              // 3 and 4 parented into the tree again, under 1 and 0
+  };
+  // 0, 1 pivots; 2 and 3 meshes under 0; 4 under 1; 5 at the top; 6 under 2.
+  const std::vector<Case> cases = {
+      {"a mesh in three places of two stencils", {2}, false},
+      {"the holder of meshes in every stencil", {0}, false},
+      {"one after another", {5, 1, 3}, false},
+      {"every mesh", {6, 4, 2, 3, 5}, false},
+      {"holders of meshes parented elsewhere since", {1, 0}, true},
+      {"a mesh parented back into the tree goes with its new parent", {1, 2}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<Entity*> ents;
+    ents.push_back(Pivot::CreatePivot(nullptr));
+    ents.push_back(Pivot::CreatePivot(nullptr));
+    ents.push_back(Mesh::CreateQuad(ents[0]));
+    ents.push_back(Mesh::CreateQuad(ents[0]));
+    ents.push_back(Mesh::CreateQuad(ents[1]));
+    ents.push_back(Mesh::CreateQuad());
+    ents.push_back(Mesh::CreateQuad(ents[2]));
+    auto mesh = [&](int i) { return static_cast<Mesh*>(ents[static_cast<std::size_t>(i)]); };
+
+    using Places = std::vector<std::pair<Mesh*, int>>;
+    const std::vector<std::vector<std::pair<int, int>>> adds = {
+        {{2, 1}, {3, -1}, {4, 2}, {2, -2}},
+        {{4, 1}, {5, 1}, {6, 2}},
+        {{3, 1}, {5, -1}, {2, 1}},
+    };
+    std::vector<Stencil*> stencils;
+    std::vector<Places> model;
+    for (const auto& list : adds) {
+      stencils.push_back(Make());
+      model.emplace_back();
+      for (auto [m, mode] : list) {
+        stencils.back()->StencilMesh(mesh(m), mode);
+        model.back().emplace_back(mesh(m), mode);
+      }
+    }
+    if (k.moved) {
+      mesh(3)->EntityParent(ents[1]);
+      mesh(4)->EntityParent(ents[0]);
+    }
+    std::map<Mesh*, Entity*> parents;
+    for (int i = 2; i < 7; ++i) parents[mesh(i)] = mesh(i)->GetParent();
+
+    std::set<Entity*> gone;
+    for (int f : k.frees) {
+      // The entity and its subtree go; the walk over every stencil drops
+      // their places and the parents they were.
+      Entity* e = ents[static_cast<std::size_t>(f)];
+      e->ForSelfAndDescendants([&](Entity* x) { gone.insert(x); });
+      e->FreeEntity();
+      for (Places& places : model)
+        std::erase_if(places, [&](const std::pair<Mesh*, int>& p) { return gone.count(p.first) != 0; });
+      for (auto& [m, parent] : parents)
+        if (gone.count(parent) != 0) parent = nullptr;
+
+      for (std::size_t s = 0; s < stencils.size(); ++s) {
+        Places held;
+        auto mode = stencils[s]->modes.begin();
+        for (Mesh* m : stencils[s]->meshes) held.emplace_back(m, *mode++);
+        EXPECT_EQ(held, model[s]) << "stencil " << s << " after freeing " << f;
+        EXPECT_EQ(stencils[s]->modes.size(), stencils[s]->meshes.size());
+      }
+      for (auto& [m, parent] : parents)
+        if (gone.count(m) == 0) EXPECT_EQ(m->GetParent(), parent) << "after freeing " << f;
+    }
+    // What is left goes with the world; each stencil is freed with its places.
+    Global::ClearWorld(1, 0, 0);
+    for (Stencil* s : stencils) EXPECT_TRUE(s->meshes.empty());
+    for (Stencil* s : stencils) s->FreeStencil();
+    stencils_.clear();
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "engine/core/global.h"
@@ -375,6 +376,61 @@ TEST_F(EmitterTest, ClearWorldFreesEmittersAndParticlesOnce) {
   EXPECT_TRUE(Entity::entity_list.empty());
   EXPECT_TRUE(ParticleEmitter::emitter_list.empty());
   templ = nullptr;
+}
+
+// Templates shared by several emitters (among them a copy, and an emitter
+// that is another's template), freed in turn alone or with their subtrees:
+// after every free each live emitter keeps its template if that lives and
+// has none if it does not, as a walk over every emitter would leave it.
+TEST_F(EmitterTest, FreedTemplatesLeaveExactlyTheEmittersThatCopyThem) {
+  struct Case {
+    const char* name;
+    std::vector<int> frees;  // entity numbers, freed in this order
+  };
+  // 0 the fixture's template, 1 under 0, 2 another; 3 to 8 emitters.
+  const std::vector<Case> cases = {
+      {"a child template", {1}},
+      {"a template with a child template", {0}},
+      {"an emitter that is a template", {3}},
+      {"emitters and templates", {4, 2, 0}},
+      {"a copy first", {6, 3, 1, 2}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (templ == nullptr) templ = Pivot::CreatePivot();
+    std::vector<Entity*> ents{templ, Pivot::CreatePivot(templ), Pivot::CreatePivot()};
+    auto emit = [&](Entity* t) {
+      ents.push_back(ParticleEmitter::CreateParticleEmitter(t));
+      return static_cast<ParticleEmitter*>(ents.back());
+    };
+    ParticleEmitter* a = emit(ents[0]);
+    emit(ents[0]);
+    emit(ents[1]);
+    ents.push_back(a->CopyEntity(nullptr));
+    emit(ents[2]);
+    emit(a);
+    ParticleEmitter::CreateParticleEmitter(ents[1])->FreeEntity();  // leaves its template's list
+
+    std::vector<Entity*> used;
+    for (std::size_t i = 3; i < ents.size(); ++i) used.push_back(static_cast<ParticleEmitter*>(ents[i])->particle);
+    ASSERT_EQ(used, (std::vector<Entity*>{ents[0], ents[0], ents[1], ents[0], ents[2], a}));
+
+    std::set<Entity*> gone;
+    for (int f : k.frees) {
+      Entity* e = ents[static_cast<std::size_t>(f)];
+      e->ForSelfAndDescendants([&](Entity* x) { gone.insert(x); });
+      e->FreeEntity();
+      for (std::size_t i = 3; i < ents.size(); ++i) {
+        if (gone.count(ents[i]) != 0) continue;
+        Entity* was = used[i - 3];
+        EXPECT_EQ(static_cast<ParticleEmitter*>(ents[i])->particle, gone.count(was) != 0 ? nullptr : was)
+            << "emitter " << i << " after freeing " << f;
+      }
+    }
+    templ = nullptr;
+    Global::ClearWorld(1, 0, 0);
+    EXPECT_TRUE(ParticleEmitter::emitter_list.empty());
+  }
 }
 
 }  // namespace
