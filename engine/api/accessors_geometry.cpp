@@ -212,7 +212,7 @@ void qvMeshListRemove(Mesh* m, int list_no, Surface* s) {
   const std::size_t entries = l->remove(s);
   for (std::size_t i = 0; i < entries; ++i)
     if (s != nullptr && s->use_count > 0 && s->Release() == 0 && s->freed) {
-      delete s;
+      Surface::Destroy(s);
       return;
     }
 }

@@ -102,7 +102,7 @@ void qvSkinMesh(Mesh* mesh, int surface_number, int vertex, int bone1, float wei
 void qvFreeSurface(Surface* surface) {
   if (surface == nullptr) return;
   if (surface->use_count <= 0) {
-    delete surface;
+    Surface::Destroy(surface);
     return;
   }
   // Meshes still list the surface and would later draw or free it: the

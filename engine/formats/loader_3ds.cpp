@@ -317,7 +317,7 @@ class Reader {
       // objects before it.
       mesh_->surf_list.erase(surf_pos_);
       --mesh_->no_surfs;
-      if (s->Release() == 0) delete s;
+      if (s->Release() == 0) Surface::Destroy(s);
       surf_ = nullptr;
     }
   }

@@ -794,7 +794,7 @@ class MeshReader {
         mesh_->surf_list.remove(s);
         unsmoothed_.erase(s);
         --mesh_->no_surfs;
-        if (s->Release() == 0) delete s;
+        if (s->Release() == 0) Surface::Destroy(s);
       }
     }
   }

@@ -129,7 +129,7 @@ void Mesh::ReleaseSurfaces(TrackedList<Surface*>& list, int shared_flag) {
     // The last hold is gone: nobody else draws this surface. A surface put
     // into the list without a hold belongs to this mesh unless the mesh only
     // borrows it.
-    if (left == 0 || (left < 0 && shared_flag != 1)) delete s;
+    if (left == 0 || (left < 0 && shared_flag != 1)) Surface::Destroy(s);
   }
   list.clear();
 }

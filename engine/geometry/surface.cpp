@@ -32,6 +32,11 @@ Surface::~Surface() {
   brush = nullptr;
 }
 
+void Surface::Destroy(Surface* surf) {
+  if (surf == nullptr || DrawHold::DeferFree(surf)) return;
+  delete surf;
+}
+
 // ---- Building ---------------------------------------------------------------
 
 void Surface::GrowVertexArrays() {

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/draw_hold.h"
+
 class Brush;
 class Shader;
 
@@ -168,6 +170,15 @@ class Surface {
   void Retain() { ++use_count; }
   int Release() { return --use_count; }
 
+  // A draw that runs an application's functions holds the surfaces it draws
+  // (engine/core/draw_hold.h): a surface freed meanwhile has left its
+  // meshes' lists already, and its record goes when the hold ends.
+  using DrawHold = DrawHoldOf<Surface>;
+  // Destroys a surface that nothing holds any more, or, while a draw holds
+  // it, leaves that to the end of the draw. Every free of a surface goes
+  // through here.
+  static void Destroy(Surface* surf);
+
   // Smooth normals over several surfaces at once: vertices at the same
   // position (within 1e-6 on every axis) share one normal, the normalised
   // sum of the unit normals of the triangles touching that position.
@@ -188,6 +199,10 @@ class Surface {
   }
 
  private:
+  // What a draw hold does when it ends on a surface freed meanwhile.
+  friend class DrawHoldOf<Surface>;
+  static void FinishHeldFree(Surface* surf) { delete surf; }
+
   void GrowVertexArrays();
 
   // What MaxCorner counted, and for how many triangles of which array

@@ -134,7 +134,13 @@ void Shader::FreeShader() {
   // Nothing may keep naming this shader once it is gone.
   if (Global::ambient_shader == this) Global::ambient_shader = nullptr;
   ForgetShaderUsers(this);
+  // Freed by its own function: the draw running it ends first.
+  if (DrawHold::DeferFree(this)) return;
+  FinishHeldFree(this);
+}
 
+void Shader::FinishHeldFree(Shader* shader) {
+  ShaderProgram* program = shader->program;
   if (program != nullptr) {
     const GLuint p = program->program;
     if (p != 0) {
@@ -161,8 +167,8 @@ void Shader::FreeShader() {
     program->active_vars.clear();
   }
 
-  LiveShaders().Leave(this);
-  delete this;
+  LiveShaders().Leave(shader);
+  delete shader;
 }
 
 void Shader::BindProgram() {

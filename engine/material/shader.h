@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/draw_hold.h"
+
 class Matrix;
 class Surface;
 class Brush;
@@ -183,7 +185,9 @@ class Shader {
   int LinkShader();
   void CollectActiveVariables();
   // Releases the program, its stages and the shader itself; every surface,
-  // terrain and the ambient-shader setting that named it forget it.
+  // terrain, post-processing pass and the ambient-shader setting that named
+  // it forget it. Freed by one of its own functions while a draw holds it,
+  // only the forgetting happens at once, the rest when the hold ends.
   void FreeShader();
   void BindProgram();
   void RestoreProgram();
@@ -218,8 +222,15 @@ class Shader {
   // passes); surf: the surface drawn, or null; vertices: an interleaved
   // array of 8 floats per vertex (position, normal, u, v) for callers
   // without a surface, or null; brush: not used.
+  //
+  // The enable and disable functions are the application's and may free the
+  // shader. A draw holds the shader from before TurnOn until after TurnOff
+  // (DrawHold, engine/core/draw_hold.h) and asks its hold whether it was
+  // freed: once it is, TurnOn sends and binds nothing more and TurnOff runs
+  // no more functions but still puts the GL state back.
   void TurnOn(Matrix* mat, Surface* surf, const std::vector<float>* vertices, Brush* brush);
   void TurnOff();
+  using DrawHold = DrawHoldOf<Shader>;
 
   // Empties every slot of every live shader that holds the texture (called
   // when a texture is freed).
@@ -229,6 +240,11 @@ class Shader {
   friend class ShaderRegistry;  // releases the shaders still live at exit
   Shader() = default;
   ~Shader() = default;
+
+  // The GL program, the stages and the record: the end of FreeShader, or
+  // what a draw hold does when it ends on a shader freed meanwhile.
+  friend class DrawHoldOf<Shader>;
+  static void FinishHeldFree(Shader* shader);
 
   void AddFloatBinding(const std::string& name, int count, float* x, float* y, float* z, float* w);
   void AddIntBinding(const std::string& name, int count, int* x, int* y, int* z, int* w);

@@ -62,8 +62,11 @@ void Fluid::Render() {
   const GLfloat color[4] = {brush.red, brush.green, brush.blue, brush.alpha};
   draw_state::SetMaterial(color, brush.shine);
 
-  // Shader, or texture layers with generated coordinates.
+  // Shader, or texture layers with generated coordinates. The shader's
+  // functions may free the shader or the surface: held until the draw ends.
   Shader* shader = s->ShaderMat;
+  Shader::DrawHold shader_hold(shader);
+  Surface::DrawHold surf_hold(s);
   int layers = 0;
   bool any_cube = false;
   if (shader != nullptr) {
@@ -90,7 +93,7 @@ void Fluid::Render() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   const int count = std::min<int>(s->no_verts, static_cast<int>(std::min(s->vert_coords.size(),
                                                                          s->vert_norm.size()) / 3));
-  if (count > 0 && !freed_while_rendering_) {
+  if (count > 0 && !freed_while_rendering_ && !shader_hold.Freed() && !surf_hold.Freed()) {
     glNormalPointer(GL_FLOAT, 0, s->vert_norm.data());
     glVertexPointer(3, GL_FLOAT, 0, s->vert_coords.data());
     glDrawArrays(GL_TRIANGLES, 0, count);

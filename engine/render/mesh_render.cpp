@@ -14,8 +14,11 @@
 // depth test, shade model, culling and the ambient light model are cached
 // across the meshes of one camera pass (draw_state's mesh run).
 //
-// A mesh freed by a shader function during its own draw stops being drawn
-// there; its release waits for the draw's end (Mesh::DrawHold).
+// A shader function may free what the draw is reading: the mesh, a surface
+// of it, the shader itself. What is freed is drawn no further, and its
+// record waits for the end of the draw that holds it (Mesh::DrawHold,
+// Surface::DrawHold, Shader::DrawHold); the surfaces are walked from a list
+// taken before the first function ran.
 //
 // It runs inside a camera pass: the camera's view matrix on the modelview
 // stack, the lights updated, and the engine start state in force (vertex and
@@ -23,6 +26,8 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/brush.h"
@@ -63,6 +68,20 @@ struct SurfaceRestore {
   int layers = 0;             // texture layers set up
   bool tex_gen = false;       // some layer generated coordinates
 };
+
+// One surface a draw walks, with the animated copy drawn with it (or null).
+struct SurfacePair {
+  Surface* surf;
+  Surface* anim;
+};
+
+// The surfaces of the draws running, each draw's above those of the draw
+// it runs in (a shader function may draw): kept across draws, so nothing is
+// allocated once it has grown.
+std::vector<SurfacePair>& WalkedSurfaces() {
+  static std::vector<SurfacePair> walked;
+  return walked;
+}
 
 // Stands in for the brush of a surface that has none.
 Brush& DefaultBrush() {
@@ -257,17 +276,39 @@ void Mesh::Render() {
   // A mesh with a render order is drawn over everything, without writing depth.
   draw_state::BeginOrderedDepth(order, false);
   const bool sprite = dynamic_cast<Sprite*>(this) != nullptr;
+
+  // The surfaces in list order, each with the animated copy that goes with
+  // it, before any function runs: a function may take surfaces out of the
+  // lists (freeing them), which the walk must not step through.
+  std::vector<SurfacePair>& walked = WalkedSurfaces();
+  const std::size_t first = walked.size();
   auto anim_it = anim_surf_list.begin();
   for (Surface* surf : surf_list) {
     if (surf == nullptr) continue;
-    // The animated copy that goes with this surface; a missing one (or one
-    // with fewer vertices) gives way to the surface's own positions.
-    Surface* anim_surf = anim_it != anim_surf_list.end() ? *anim_it : nullptr;
+    walked.push_back({surf, anim_it != anim_surf_list.end() ? *anim_it : nullptr});
     if (anim != 0 && anim_it != anim_surf_list.end()) ++anim_it;
+  }
+  const std::size_t last = walked.size();
+  const std::uint64_t surfs_seen = surf_list.changes(), anims_seen = anim_surf_list.changes();
+
+  for (std::size_t i = first; i < last; ++i) {
+    Surface* surf = walked[i].surf;
+    Surface* anim_surf = walked[i].anim;
+    // A function of an earlier surface took some out: those may be gone.
+    if (surf_list.changes() != surfs_seen && surf_list.count(surf) == 0) continue;
+    if (anim_surf != nullptr && anim_surf_list.changes() != anims_seen &&
+        anim_surf_list.count(anim_surf) == 0)
+      anim_surf = nullptr;
+    // The animated copy; a missing one (or one with fewer vertices) gives
+    // way to the surface's own positions.
     const bool use_anim = anim_render != 0 && anim_surf != nullptr &&
                           anim_surf->no_verts >= surf->no_verts &&
                           anim_surf->vert_coords.size() >= static_cast<size_t>(surf->no_verts) * 3;
 
+    // What this surface's functions may free and the draw reads after them.
+    Surface::DrawHold surf_hold(surf);
+    Surface::DrawHold anim_hold(use_anim ? anim_surf : nullptr);
+    Shader::DrawHold shader_hold(surf->ShaderMat);
     const DrawSource src = ChooseSource(surf, anim_surf, use_anim);
     const SurfaceMaterial m =
         MergeMaterial(brush, surf->brush != nullptr ? *surf->brush : DefaultBrush());
@@ -276,11 +317,15 @@ void Mesh::Render() {
     const GLvoid* tris = BindSurfaceArrays(src, m.fx);
     SetLighting(m);
     SetUpLayers(*this, surf, m, src, restore);
-    // Freed by the enable function: not drawn, but the shader is turned off.
-    if (!hold.Freed()) DrawTriangles(*this, sprite, src, tris, m.fx);
+    // Freed by the enable function (the flat layer's free empties a surface
+    // that a mesh still lists): not drawn, but the shader is turned off.
+    if (!hold.Freed() && !surf_hold.Freed() && !anim_hold.Freed() && !shader_hold.Freed() &&
+        !surf->freed)
+      DrawTriangles(*this, sprite, src, tris, m.fx);
     RestoreAfterSurface(restore, order);
     if (hold.Freed()) break;
   }
+  walked.resize(first);
   if (order != 0) glDepthMask(GL_TRUE);
 }
 

@@ -56,7 +56,10 @@ void ParticleBatch::Render() {
   if (blended) glDepthMask(GL_FALSE);
   draw_state::SetBlend(brush.blend);
 
+  // The shader's functions may free the shader or the surface too.
   Shader* shader = s->ShaderMat;
+  Shader::DrawHold shader_hold(shader);
+  Surface::DrawHold surf_hold(s);
   Texture* tex = brush.tex[0];
   bool sprites = false;
   if (shader != nullptr) {
@@ -88,7 +91,7 @@ void ParticleBatch::Render() {
   // for the draw.
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_NORMAL_ARRAY);
-  if (count > 0 && !hold.Freed()) {
+  if (count > 0 && !hold.Freed() && !shader_hold.Freed() && !surf_hold.Freed()) {
     glColorPointer(4, GL_FLOAT, 0, s->vert_col.data());
     glVertexPointer(3, GL_FLOAT, 0, s->vert_coords.data());
     glDrawArrays(GL_POINTS, 0, count);

@@ -213,7 +213,18 @@ void PostFX::Render() {
       glEnable(GL_TEXTURE_2D);
       glBindTexture(GL_TEXTURE_2D, name);
     }
-    if (p.shader != nullptr) p.shader->TurnOn(&camera->mat, nullptr, nullptr, nullptr);
+    // The shader's functions and the pass's callback are the application's
+    // and may free the shader: held until the pass ends. Freed by its enable
+    // function, it is turned off again and the pass drawn without it.
+    Shader* shader = p.shader;
+    Shader::DrawHold shader_hold(shader);
+    if (shader != nullptr) {
+      shader->TurnOn(&camera->mat, nullptr, nullptr, nullptr);
+      if (shader_hold.Freed()) {
+        shader->TurnOff();
+        shader = nullptr;
+      }
+    }
     if (p.uniform_loc != -1) glUniform1i(p.uniform_loc, p.uniform_value);
     if (!p.sources.empty()) {
       // Arrays set again for every quad: a shader or callback may have moved them.
@@ -223,7 +234,7 @@ void PostFX::Render() {
       screen_quad::Draw();
     }
     if (p.callback != nullptr) p.callback();
-    if (p.shader != nullptr) p.shader->TurnOff();
+    if (shader != nullptr) shader->TurnOff();
     for (const auto& source : p.sources) {
       glActiveTexture(GL_TEXTURE0 + source.first);
       glDisable(GL_TEXTURE_2D);

@@ -435,6 +435,10 @@ void Shader::SendBinding(const ShaderBinding& b, const Matrix* mat, Surface* sur
 
 void Shader::TurnOn(Matrix* mat, Surface* surf, const std::vector<float>* vertices,
                     Brush* /*brush*/) {
+  // An enable function may free the shader: held, it stays readable, and
+  // once freed nothing more of it is sent.
+  DrawHold hold(this);
+  if (hold.Freed()) return;
   BindProgram();
   const bool has_program = program != nullptr && program->program != 0;
   // By index: a callback may add bindings while the walk runs.
@@ -442,6 +446,7 @@ void Shader::TurnOn(Matrix* mat, Surface* surf, const std::vector<float>* vertic
     const ShaderBinding b = bindings[i];
     if (b.kind == kBindFunction) {
       if (b.arg1.fn != nullptr) b.arg1.fn();
+      if (hold.Freed()) return;
       continue;
     }
     if (!has_program) continue;
@@ -553,6 +558,9 @@ void Shader::BindSlots(Surface* surf) {
 }
 
 void Shader::TurnOff() {
+  // A disable function may free the shader: held, it stays readable, and
+  // once freed no more of its functions run, but its state still goes back.
+  DrawHold hold(this);
   RestoreProgram();
   const TextureLimits limits = Limits();
   for (int i = 0; i < kShaderSlots && i < limits.image_units && slots[i]; ++i) {
@@ -577,7 +585,7 @@ void Shader::TurnOff() {
     const ShaderBinding b = bindings[i];
     if (b.kind == kBindSurface && has_program) {
       if (b.location >= 0) glDisableVertexAttribArray(static_cast<GLuint>(b.location));
-    } else if (b.kind == kBindFunction && b.arg2.fn != nullptr) {
+    } else if (b.kind == kBindFunction && b.arg2.fn != nullptr && !hold.Freed()) {
       b.arg2.fn();
     }
   }

@@ -63,8 +63,10 @@ void DrawStream(Terrain* t, bool anisotropy) {
   int layers = 0;
   LayerGen gen;
   // The shader's enable and disable functions are the application's, and
-  // may free this terrain: the hold keeps its record until the draw returns.
+  // may free this terrain or the shader: the holds keep their records until
+  // the draw returns.
   Terrain::DrawHold hold(t);
+  Shader::DrawHold shader_hold(shader);
   if (shader != nullptr) {
     shader->TurnOn(&t->mat, nullptr, &Terrain::vertices, &t->brush);
   } else {
@@ -87,7 +89,7 @@ void DrawStream(Terrain* t, bool anisotropy) {
   const int count = std::min<long long>(static_cast<long long>(Terrain::triangleindex) * 3,
                                         static_cast<long long>(Terrain::vertices.size() / 8));
   // Freed by the enable function: not drawn, but the shader is turned off.
-  if (count > 0 && !hold.Freed()) glDrawArrays(GL_TRIANGLES, 0, count);
+  if (count > 0 && !hold.Freed() && !shader_hold.Freed()) glDrawArrays(GL_TRIANGLES, 0, count);
   glPopMatrix();
 
   // Every unit a layer used goes back to its rest state, its texture

@@ -154,7 +154,10 @@ float Fluid::ArrayField(float x, float y, float z) {
 
 bool Fluid::BuildSurface(Camera* camera) {
   if (camera == nullptr) return true;
-  camera_ = camera;
+  // What the build reads of the camera is taken now: a field function may
+  // free it (or clear the world) while the build runs.
+  std::memcpy(frustum_, camera->frustum, sizeof(frustum_));
+  const float range_far = camera->range_far;
   cam_x = camera->EntityX(0);
   cam_y = camera->EntityY(0);
   cam_z = camera->EntityZ(0);
@@ -195,7 +198,7 @@ bool Fluid::BuildSurface(Camera* camera) {
   level = 0;
   const float zero[8] = {};
   rendering_ = true;
-  Subdivide(cam_x, cam_y, cam_z, camera->range_far, zero);
+  Subdivide(cam_x, cam_y, cam_z, range_far, zero);
   rendering_ = false;
   if (freed_while_rendering_) {
     // A field function freed the fluid during the rebuild.
@@ -227,7 +230,7 @@ void Fluid::Subdivide(float x, float y, float z, float h, const float val[8]) {
   // Cells wholly outside a frustum plane go.
   const float reach = -h * std::sqrt(6.0f);
   for (int p = 0; p < 6; ++p) {
-    const float* pl = camera_->frustum[p];
+    const float* pl = frustum_[p];
     if (pl[0] * x + pl[1] * y - pl[2] * z + pl[3] <= reach) return;
   }
 

@@ -92,7 +92,9 @@ class Fluid : public Mesh {
   // Releases the surface, the caches and the field array.
   void ReleaseFluid();
 
-  Camera* camera_ = nullptr;     // the camera of the render running now
+  // The view planes of the camera of the render running now, copied: a
+  // field function may free the camera while the surface is built for it.
+  float frustum_[6][4] = {};
   FieldFunction field_ = nullptr;  // the field of the render running now
   bool memo_normals_ = false;      // the field is built in: normals memoised
   bool rendering_ = false;

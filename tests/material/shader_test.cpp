@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,10 @@
 #include "engine/geometry/sprite.h"
 #include "engine/geometry/surface.h"
 #include "engine/material/texture.h"
+#include "engine/render/post_fx.h"
+#include "engine/special/blob.h"
+#include "engine/special/fluid.h"
+#include "engine/special/terrain.h"
 #include "tests/support/gl_harness.h"
 
 namespace {
@@ -666,6 +671,150 @@ TEST_F(ShaderTest, FreesInsideShaderFunctionsDuringARenderLeaveTheRestDrawn) {
     victim = nullptr;
     Global::ClearWorld(1, 0, 0);
     freeing->FreeShader();
+  }
+}
+
+// An application's enable or disable function frees the shader itself while
+// it draws a mesh, a fluid, a terrain or a post-processing pass. Nothing
+// names the shader any more from then on, and it goes when that draw ends:
+// a draw whose enable function freed it is not made with it (a pass is made
+// without it), the rest of the frame is drawn, and the next frame draws the
+// same things without the shader.
+TEST_F(ShaderTest, ShaderFreedInsideItsOwnFunctionsGoesWhenItsDrawEnds) {
+  Global::width = gltest::kWidth;
+  Global::height = gltest::kHeight;
+  Global::GraphicsInit();
+  const char* vs = R"(
+void main() {
+  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+  gl_TexCoord[0] = gl_MultiTexCoord0;
+})";
+  const char* red = "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }";
+  const char* invert = R"(
+uniform sampler2D src;
+void main() { gl_FragColor = vec4(1.0 - texture2D(src, gl_TexCoord[0].xy).rgb, 1.0); })";
+  static Shader* victim;
+  auto free_victim = [] {
+    if (victim == nullptr) return;
+    Shader* s = victim;
+    victim = nullptr;
+    s->FreeShader();
+  };
+  enum Kind { kMesh, kFluid, kTerrain, kPass };
+  struct Case {
+    const char* what;
+    Kind kind;
+    bool in_enable;  // else in the disable function
+  };
+  const Case cases[] = {
+      {"mesh, enable", kMesh, true},       {"mesh, disable", kMesh, false},
+      {"fluid, enable", kFluid, true},     {"fluid, disable", kFluid, false},
+      {"terrain, enable", kTerrain, true}, {"terrain, disable", kTerrain, false},
+      {"pass, enable", kPass, true},       {"pass, disable", kPass, false},
+  };
+  using Rgb = std::array<int, 3>;
+  const Rgb kBlue = {0, 0, 255}, kGreen = {0, 255, 0}, kRed = {255, 0, 0}, kBlack = {0, 0, 0};
+  auto inverted = [](const Rgb& c) { return Rgb{255 - c[0], 255 - c[1], 255 - c[2]}; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Global::ClearWorld(1, 0, 0);
+    Shader* freeing = Shader::CreateShaderMaterial("freeing");
+    ASSERT_EQ(freeing->CreateShader(vs, kShaderVertex), 1);
+    ASSERT_EQ(freeing->CreateShader(c.kind == kPass ? invert : red, kShaderFragment), 1);
+    ASSERT_EQ(freeing->LinkShader(), 1);
+    if (c.in_enable) freeing->ShaderFunction(free_victim, nullptr);
+    else freeing->ShaderFunction(nullptr, free_victim);
+
+    // Looking down on the ground: the shaded thing at (-4, 0, 0), full-bright
+    // blue without its shader, and a full-bright green cube at (4, 0, 0),
+    // made first so that it is drawn after the meshes made later.
+    Camera* cam = Camera::CreateCamera();
+    cam->CameraClsColor(0, 0, 0);
+    cam->CameraRange(1, 100);
+    cam->PositionEntity(0, 20, 0);
+    cam->RotateEntity(-90, 0, 0);
+    Mesh* control = Mesh::CreateCube();
+    control->PositionEntity(4, 0, 0);
+    control->ScaleEntity(2, 2, 2);
+    control->EntityColor(0, 255, 0, 0);
+    control->EntityFX(1);
+    Entity* shaded = nullptr;
+    Surface* shaded_surface = nullptr;
+    Terrain* terrain = nullptr;
+    PostFX* chain = nullptr;
+    switch (c.kind) {
+      case kMesh:
+      case kPass: {
+        Mesh* m = Mesh::CreateCube();
+        m->PositionEntity(-4, 0, 0);
+        m->ScaleEntity(2, 2, 2);
+        if (c.kind == kMesh) m->ShadeMesh(freeing);
+        shaded = m;
+        shaded_surface = m->GetSurface(1);
+        break;
+      }
+      case kFluid: {
+        Fluid* f = Fluid::CreateFluid();
+        Blob::CreateBlob(f, 2.0f)->PositionEntity(-4, 0, 0);
+        f->ShadeMesh(freeing);
+        shaded = f;
+        shaded_surface = f->GetSurface(1);
+        break;
+      }
+      case kTerrain:
+        terrain = Terrain::CreateTerrain(8);
+        terrain->PositionEntity(-8, 0, 4);
+        terrain->ShaderMat = freeing;
+        shaded = terrain;
+        break;
+    }
+    shaded->EntityColor(0, 0, 255, 0);
+    shaded->EntityFX(1);
+    if (c.kind == kPass) {
+      chain = PostFX::CreatePostFX(cam, 1);
+      ASSERT_NE(chain, nullptr);
+      chain->AddRenderTarget(0, 1, 0, 8, 1.0f);
+      chain->PostFXShader(0, freeing);
+      chain->PostFXBuffer(0, 0, 1, 0);
+    }
+    auto pixel_at = [cam](float x) {
+      cam->CameraProject(x, 0.0f, 0.0f);
+      return gltest::ReadPixelTop(static_cast<int>(Camera::ProjectedX()),
+                                  static_cast<int>(Camera::ProjectedY()));
+    };
+
+    victim = freeing;
+    Global::RenderWorld();
+    glFinish();
+    EXPECT_EQ(victim, nullptr) << "the function ran";
+    // Nothing names the freed shader.
+    if (shaded_surface != nullptr) {
+      EXPECT_EQ(shaded_surface->ShaderMat, nullptr);
+    }
+    if (terrain != nullptr) {
+      EXPECT_EQ(terrain->ShaderMat, nullptr);
+    }
+    if (chain != nullptr) {
+      EXPECT_EQ(chain->passes[0].shader, nullptr);
+    }
+    // This frame: drawn with the shader when only its disable function freed it.
+    Rgb left = c.in_enable ? kBlack : kRed, right = kGreen;
+    if (c.kind == kPass) {
+      left = c.in_enable ? kBlue : inverted(kBlue);
+      right = c.in_enable ? kGreen : inverted(kGreen);
+    }
+    EXPECT_PIXEL_NEAR(pixel_at(-4), left[0], left[1], left[2], 2);
+    EXPECT_PIXEL_NEAR(pixel_at(4), right[0], right[1], right[2], 2);
+    // The next frame: without the shader.
+    Global::RenderWorld();
+    glFinish();
+    EXPECT_PIXEL_NEAR(pixel_at(-4), kBlue[0], kBlue[1], kBlue[2], 2);
+    EXPECT_PIXEL_NEAR(pixel_at(4), kGreen[0], kGreen[1], kGreen[2], 2);
+
+    victim = nullptr;
+    if (chain != nullptr) chain->FreePostFX();
+    while (!Terrain::terrain_list.empty()) Terrain::terrain_list.front()->FreeEntity();
+    Global::ClearWorld(1, 0, 0);
   }
 }
 

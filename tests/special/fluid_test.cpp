@@ -404,4 +404,95 @@ TEST_F(FluidRenderTest, FluidFreedByItsFieldDuringTheRenderIsNotDrawn) {
             Entity::entity_list.end());
 }
 
+// A sphere of radius 2 around (0, 0, 10) whose field frees, the first time
+// it is sampled, the camera named here or the whole world.
+Camera* g_camera_victim = nullptr;
+bool g_clear_world = false;
+float CameraFreeingField(float x, float y, float z) {
+  if (g_clear_world) {
+    g_clear_world = false;
+    Global::ClearWorld(1, 0, 0);
+  }
+  if (g_camera_victim != nullptr) {
+    Camera* c = g_camera_victim;
+    g_camera_victim = nullptr;
+    c->FreeEntity();
+  }
+  const float dz = z - 10.0f;
+  return 2.0f / (x * x + y * y + dz * dz);
+}
+
+// A field function frees the camera whose pass builds the surface, or clears
+// the world. The build goes on for the pass it began in, the other camera's
+// pass draws the fluid, the freed camera draws nothing more, and the world
+// works afterwards.
+TEST_F(FluidRenderTest, FieldThatFreesTheCameraBeingRenderedLeavesTheRestDrawn) {
+  struct Case {
+    const char* what;
+    bool clear_world;  // else the camera only
+  };
+  const Case cases[] = {{"the field frees the camera", false}, {"the field clears the world", true}};
+  const int half = gltest::kWidth / 2;
+  const int left_x = gltest::kWidth / 4, right_x = gltest::kWidth * 3 / 4, mid_y = gltest::kHeight / 2;
+  // Paints the whole window: what no pass draws over keeps this colour.
+  auto mark_window = [] {
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+  };
+  const int kMark[3] = {0, 0, 128}, kWhite[3] = {255, 255, 255}, kBlack[3] = {0, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Global::ClearWorld(1, 0, 0);
+    cam = nullptr;
+    // Passes in the order made: the left camera's first.
+    Camera* left = Camera::CreateCamera();
+    left->CameraViewport(0, 0, half, gltest::kHeight);
+    Camera* right = Camera::CreateCamera();
+    right->CameraViewport(half, 0, half, gltest::kHeight);
+    for (Camera* e : {left, right}) {
+      e->CameraClsColor(0, 0, 0);
+      e->CameraRange(1, 100);
+    }
+    Fluid* f = Fluid::CreateFluid();
+    f->FluidFunction(&CameraFreeingField);
+    f->EntityFX(1);
+    g_camera_victim = c.clear_world ? nullptr : left;
+    g_clear_world = c.clear_world;
+
+    mark_window();
+    RenderFrame();
+    EXPECT_EQ(g_camera_victim, nullptr) << "the field ran";
+    EXPECT_FALSE(g_clear_world) << "the field ran";
+    EXPECT_EQ(Camera::cam_list.count(left), 0u);
+    EXPECT_EQ(std::find(Entity::entity_list.begin(), Entity::entity_list.end(), left),
+              Entity::entity_list.end());
+    // This frame: the left pass was cleared before the free; the fluid is
+    // drawn where it still exists.
+    const int* left_now = c.clear_world ? kBlack : kWhite;
+    const int* right_now = c.clear_world ? kMark : kWhite;
+    EXPECT_PIXEL_NEAR(gltest::ReadPixelTop(left_x, mid_y), left_now[0], left_now[1], left_now[2], 4);
+    EXPECT_PIXEL_NEAR(gltest::ReadPixelTop(right_x, mid_y), right_now[0], right_now[1], right_now[2], 4);
+
+    // The next frame: the freed camera draws nothing.
+    mark_window();
+    RenderFrame();
+    const int* right_next = c.clear_world ? kMark : kWhite;
+    EXPECT_PIXEL_NEAR(gltest::ReadPixelTop(left_x, mid_y), kMark[0], kMark[1], kMark[2], 4);
+    EXPECT_PIXEL_NEAR(gltest::ReadPixelTop(right_x, mid_y), right_next[0], right_next[1], right_next[2], 4);
+    g_camera_victim = nullptr;
+    g_clear_world = false;
+  }
+  // A new camera and fluid in what is left draw as ever.
+  Global::ClearWorld(1, 0, 0);
+  cam = Camera::CreateCamera();
+  cam->CameraRange(1, 100);
+  Fluid* f = Fluid::CreateFluid();
+  f->FluidFunction(&CameraFreeingField);
+  f->EntityFX(1);
+  RenderFrame();
+  EXPECT_PIXEL_NEAR(Centre(), 255, 255, 255, 4);
+}
+
 }  // namespace
