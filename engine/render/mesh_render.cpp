@@ -264,9 +264,7 @@ void Mesh::Render() {
     // with fewer vertices) gives way to the surface's own positions.
     Surface* anim_surf = anim_it != anim_surf_list.end() ? *anim_it : nullptr;
     if (anim != 0 && anim_it != anim_surf_list.end()) ++anim_it;
-    const bool use_anim = anim_render != 0 && anim_surf != nullptr &&
-                          anim_surf->no_verts >= surf->no_verts &&
-                          anim_surf->vert_coords.size() >= static_cast<size_t>(surf->no_verts) * 3;
+    const bool use_anim = PosedCopy(surf, anim_surf) != nullptr;
 
     const DrawSource src = ChooseSource(surf, anim_surf, use_anim);
     const SurfaceMaterial m =
