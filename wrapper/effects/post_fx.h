@@ -4,8 +4,9 @@
 // copies of its texts; the meaning of the number arguments (counts,
 // formats, attachments, units) is the engine's.
 //
-// A chain has no free operation (a chain whose camera was freed stops
-// rendering).
+// A chain has no free operation: hiding its camera (HideEntity, on the
+// camera or a parent) turns the chain off until the camera is shown again,
+// and a chain whose camera was freed stops rendering.
 //
 // Ownership: postfx_map holds the wrappers.
 #pragma once
