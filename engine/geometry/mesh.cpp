@@ -183,6 +183,14 @@ int Mesh::WalkCount() const {
   return static_cast<int>(std::min<size_t>(static_cast<size_t>(no_surfs), surf_list.size()));
 }
 
+Surface* Mesh::PosedCopy(const Surface* surf, Surface* anim_surf) const {
+  if (anim_render == 0 || surf == nullptr || anim_surf == nullptr) return nullptr;
+  if (surf->no_verts < 0 || anim_surf->no_verts < surf->no_verts ||
+      anim_surf->vert_coords.size() < static_cast<size_t>(surf->no_verts) * 3)
+    return nullptr;
+  return anim_surf;
+}
+
 Surface* Mesh::GetSurface(int n) {
   if (n < 1 || n > WalkCount()) return nullptr;
   auto it = surf_list.begin();

@@ -157,6 +157,11 @@ class Mesh : public Entity {
   // Number of surfaces the numbered operations walk: no_surfs, but never
   // more than surf_list holds (and none for a repeat).
   int WalkCount() const;
+  // The animated copy whose positions the mesh draws in place of surf's own
+  // (anim_surf, the copy paired with surf, or null): the copy while the mesh
+  // draws its animation and the copy holds a position for every vertex of
+  // surf; null when surf's own positions are drawn.
+  Surface* PosedCopy(const Surface* surf, Surface* anim_surf) const;
   // Moves the stored geometry of surfaces 1..no_surfs by m: each position as
   // a row vector (w = 1) times m, each normal times its upper 3x3, not
   // renormalised. No dirty bit or flag changes.

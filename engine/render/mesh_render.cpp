@@ -301,9 +301,7 @@ void Mesh::Render() {
       anim_surf = nullptr;
     // The animated copy; a missing one (or one with fewer vertices) gives
     // way to the surface's own positions.
-    const bool use_anim = anim_render != 0 && anim_surf != nullptr &&
-                          anim_surf->no_verts >= surf->no_verts &&
-                          anim_surf->vert_coords.size() >= static_cast<size_t>(surf->no_verts) * 3;
+    const bool use_anim = PosedCopy(surf, anim_surf) != nullptr;
 
     // What this surface's functions may free and the draw reads after them.
     Surface::DrawHold surf_hold(surf);

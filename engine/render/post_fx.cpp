@@ -175,7 +175,9 @@ void PostFX::PostFXFunction(int pass, PostFXCallback callback) {
 }
 
 void PostFX::Render() {
-  if (camera == nullptr || no_passes < 1) return;
+  // A hidden camera draws nothing: its chain neither renders it nor puts
+  // its last picture on the screen until the camera is shown again.
+  if (camera == nullptr || camera->Hidden() == 1 || no_passes < 1) return;
   EnsureFramebuffers();
 
   // The camera into pass 0's targets.

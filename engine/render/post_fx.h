@@ -6,8 +6,10 @@
 //
 // Passes, source passes, attachments, colour counts, texture units and
 // frames are checked: a call that names something that does not exist
-// changes nothing. A chain whose camera is freed stops rendering; a pass
-// whose shader is freed draws without one.
+// changes nothing. A chain whose camera is hidden (itself or through a
+// parent) is skipped until the camera is shown again, and one whose camera
+// is freed stops rendering: hiding the camera is how a chain is turned off.
+// A pass whose shader is freed draws without one.
 #pragma once
 
 #include <list>

@@ -130,6 +130,27 @@ void ToWorld(const Matrix& m, const float in[3], float out[3]) {
 
 int AddVertex(Surface* s, const float p[3]) { return s->AddVertex(p[0], p[1], p[2], 0.0f, 0.0f); }
 
+// The caster's bounding radius, which sizes the volume's extrusion: its own,
+// or, when its bounds walk none of its surfaces (a vertex-animated model's
+// surface count reads -1, its box stays empty and its radius comes out near
+// 2e9, which would shrink the volume to nothing), the radius of the box
+// around the shadow's corners, worked out as the mesh works out its own.
+float CasterRadius(Mesh& caster, const std::vector<ShadowTriangle*>& tris) {
+  caster.GetBounds();
+  if (caster.min_x <= caster.max_x) return std::fabs(caster.cull_radius);
+  float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (const ShadowTriangle* t : tris)
+    for (int k = 0; k < 3; ++k)
+      for (int c = 0; c < 3; ++c) {
+        lo[c] = std::min(lo[c], t->local_pos[k][c]);
+        hi[c] = std::max(hi[c], t->local_pos[k][c]);
+      }
+  const float d = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+  if (!(d >= 0.0f) || !std::isfinite(d)) return std::fabs(caster.cull_radius);
+  const float half = d / 2.0f;
+  return std::sqrt(3.0f * (half * half));
+}
+
 }  // namespace
 
 // ---- Creation and records --------------------------------------------------------
@@ -175,9 +196,9 @@ void ShadowObject::FreeRecords() {
 void ShadowObject::Init() {
   FreeRecords();
   if (Parent != nullptr) {
-    const int surfs = Parent->WalkCount();
-    for (int n = 1; n <= surfs; ++n) {
-      Surface* surf = Parent->GetSurface(n);
+    // Every surface the caster holds and draws, also when its surface count
+    // reads -1 (as a vertex-animated model's does).
+    for (Surface* surf : Parent->surf_list) {
       if (surf == nullptr) continue;
       const int tris = std::min<long>(surf->no_tris, static_cast<long>(surf->tris.size() / 3));
       for (int t = 0; t < tris; ++t) {
@@ -277,23 +298,26 @@ void ShadowObject::InitShadow() {
 
 void ShadowObject::UpdateAnim() {
   if (Parent == nullptr) return;
+  // The surfaces in the order Init made their records, each paired with its
+  // animated copy as the mesh's draw pairs them; the corners take the
+  // positions the draw shows: the copy's while the mesh draws its pose, the
+  // surface's own before the animation has posed it.
   auto rec = shadow_tris.begin();
   auto anim_it = Parent->anim_surf_list.begin();
-  const int surfs = Parent->WalkCount();
-  auto surf_it = Parent->surf_list.begin();
-  for (int n = 0; n < surfs && anim_it != Parent->anim_surf_list.end(); ++n, ++surf_it, ++anim_it) {
-    Surface* surf = *surf_it;
-    Surface* anim = *anim_it;
+  for (Surface* surf : Parent->surf_list) {
+    Surface* anim = anim_it != Parent->anim_surf_list.end() ? *anim_it : nullptr;
+    if (anim_it != Parent->anim_surf_list.end()) ++anim_it;
     if (surf == nullptr) continue;
+    const Surface* from = Parent->PosedCopy(surf, anim);
+    if (from == nullptr) from = surf;
     const int tris = std::min<long>(surf->no_tris, static_cast<long>(surf->tris.size() / 3));
     for (int t = 0; t < tris && rec != shadow_tris.end(); ++t, ++rec) {
-      if (anim == nullptr) continue;
       ShadowTriangle& r = **rec;
       for (int k = 0; k < 3; ++k) {
         const int v = surf->TriangleVertex(r.tri, k);
-        r.local_pos[k][0] = anim->VertexX(v);
-        r.local_pos[k][1] = anim->VertexY(v);
-        r.local_pos[k][2] = anim->VertexZ(v);
+        r.local_pos[k][0] = from->VertexX(v);
+        r.local_pos[k][1] = from->VertexY(v);
+        r.local_pos[k][2] = from->VertexZ(v);
       }
     }
   }
@@ -424,7 +448,7 @@ void ShadowObject::Update(Camera* camera) {
       sh->ShadowMesh->reset_bounds = 1;
       sh->ShadowMesh->GetBounds();
       VolumeLength = (camera->range_far - caster->EntityDistance(camera)) /
-                     (to_light + std::fabs(caster->cull_radius));
+                     (to_light + CasterRadius(*caster, sh->shadow_tris));
       sh->UpdateCaster();
       sh->Render = 1;
     }

@@ -1,8 +1,8 @@
 // Post-processing chains, checked by reading the frame back: one pass that
 // inverts the camera's image, two passes whose order shows in the result,
 // an int uniform per pass, passes without sources, floating-point and
-// depth-stencil targets, checked indices, and chains that outlive their
-// camera or shader.
+// depth-stencil targets, checked indices, a chain turned off by hiding its
+// camera, and chains that outlive their camera or shader.
 #include "engine/render/post_fx.h"
 
 #include <GL/glew.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/pivot.h"
 #include "engine/material/shader.h"
 #include "tests/render/render_fixture.h"
 
@@ -59,6 +60,20 @@ class PostFXTest : public rendertest::RenderTest {
     EXPECT_EQ(s->LinkShader(), 1);
     return s;
   }
+  // A one-pass chain that inverts the camera's image onto the screen.
+  PostFX* InvertingChain() {
+    PostFX* fx = Chain(1);
+    if (fx == nullptr) return nullptr;
+    fx->AddRenderTarget(0, 1, 0, 8, 1.0f);
+    fx->PostFXShader(0, Program("gl_FragColor = vec4(1.0 - c, 1.0);"));
+    fx->PostFXBuffer(0, 0, 1, 0);
+    return fx;
+  }
+  // The screen holds the camera's image inverted.
+  void ExpectInverted() {
+    EXPECT_PIXEL_NEAR(Middle(), 0, 255, 255, 2);
+    EXPECT_PIXEL_NEAR(Corner(), 255 - 40, 255 - 80, 255 - 200, 2);
+  }
   // Window pixels of the red quad's middle and of the background.
   gltest::Rgba Middle() { return Centre(); }
   gltest::Rgba Corner() { return gltest::ReadPixel(5, 5); }
@@ -68,14 +83,9 @@ class PostFXTest : public rendertest::RenderTest {
 };
 
 TEST_F(PostFXTest, OnePassInvertsTheCameraImage) {
-  PostFX* fx = Chain(1);
-  ASSERT_NE(fx, nullptr);
-  fx->AddRenderTarget(0, 1, 0, 8, 1.0f);
-  fx->PostFXShader(0, Program("gl_FragColor = vec4(1.0 - c, 1.0);"));
-  fx->PostFXBuffer(0, 0, 1, 0);
+  ASSERT_NE(InvertingChain(), nullptr);
   RenderFrame();
-  EXPECT_PIXEL_NEAR(Middle(), 0, 255, 255, 2);
-  EXPECT_PIXEL_NEAR(Corner(), 255 - 40, 255 - 80, 255 - 200, 2);
+  ExpectInverted();
   // The renderer's caches say what the pass left: no blending, full-bright.
   EXPECT_EQ(Global::alpha_enable, 0);
   EXPECT_EQ(Global::fx1, 1);
@@ -254,6 +264,30 @@ TEST_F(PostFXTest, PassCountsBeyondTheLimitMakeNoChain) {
   ASSERT_NE(most, nullptr);
   EXPECT_EQ(most->no_passes, PostFX::kMaxPasses);
   most->FreePostFX();
+}
+
+// A chain whose camera is hidden, itself or through its parent, is turned
+// off: the camera that is shown is what the screen holds, not the hidden
+// camera's last picture; shown again, the chain draws again.
+TEST_F(PostFXTest, HiddenCameraTurnsItsChainOff) {
+  Camera* other = Camera::CreateCamera();
+  other->CameraClsColor(10, 200, 10);
+  Entity* holder = Pivot::CreatePivot();
+  cam->EntityParent(holder, 1);
+  ASSERT_NE(InvertingChain(), nullptr);
+  RenderFrame();
+  ExpectInverted();
+
+  for (Entity* hidden : {static_cast<Entity*>(cam), holder}) {
+    SCOPED_TRACE(hidden == cam ? "camera hidden" : "its parent hidden");
+    hidden->HideEntity();
+    RenderFrame();
+    EXPECT_PIXEL_NEAR(Middle(), 255, 0, 0, 2);
+    EXPECT_PIXEL_NEAR(Corner(), 10, 200, 10, 1);
+    hidden->ShowEntity();
+    RenderFrame();
+    ExpectInverted();
+  }
 }
 
 TEST_F(PostFXTest, FreedCameraAndShaderAreForgotten) {

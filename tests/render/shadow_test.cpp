@@ -282,8 +282,9 @@ TEST_F(ShadowRecordTest, StaticVolumeIsBuiltOnce) {
   EXPECT_EQ(moving->ShadowVolume->vert_coords.data(), storage);
 }
 
-// An animated caster's corners are read from its animation surfaces at
-// every rebuild, by the vertex numbers of its own triangles.
+// An animated caster's corners are read at every rebuild, by the vertex
+// numbers of its own triangles, from what its draw shows: its animation
+// surfaces once they hold its pose, its own surfaces before.
 TEST_F(ShadowRecordTest, AnimatedCasterReadsItsAnimationSurfaces) {
   Mesh* cube = Mesh::CreateCube();
   Surface* surf = cube->GetSurface(1);
@@ -298,6 +299,9 @@ TEST_F(ShadowRecordTest, AnimatedCasterReadsItsAnimationSurfaces) {
   cube->anim = 1;
   Light(-5, 5, 0);
   s->UpdateCaster();
+  EXPECT_FLOAT_EQ(first.local_pos[0][0], surf->VertexX(v0));  // not posed yet: drawn as it is
+  cube->anim_render = 1;
+  s->UpdateCaster();
   for (const ShadowTriangle* t : s->shadow_tris)
     for (int k = 0; k < 3; ++k) {
       const int v = surf->TriangleVertex(t->tri, k);
@@ -307,6 +311,7 @@ TEST_F(ShadowRecordTest, AnimatedCasterReadsItsAnimationSurfaces) {
       EXPECT_FLOAT_EQ(t->world_pos[k][0], posed->VertexX(v));  // the mesh stands at the origin
     }
   cube->anim = 0;
+  cube->anim_render = 0;
 }
 
 TEST_F(ShadowRecordTest, ShadowColourIsStoredAsFractions) {

@@ -4,9 +4,9 @@
 // copies of its texts. The comments of the commands in wrapper/commands.h
 // say what each number argument (counts, formats, attachments, units) means.
 //
-// A chain has no free operation: a chain whose camera is hidden is skipped
-// until the camera is shown again, and one whose camera was freed stops
-// rendering.
+// A chain has no free operation: hiding its camera (HideEntity, on the
+// camera or a parent) turns the chain off until the camera is shown again,
+// and a chain whose camera was freed stops rendering.
 //
 // Ownership: postfx_map holds the wrappers.
 #pragma once

@@ -1,6 +1,7 @@
 #include "wrapper/readers/md2_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -54,6 +55,25 @@ std::string FrameName(const std::uint8_t* bytes) {
   while (first < n && bytes[first] <= 32) ++first;
   while (n > first && bytes[n - 1] <= 32) --n;
   return std::string(reinterpret_cast<const char*>(bytes) + first, n - first);
+}
+
+// A table normal turned from the file's axes by the axis matrix: its 3x3
+// part alone (a direction takes no translation), made unit length again
+// when the matrix scales. A matrix that flattens the normal to nothing
+// leaves it as the table gives it.
+void TurnNormal(const TMatrix& axes, float& x, float& y, float& z) {
+  float tx = x, ty = y, tz = z;
+  axes.TransformVec(tx, ty, tz, 0);
+  const float len = std::sqrt(tx * tx + ty * ty + tz * tz);
+  if (!(len > 1e-12f) || !std::isfinite(len)) return;
+  if (std::fabs(len - 1.0f) > 1e-6f) {
+    tx /= len;
+    ty /= len;
+    tz /= len;
+  }
+  x = tx;
+  y = ty;
+  z = tz;
 }
 
 class Reader {
@@ -166,8 +186,9 @@ class Reader {
     }
 
     // Every frame's vertices, one after the other: positions through the
-    // axis matrix, normals from the table as they stand; both stored with z
-    // negated. Key frame f after frame f.
+    // axis matrix, normals from the table turned by the same matrix (else a
+    // figure stood upright would be lit as if still lying along the file's
+    // axes); both stored with z negated. Key frame f after frame f.
     const std::size_t per_frame = static_cast<std::size_t>(V) * 3;
     s->vert_coords = s->SurfaceFloatArrayResize(qv::Surface::vert_coords, F * V * 3);
     s->vert_norm = s->SurfaceFloatArrayResize(qv::Surface::vert_norm, F * V * 3);
@@ -206,9 +227,11 @@ class Reader {
         pos[1] = v.y;
         pos[2] = -v.z;
         const float* n = &md2_normals[static_cast<std::size_t>(v.normalindex) * 3];
-        nor[0] = n[0];
-        nor[1] = n[1];
-        nor[2] = -n[2];
+        float nx = n[0], ny = n[1], nz = n[2];
+        if (axes != nullptr) TurnNormal(*axes, nx, ny, nz);
+        nor[0] = nx;
+        nor[1] = ny;
+        nor[2] = -nz;
       }
       a->vert_weight4[f] = static_cast<float>(f);
     }

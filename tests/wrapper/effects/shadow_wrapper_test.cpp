@@ -2,24 +2,31 @@
 // window: a cube's shadow on a floor through the wrapper, its colour written
 // through the bound statics, the shadow list mirror kept in step by tail
 // appends, frees after the caster or the volume went first, the debug
-// dumps, and a mask made of a wrapped mesh.
+// dumps, a mask made of a wrapped mesh, and the shadow of an animated
+// model read through the wrapper following its pose.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/api/quarvel.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
 #include "tests/support/gl_harness.h"
 #include "tests/wrapper/geometry_world.h"
 #include "tests/wrapper/scene_world.h"
 #include "wrapper/binding/debug_dump.h"
 #include "wrapper/effects/shadow.h"
 #include "wrapper/effects/stencil.h"
+#include "wrapper/readers/mesh_loader.h"
 #include "wrapper/scene/camera.h"
 #include "wrapper/scene/light.h"
 #include "wrapper/scene/mesh.h"
+#include "wrapper/startup.h"
 #include "wrapper/world/world.h"
 
 namespace {
@@ -121,6 +128,93 @@ TEST_F(ShadowWrapperTest, CubeShadowDarkensTheFloorAndTakesTheBoundColour) {
 
   shadow->ResetShadow();
   EXPECT_EQ(*shadow->VCreated, 0);
+}
+
+// The floor pixels the shadow darkens (grey 100 where the floor is 200):
+// one flag per pixel of the window.
+std::vector<bool> ShadowedFloor() {
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(gltest::kWidth) * gltest::kHeight * 4);
+  glReadPixels(0, 0, gltest::kWidth, gltest::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  std::vector<bool> out(rgba.size() / 4);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned char* p = &rgba[i * 4];
+    out[i] = std::abs(p[0] - 100) <= 6 && std::abs(p[1] - 100) <= 6 && std::abs(p[2] - 100) <= 6;
+  }
+  return out;
+}
+
+int Count(const std::vector<bool>& mask) { return static_cast<int>(std::count(mask.begin(), mask.end(), true)); }
+
+int Differing(const std::vector<bool>& a, const std::vector<bool>& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+  return n;
+}
+
+// A vertex-animated model read through the wrapper (its surface count reads
+// -1) casts a shadow, and the shadow follows the pose as the animation
+// plays: at each of two poses it falls where the shadow of a still mesh in
+// that same pose falls, and the two poses' shadows differ.
+TEST_F(ShadowWrapperTest, AnimatedModelCastsTheShadowOfItsPose) {
+  TGlobal::InitGlobals();  // the model reader's axis matrix
+  InitWrapperModule();     // its normal table and the loader list
+  qvHideEntity(cube->entity());
+  Ref<TMesh> model = LoadAnimMesh("/usr/share/assimp/models/MD2/sydney.md2");
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->CountSurfaces(), -1);
+  Mesh* engine_model = static_cast<Mesh*>(model->entity());
+  ASSERT_EQ(engine_model->surf_list.size(), 1u);
+  ASSERT_EQ(engine_model->anim_surf_list.size(), 1u);
+  Surface* frames = engine_model->surf_list.front();
+  Surface* posed = engine_model->anim_surf_list.front();
+  // Standing on the floor, about four and a half units tall, lit from higher up.
+  qvPositionEntity(light->entity(), -5, 10, 0, 0);
+  float low = 1e9f;
+  for (int v = 0; v < frames->no_verts; ++v) low = std::min(low, frames->VertexY(v));
+  const float scale = 0.08f;
+  const auto place = [&](Entity* e) {
+    qvScaleEntity(e, scale, scale, scale, 0);
+    qvPositionEntity(e, 0, -low * scale + 0.05f, 0, 0);
+    qvEntityColor(e, 0, 255, 0);
+    qvEntityFX(e, 1);
+  };
+  place(engine_model);
+  const Ref<TShadowObject> shadow = TShadowObject::CreateShadow(model, 0);
+  ASSERT_NE(shadow, nullptr);
+
+  // Frame 0 at the first update; then a step of 140 frames to a crouch.
+  model->Animate(1, 140.0f, 0, 0);
+  std::vector<bool> poses[2];
+  for (int pose = 0; pose < 2; ++pose) {
+    SCOPED_TRACE(pose == 0 ? "frame 0" : "frame 140");
+    qvUpdateWorld(1.0f);
+    ASSERT_EQ(engine_model->anim_render, 1);
+    Frame();
+    gltest::SaveFrameIfFailed();
+    poses[pose] = ShadowedFloor();
+
+    // A still mesh holding the pose, standing where the model stands.
+    Mesh* still = qvCreateMesh(nullptr);
+    Surface* s = still->CreateSurface(nullptr);
+    for (int v = 0; v < frames->no_verts; ++v)
+      s->AddVertex(posed->VertexX(v), posed->VertexY(v), posed->VertexZ(v), 0.0f, 0.0f);
+    for (int t = 0; t < frames->CountTriangles(); ++t)
+      s->AddTriangle(frames->TriangleVertex(t, 0), frames->TriangleVertex(t, 1), frames->TriangleVertex(t, 2));
+    place(still);
+    const Ref<TMesh> still_mesh = TMesh::CreateObject(still);
+    const Ref<TShadowObject> still_shadow = TShadowObject::CreateShadow(still_mesh, 0);
+    qvHideEntity(engine_model);
+    Frame();
+    const std::vector<bool> expected = ShadowedFloor();
+    still_shadow->FreeShadow();
+    still_mesh->FreeEntity();
+    qvShowEntity(engine_model);
+
+    EXPECT_GT(Count(expected), 200);
+    EXPECT_GT(Count(poses[pose]), 200);
+    EXPECT_LT(Differing(poses[pose], expected), Count(expected) / 50);
+  }
+  EXPECT_GT(Differing(poses[0], poses[1]), Count(poses[0]) / 4);
 }
 
 TEST_F(ShadowWrapperTest, ShadowListMirrorGrowsByTailReads) {

@@ -1,13 +1,15 @@
 // The wrapper's MD2 reader: the two real models of the test-model package
-// read as the engine reads them but for the axis matrix, the layout of the
-// mesh on small written files, the trace lines, damaged files refused with
-// one line and nothing left behind, the loader list's static collapse, the
-// LoadMD2 command, and truncations and byte flips under the sanitizers.
+// read as the engine reads them but for the axis matrix, their normals
+// agreeing with their faces, the layout of the mesh on small written files,
+// the trace lines, damaged files refused with one line and nothing left
+// behind, the loader list's static collapse, the LoadMD2 command, and
+// truncations and byte flips under the sanitizers.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "tests/wrapper/mesh_world.h"
 #include "tests/wrapper/readers/reader_fixture.h"
 #include "toolkit/paths.h"
+#include "wrapper/maths/matrix.h"
 #include "wrapper/readers/loader_options.h"
 #include "wrapper/readers/md2_reader.h"
 #include "wrapper/readers/mesh_loader.h"
@@ -44,6 +47,41 @@ std::string ReadAll(const std::string& path) {
 
 // The engine surface under a wrapper, for the sizes of its arrays.
 Surface& Engine(const Ref<TSurface>& s) { return *InstanceAs<Surface>(s); }
+
+// How well a mesh's vertex normals agree with its faces: the mean, over
+// every triangle of its surfaces, of the dot product of the triangle's unit
+// face direction with the direction of its corners' normals added up (1:
+// every normal along its face; about 0: normals across the faces, as when a
+// model is lit lying on its back).
+double MeanAgreement(const Ref<TMesh>& mesh) {
+  double sum = 0.0;
+  int faces = 0;
+  for (int n = 1; n <= mesh->CountSurfaces(); ++n) {
+    Ref<TSurface> s = mesh->GetSurface(n);
+    for (int t = 0; t < s->CountTriangles(); ++t) {
+      float p[3][3];
+      double normal[3] = {0, 0, 0};
+      for (int k = 0; k < 3; ++k) {
+        const int v = s->TriangleVertex(t, k);
+        p[k][0] = s->VertexX(v);
+        p[k][1] = s->VertexY(v);
+        p[k][2] = s->VertexZ(v);
+        normal[0] += s->VertexNX(v);
+        normal[1] += s->VertexNY(v);
+        normal[2] += s->VertexNZ(v);
+      }
+      const double a[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+      const double b[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+      const double f[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+      const double flen = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+      const double nlen = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+      if (flen < 1e-9) continue;  // a degenerate triangle faces nowhere
+      ++faces;
+      if (nlen > 1e-9) sum += (f[0] * normal[0] + f[1] * normal[1] + f[2] * normal[2]) / (flen * nlen);
+    }
+  }
+  return faces > 0 ? sum / faces : 0.0;
+}
 
 class MD2ReaderTest : public meshes::ReaderTest {
  protected:
@@ -78,9 +116,9 @@ class MD2ReaderTest : public meshes::ReaderTest {
 };
 
 // Both real models, through the loader list with the wrapper's reader and
-// with the engine's: the same triangles, texture pairs, normals and key
-// frames; positions the engine's turned by the "md2" axis matrix (the file's
-// z becomes y), so the figures stand tallest along y here.
+// with the engine's: the same triangles, texture pairs and key frames;
+// positions and normals the engine's turned by the "md2" axis matrix (the
+// file's z becomes y), so the figures stand tallest along y here.
 TEST_F(MD2ReaderTest, RealModelsReadAsTheEngineReadsThemTurnedUpright) {
   const struct {
     const char* file;
@@ -124,14 +162,15 @@ TEST_F(MD2ReaderTest, RealModelsReadAsTheEngineReadsThemTurnedUpright) {
     EXPECT_EQ(Engine(a).tris, Engine(b).tris);
     for (std::size_t i = 0; i < V * 2; ++i)
       ASSERT_NEAR(Engine(a).vert_tex_coords0[i], Engine(b).vert_tex_coords0[i], 1e-6f) << i;
-    EXPECT_EQ(Engine(a).vert_norm, Engine(b).vert_norm);
-    // Stored forms: engine (x, y, -z), wrapper (x, z, y).
-    const std::vector<float>& p = Engine(a).vert_coords;
-    const std::vector<float>& q = Engine(b).vert_coords;
-    for (std::size_t i = 0; i < F * V * 3; i += 3) {
-      ASSERT_FLOAT_EQ(p[i], q[i]) << i;
-      ASSERT_FLOAT_EQ(p[i + 1], -q[i + 2]) << i;
-      ASSERT_FLOAT_EQ(p[i + 2], q[i + 1]) << i;
+    // Stored forms: engine (x, y, -z), wrapper (x, z, y); the normals are
+    // turned as the positions are.
+    for (const auto& [p, q] : {std::pair{&Engine(a).vert_coords, &Engine(b).vert_coords},
+                               std::pair{&Engine(a).vert_norm, &Engine(b).vert_norm}}) {
+      for (std::size_t i = 0; i < F * V * 3; i += 3) {
+        ASSERT_FLOAT_EQ((*p)[i], (*q)[i]) << i;
+        ASSERT_FLOAT_EQ((*p)[i + 1], -(*q)[i + 2]) << i;
+        ASSERT_FLOAT_EQ((*p)[i + 2], (*q)[i + 1]) << i;
+      }
     }
     // Upright: frame 0 is tallest along y.
     float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
@@ -176,6 +215,24 @@ TEST_F(MD2ReaderTest, TheRealModelMovesUnderTheWorldUpdate) {
   EXPECT_GT(hi - lo, wide);
 }
 
+// The normals are turned into the mesh's axes with the positions, so the
+// real models are lit along their faces: as well as by normals worked out
+// from the faces themselves (the cube is the yardstick, every normal along
+// its face). Left in the file's axes, sydney's read 0.38.
+TEST_F(MD2ReaderTest, NormalsFollowTheFacesOfTheRealModels) {
+  EXPECT_GT(MeanAgreement(TMesh::CreateCube(nullptr)), 0.99);
+  for (const char* file : {"sydney.md2", "faerie.md2"}) {
+    SCOPED_TRACE(file);
+    Ref<TMesh> m = LoadMesh(kModels + file);
+    ASSERT_NE(m, nullptr);
+    ASSERT_GE(m->CountSurfaces(), 1);
+    const double read = MeanAgreement(m);
+    EXPECT_GT(read, 0.8);
+    m->UpdateNormals();
+    EXPECT_NEAR(read, MeanAgreement(m), 0.03);
+  }
+}
+
 TEST_F(MD2ReaderTest, LayoutOfTheMeshOnWrittenFiles) {
   // Three frames of ten vertices.
   {
@@ -213,20 +270,33 @@ TEST_F(MD2ReaderTest, LayoutOfTheMeshOnWrittenFiles) {
     EXPECT_EQ(m->anim_seqs_last[0], 0);
     EXPECT_EQ(Engine(Anim(m)).vert_weight4, std::vector<float>{0});
   }
-  // Normal number 5 is (0, 0, 1), not turned by the matrix; corners reversed.
+  // Normal number 5 is the file's (0, 0, 1), its up: turned by the matrix
+  // as positions are, without their translation, and made unit length again
+  // under a matrix that scales; corners reversed.
   {
     Md2File f = Grid(1, 3);
     f.frames[0].verts[1].n = 5;
-    Ref<TMesh> m = Read(f.Bytes());
-    ASSERT_NE(m, nullptr);
-    Ref<TSurface> s = First(m);
-    EXPECT_FLOAT_EQ(s->VertexNX(1), 0.0f);
-    EXPECT_FLOAT_EQ(s->VertexNY(1), 0.0f);
-    EXPECT_FLOAT_EQ(s->VertexNZ(1), 1.0f);
-    ASSERT_EQ(s->CountTriangles(), 1);
-    EXPECT_EQ(s->TriangleVertex(0, 0), 2);
-    EXPECT_EQ(s->TriangleVertex(0, 1), 1);
-    EXPECT_EQ(s->TriangleVertex(0, 2), 0);
+    const struct {
+      float m[9];
+      float nx, ny, nz;
+    } matrices[] = {{{1, 0, 0, 0, 0, 1, 0, -1, 0}, 0, 1, 0},
+                    {{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 0, 1},
+                    {{3, 0, 0, 0, 0, 3, 0, -3, 0}, 0, 1, 0}};
+    for (const auto& c : matrices) {
+      SetLoaderMatrix("md2", c.m[0], c.m[1], c.m[2], c.m[3], c.m[4], c.m[5], c.m[6], c.m[7], c.m[8]);
+      if (const Ref<TMatrix>& axes = loader_matrix()) axes->SetTranslate(7, 8, 9);
+      Ref<TMesh> m = Read(f.Bytes());
+      ASSERT_NE(m, nullptr);
+      Ref<TSurface> s = First(m);
+      EXPECT_FLOAT_EQ(s->VertexNX(1), c.nx);
+      EXPECT_FLOAT_EQ(s->VertexNY(1), c.ny);
+      EXPECT_FLOAT_EQ(s->VertexNZ(1), c.nz);
+      ASSERT_EQ(s->CountTriangles(), 1);
+      EXPECT_EQ(s->TriangleVertex(0, 0), 2);
+      EXPECT_EQ(s->TriangleVertex(0, 1), 1);
+      EXPECT_EQ(s->TriangleVertex(0, 2), 0);
+    }
+    SetLoaderMatrix("md2", 1, 0, 0, 0, 0, 1, 0, -1, 0);
   }
   // A vertex decoding to (1, 2, 3): (1, 3, -2) through the "md2" matrix,
   // (1, 2, 3) once the matrix is the identity. Scale and translation apply.
