@@ -10,6 +10,8 @@
 
 #include "bench/wrapper_world.h"
 #include "wrapper/commands.h"
+#include "wrapper/readers/mesh_loader.h"
+#include "wrapper/startup.h"
 #include "wrapper/scene/mesh.h"
 #include "wrapper/special/special_entities.h"
 #include "wrapper/world/world.h"
@@ -335,5 +337,62 @@ void BM_FreeEmitterTemplates(benchmark::State& state) {
   templates.clear();
 }
 NAMED_GROWTH(BM_FreeEmitterTemplates);
+
+// ---- Bone wrappers ----------------------------------------------------------------
+
+#define BONE_GROWTH(fn) BENCHMARK(fn)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+// 100 bones made at the top level of a mesh while n pivots stand in the
+// world: neither the entity list nor the root's children are read again.
+void BM_CreateBoneAmongPivots(benchmark::State& state) {
+  constexpr int kBones = 100;
+  Ref<TMesh> mesh;
+  Timed(
+      state, "per_bone",
+      [&](int n) {
+        for (int i = 0; i < n; ++i) CreatePivot();
+        mesh = CreateMesh();
+      },
+      [&](int) {
+        for (int i = 0; i < kBones; ++i) benchmark::DoNotOptimize(CreateBone(mesh).get());
+      });
+  CountPerItem(state, kBones, "per_bone");  // the bones made, not the pivots
+  mesh.reset();
+}
+BONE_GROWTH(BM_CreateBoneAmongPivots);
+
+// n bones made on one mesh, each a child of the mesh: the mesh's bones and
+// children are not read again per bone.
+void BM_CreateBonesOnOneMesh(benchmark::State& state) {
+  Ref<TMesh> mesh;
+  Timed(
+      state, "per_bone", [&](int) { mesh = CreateMesh(); },
+      [&](int n) {
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(CreateBone(mesh, mesh).get());
+      });
+  mesh.reset();
+}
+BONE_GROWTH(BM_CreateBonesOnOneMesh);
+
+// n copies of a skinned character, each wrapped with its bones. Up to
+// 4,000 copies: freeing the world after the row takes the engine time in
+// the bones times the entities (each bone free looks for the meshes that
+// name it), hours for 16,000 copies.
+const char kCharacter[] = "/usr/share/games/minetest/games/minetest_game/mods/player_api/models/character.b3d";
+
+void BM_CopySkinnedCharacter(benchmark::State& state) {
+  static const int loaders = InitWrapperModule();
+  benchmark::DoNotOptimize(loaders);
+  Ref<TMesh> model;
+  Timed(
+      state, "per_copy", [&](int) { model = LoadAnimMesh(kCharacter); },
+      [&](int n) {
+        if (model == nullptr) return;
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(CopyEntity(model).get());
+      });
+  if (model == nullptr) state.SkipWithError("character.b3d not read");
+  model.reset();
+}
+BENCHMARK(BM_CopySkinnedCharacter)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -15,7 +15,10 @@ void ForgetBone(const Bone* bone) {
   for (Entity* e : Entity::entity_list) {
     Mesh* m = dynamic_cast<Mesh*>(e);
     if (m == nullptr || m->bones.empty()) continue;
-    m->bones.erase(std::remove(m->bones.begin(), m->bones.end(), bone), m->bones.end());
+    const auto gone = std::remove(m->bones.begin(), m->bones.end(), bone);
+    if (gone == m->bones.end()) continue;
+    m->bones.erase(gone, m->bones.end());
+    m->BonesChanged();
   }
 }
 

@@ -223,7 +223,16 @@ Bone* qvMeshArrayItem(Mesh* m, int array_no, std::int32_t* cursor) {
   return binding::ItemOf(*bones, cursor);
 }
 
-void* qvMeshArrayPtr(Mesh* m, int array_no) { return BoneArray(m, array_no); }
+void* qvMeshArrayPtr(Mesh* m, int array_no) {
+  std::vector<Bone*>* bones = BoneArray(m, array_no);
+  // Whoever holds the array may change it unseen: its changes are no longer counted.
+  if (bones != nullptr) m->bones_changes = 0;
+  return bones;
+}
+
+std::uint64_t qvMeshArrayChanges(Mesh* m, int array_no) {
+  return BoneArray(m, array_no) != nullptr ? m->bones_changes : 0;
+}
 
 void qvMeshArrayAdd(Mesh* m, int array_no, Bone* bone) {
   if (std::vector<Bone*>* bones = BoneArray(m, array_no)) bones->push_back(bone);
@@ -233,17 +242,20 @@ void qvMeshArrayRemove(Mesh* m, int array_no, Bone* bone) {
   std::vector<Bone*>* bones = BoneArray(m, array_no);
   if (bones == nullptr) return;
   bones->erase(std::remove(bones->begin(), bones->end(), bone), bones->end());
+  m->BonesChanged();
 }
 
 void qvMeshArraySet(Mesh* m, int array_no, std::int32_t index, Bone* bone) {
   std::vector<Bone*>* bones = BoneArray(m, array_no);
   if (bones == nullptr || index < 0 || static_cast<std::size_t>(index) >= bones->size()) return;
   (*bones)[static_cast<std::size_t>(index)] = bone;
+  m->BonesChanged();
 }
 
 void* qvMeshArrayResize(Mesh* m, int array_no, std::int32_t n) {
   std::vector<Bone*>* bones = BoneArray(m, array_no);
   if (bones == nullptr) return nullptr;
+  m->BonesChanged();
   if (ResizeArray<Bone*>(*bones, n, nullptr) == nullptr && n != 0) return nullptr;
   return bones;
 }

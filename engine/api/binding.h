@@ -30,7 +30,8 @@
 // address) ever share a value. A reader that sees the count it saw before
 // knows that every element it read then is still there, at the same position,
 // and that anything new stands after them. 0 answers for a collection that
-// keeps no count (the light array, a mesh's bones) and for pairs not served.
+// keeps no count (the light array) and for pairs not served. A mesh's bones
+// array, though no list, keeps one too (qvMeshArrayChanges).
 //
 // A growable array handed out by address moves when it grows: fetch its
 // address again after every add, resize or copy. A string result points at
@@ -169,8 +170,12 @@ std::uint64_t qvMeshListChanges(Mesh* mesh, int list_no);
 void qvMeshListAdd(Mesh* mesh, int list_no, Surface* surface);
 void qvMeshListRemove(Mesh* mesh, int list_no, Surface* surface);
 Bone* qvMeshArrayItem(Mesh* mesh, int array_no, std::int32_t* cursor);
-// The bones array object itself (for qvCopyBonesList).
+// The bones array object itself (for qvCopyBonesList); its changes are no
+// longer counted after.
 void* qvMeshArrayPtr(Mesh* mesh, int array_no);
+// The bones array's change count (as a linked list's, above; 0 once the
+// array was handed out by qvMeshArrayPtr).
+std::uint64_t qvMeshArrayChanges(Mesh* mesh, int array_no);
 void qvMeshArrayAdd(Mesh* mesh, int array_no, Bone* bone);
 void qvMeshArrayRemove(Mesh* mesh, int array_no, Bone* bone);
 // Index outside the array: nothing changes.

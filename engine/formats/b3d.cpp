@@ -672,6 +672,7 @@ class Reader {
     bone_->AddToEntityList();
     mesh_->bones.resize(static_cast<std::size_t>(bone_count_), nullptr);
     mesh_->bones.back() = bone_;
+    mesh_->BonesChanged();
     last_entity_ = bone_;
   }
 

@@ -146,6 +146,7 @@ void Mesh::ReleaseGeometry() {
   ReleaseSurfaces(anim_surf_list, shared_anim_surf);
   col_tree.reset();
   bones.clear();
+  BonesChanged();
 }
 
 void Mesh::Update() {}

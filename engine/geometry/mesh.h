@@ -60,6 +60,15 @@ class Mesh : public Entity {
   // Baked frames (anim 64): the block of anim_surf_list that stands first,
   // swapped with block 0, so that it is drawn (see Animation::AnimateMesh).
   int baked_shown = 0;
+  // Moves with every change of `bones` but an append at its tail, to a
+  // stamp no tracked list nor other array ever had (tracked_list.h): a
+  // reader that sees the value it saw before knows that the bones it read
+  // are still there, at the same positions. 0 once the array was handed out
+  // by address (qvMeshArrayPtr), after which no change can be seen.
+  std::uint64_t bones_changes = ++tracked_list_detail::LastStamp();
+  void BonesChanged() {
+    if (bones_changes != 0) bones_changes = ++tracked_list_detail::LastStamp();
+  }
 
   // ---- Virtual operations (slots as in entity.h) -------------------------
   Entity* CopyEntity(Entity* parent) override;  // 0: an instance sharing the surfaces

@@ -43,8 +43,12 @@
 // cursor takes it out. A full copy of an in-step mirror whose collection only
 // grew at its tail since (its change count, binding.h, is as it was), and
 // where no element read before has a different wrapper in the family map
-// now, reads just the new tail; anything else copies in full. The result is
-// the same either way. Collections without a change count always copy in full.
+// now, reads just the new tail; anything else copies in full. An element
+// read with a wrapper whose map entry is another wrapper of the mirror's
+// type now (a second wrapper made for the same engine object) does not
+// force the full copy: the new wrapper takes the old one's places in the
+// list, through the list's index. The result is the same either way.
+// Collections without a change count always copy in full.
 //
 // A mirror also stays in step through a run of paired removals (between
 // BeginRemovals and EndRemovals; RemoveWith is one) when it was in step at
@@ -61,6 +65,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "wrapper/binding/address_table.h"
@@ -193,6 +198,12 @@ class MirrorOf : public ListOf<T> {
   }
   // In step, same change count, and no element read has another wrapper now.
   bool Extendable(std::uint64_t changes) const;
+  // For a full copy: Extendable, or in step with the same change count
+  // where the only elements read that have another wrapper now had one
+  // then and have one of the mirror's type now, which then takes the old
+  // one's places in the list (what a full copy would list there). Answers
+  // whether the mirror is in step after it.
+  bool CatchUp(std::uint64_t changes);
   // Reads one element and lists its wrapper; answers whether one was listed.
   bool Take(void* address, Unwrapped policy, bool skip_listed, bool* skipped);
   // Makes the sync state describe the list as it is, when nothing but this
@@ -232,6 +243,49 @@ bool MirrorOf<T>::Extendable(std::uint64_t changes) const {
         return this->MayList(c.old, c.old_spots) || sync_.left_out_at.Contains(c.address);
       },
       limit);
+}
+
+template <class T>
+bool MirrorOf<T>::CatchUp(std::uint64_t changes) {
+  if (!MirrorShortcut() || changes == 0 || removing_ > 0 || !InStep() || changes != sync_.changes)
+    return false;
+  FamilyMap& family = T::Family();
+  // While in step the list has not changed since the elements were read,
+  // so a wrapper that MayList says may be listed is listed (and alive), and
+  // a change that took it out of the map replaced the wrapper read for its
+  // address.
+  struct Replaced {
+    std::uintptr_t address;
+    const Wrapper* old;
+  };
+  std::vector<Replaced> replaced;
+  const std::uint64_t limit = 64 + static_cast<std::uint64_t>(sync_.size);
+  if (family.ChangedSince(
+          sync_.epoch,
+          [&](const FamilyMap::Change& c) {
+            if (sync_.left_out_at.Contains(c.address)) return true;
+            if (this->MayList(c.old, c.old_spots)) replaced.push_back({c.address, c.old});
+            return false;
+          },
+          limit))
+    return false;
+  // Every check first: the replacements change the list.
+  std::vector<std::pair<const Wrapper*, Ref<T>>> swaps;
+  for (const Replaced& r : replaced) {
+    if (r.old->instance != reinterpret_cast<void*>(r.address)) return false;
+    const bool seen = std::any_of(swaps.begin(), swaps.end(), [&](const auto& s) { return s.first == r.old; });
+    if (seen) continue;
+    Ref<T> now = ExistingWrapper<T>(static_cast<Engine*>(reinterpret_cast<void*>(r.address)));
+    if (now == nullptr || this->Contains(now.get())) return false;
+    swaps.emplace_back(r.old, std::move(now));
+  }
+  const std::uint64_t epoch = family.epoch();
+  for (const auto& [old, now] : swaps)
+    if (!this->Replace(old, now)) return false;
+  if (family.epoch() != epoch) return false;
+  sync_.mutations = this->mutations();
+  sync_.epoch = epoch;
+  return true;
 }
 
 template <class T>
@@ -311,7 +365,7 @@ int MirrorOf<T>::CopyAll(Unwrapped policy) {
     const std::int32_t size = collection_.size(owner);
     const std::uint64_t start_epoch = T::Family().epoch();
     std::int32_t first = 0;
-    if (Extendable(changes) && size >= sync_.size) {
+    if (CatchUp(changes) && size >= sync_.size) {
       first = sync_.size;
     } else {
       this->Clear();

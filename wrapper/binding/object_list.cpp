@@ -1,6 +1,7 @@
 #include "wrapper/binding/object_list.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quarvel {
 
@@ -112,6 +113,40 @@ bool WrapperList::RemoveFirst(const Wrapper* w) {
   // The wrapper may die with its last reference: take it out of the list first.
   Ref<Wrapper> held = std::move(*where);
   items_.erase(where);
+  ++mutations_;
+  return true;
+}
+
+bool WrapperList::Replace(const Wrapper* old, const Ref<Wrapper>& now) {
+  if (old == nullptr || now == nullptr || now.get() == old || Contains(now.get())) return false;
+  // The old references go once the list is whole again: the wrapper may die
+  // with its last one and reach this list.
+  std::vector<Ref<Wrapper>> gone;
+  if (index_ == nullptr) {
+    for (Ref<Wrapper>& item : items_) {
+      if (item.get() != old) continue;
+      gone.push_back(std::move(item));
+      item = now;
+    }
+  } else {
+    const Occurrences* at = Entry(old);
+    if (at == nullptr) return false;
+    const Occurrences occurrences = *at;
+    std::vector<Items::iterator> later;
+    if (std::vector<Items::iterator>* more = index_->more.Find(Key(old))) {
+      later = std::move(*more);
+      index_->more.Erase(Key(old));
+    }
+    DropEntry(old);
+    MakeEntry(now.get()) = occurrences;
+    if (!later.empty()) index_->more[Key(now.get())] = later;
+    later.insert(later.begin(), occurrences.first);
+    for (const Items::iterator& it : later) {
+      gone.push_back(std::move(*it));
+      *it = now;
+    }
+  }
+  if (gone.empty()) return false;
   ++mutations_;
   return true;
 }

@@ -45,6 +45,10 @@ class WrapperList {
   static void SpotsOf(const Wrapper* w, const void* out[2]);
   // Takes out the first occurrence; false when the wrapper is not listed.
   bool RemoveFirst(const Wrapper* w);
+  // Puts `now` in the place of every occurrence of `old` (its index entry
+  // moves with them); false, and nothing changes, when `old` is not listed
+  // or `now` is Null, is `old` or is listed already.
+  bool Replace(const Wrapper* old, const Ref<Wrapper>& now);
   void Clear();
   // Moves with every change of the list.
   std::uint64_t mutations() const { return mutations_; }

@@ -217,6 +217,28 @@ void TEntity::InitGlobals() {
 
 // ---- Binding ----------------------------------------------------------------------
 
+namespace {
+
+// The binding runs open and the global copies asked for within them.
+struct OwedCopies {
+  int runs = 0;
+  bool entity_list = false;
+  bool root = false;
+} owed;
+
+}  // namespace
+
+TEntity::BindingRun::BindingRun() { ++owed.runs; }
+
+TEntity::BindingRun::~BindingRun() {
+  if (--owed.runs > 0) return;
+  const OwedCopies now = owed;
+  owed.entity_list = owed.root = false;
+  if (now.entity_list) CopyList_(entity_list());
+  if (now.root)
+    if (MirrorOf<TEntity>* root = RootChildList()) CopyList_(*root);
+}
+
 void TEntity::InitFields() {
   Entity* e = entity();
   if (e == nullptr) return;
@@ -228,9 +250,14 @@ void TEntity::InitFields() {
   mat.Bind(qvEntityMatrixObj(e, qv::Entity::mat));
   rotmat.Bind(qvEntityMatrixObj(e, qv::Entity::rotmat));
   BindBrush();
-  CopyList_(entity_list());
-  if (p == nullptr)
-    if (MirrorOf<TEntity>* root = RootChildList()) CopyList_(*root);
+  if (owed.runs > 0) {
+    owed.entity_list = true;
+    if (p == nullptr) owed.root = true;
+  } else {
+    CopyList_(entity_list());
+    if (p == nullptr)
+      if (MirrorOf<TEntity>* root = RootChildList()) CopyList_(*root);
+  }
   exists = 1;
 }
 

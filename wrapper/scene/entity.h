@@ -124,6 +124,19 @@ class TEntity : public Wrapper, public FamilyOps<TEntity, Entity> {
   // FreeObject, GetObject and GetInstance come from FamilyOps.
   static void InitGlobals();
   void InitFields() override;
+  // While one lives, binding an entity leaves the full copies of entity_list
+  // and the root's child_list to the run's end, where each list asked for
+  // is copied once: a mesh bound with its bones (a copy of a skinned model)
+  // then reads only the entities new in those lists, not both lists once
+  // per bone. The lists end as the copies in each binding would leave them.
+  // Runs nest; the outermost one copies.
+  class BindingRun {
+   public:
+    BindingRun();
+    ~BindingRun();
+    BindingRun(const BindingRun&) = delete;
+    BindingRun& operator=(const BindingRun&) = delete;
+  };
   void DebugFields(int debug_subs, int debug_level) override;
   // The single append after the engine appended one child (to this entity,
   // or to the root entity when `list` is the root's child_list).

@@ -83,7 +83,8 @@ const EngineCollection kMeshBones = {
     [](void* m) { return qvMeshListSize(AsMesh(m), qv::Mesh::bones); },
     [](void* m, std::int32_t* c) -> void* {
       return static_cast<Entity*>(qvMeshArrayItem(AsMesh(m), qv::Mesh::bones, c));
-    }};
+    },
+    [](void* m) { return qvMeshArrayChanges(AsMesh(m), qv::Mesh::bones); }};
 
 TMesh::TMesh() { LogNew("TMesh"); }
 
@@ -114,6 +115,8 @@ Ref<TMesh> TMesh::Copied(Ref<TMesh> copy, std::int32_t pickable_before) {
 // ---- Binding ----------------------------------------------------------------------
 
 void TMesh::InitFields() {
+  // The mesh and the bones wrapped below join entity_list at once, at the end.
+  const BindingRun run;
   // The engine object's own type tells whether there is a mesh part to bind
   // (a class name can be rewritten, and bare meshes carry none).
   if (Entity* e = entity()) entity_only_ = dynamic_cast<Mesh*>(e) == nullptr;
@@ -308,14 +311,16 @@ Ref<TBone> TMesh::NewBone() {
 Ref<TBone> TMesh::CreateBone(const Ref<TEntity>& parent) {
   Mesh* m = mesh();
   if (m == nullptr) return nullptr;
+  // Only the first bone moves arrays: it gives every surface an animated
+  // copy with its bone numbers and weights. Later bones leave every array
+  // where it was, and fetching all again would read every bone's key table.
+  const bool first = is_anim == 0 || anim == nullptr || *anim == 0;
   Bone* b = qvCreateBone(m, Inst(parent));
   if (b == nullptr) return nullptr;
   CopyList(bones);
   if (is_anim == 0) is_anim = 1;
-  // The first bone gives every surface an animated copy with its bone
-  // numbers and weights; the animated surfaces are wrapped and every array
-  // fetched again.
-  FetchArrays();
+  // The animated surfaces are wrapped and every array fetched again.
+  if (first) FetchArrays();
   // A new bone grows the mesh's sequence arrays too.
   anim_seqs_first = qvEntityIntPtr(m, qv::Entity::anim_seqs_first);
   anim_seqs_last = qvEntityIntPtr(m, qv::Entity::anim_seqs_last);

@@ -19,6 +19,7 @@
 #include "wrapper/binding/address_registry.h"
 #include "wrapper/binding/debug_dump.h"
 #include "wrapper/scene/bone.h"
+#include "wrapper/scene/world_state.h"
 
 namespace {
 
@@ -1015,6 +1016,15 @@ TEST_F(MeshWrapperTest, DumpsOfMeshSpriteAndBone) {
 
 // ---- The surface mirrors ---------------------------------------------------------------
 
+// The random choices of the runs below: the same sequence on every platform.
+struct Rolls {
+  std::uint32_t state;
+  std::size_t operator()(std::size_t n) {
+    state = state * 1664525u + 1013904223u;
+    return n == 0 ? 0 : static_cast<std::size_t>((state >> 8) % n);
+  }
+};
+
 TEST_F(MeshWrapperTest, SurfaceMirrorsStayWhatAFullCopyMakesThroughEveryChange) {
   // Random runs of creations, frees, paired removals and additions, engine
   // additions and removals the mirror is not told of, copies and second
@@ -1023,11 +1033,7 @@ TEST_F(MeshWrapperTest, SurfaceMirrorsStayWhatAFullCopyMakesThroughEveryChange) 
   // shortcut make.
   for (std::uint32_t seed = 1; seed <= 6; ++seed) {
     meshes::ResetWorld();
-    std::uint32_t state = seed;
-    const auto roll = [&](std::size_t n) {
-      state = state * 1664525u + 1013904223u;
-      return n == 0 ? 0 : static_cast<std::size_t>((state >> 8) % n);
-    };
+    Rolls roll{seed};
     const Ref<TMesh> mesh[2] = {TMesh::CreateMesh(nullptr), TMesh::CreateMesh(nullptr)};
     std::vector<Ref<TSurface>> made;
     for (int step = 0; step < 300; ++step) {
@@ -1090,6 +1096,110 @@ TEST_F(MeshWrapperTest, SurfaceMirrorsStayWhatAFullCopyMakesThroughEveryChange) 
     // Surfaces that the removals left in no list are the caller's to free.
     for (const Ref<TSurface>& s : made)
       if (s->exists != 0 && s->surface() != nullptr) s->FreeSurface();
+  }
+}
+
+TEST_F(MeshWrapperTest, BoneMirrorsStayWhatAFullCopyMakesThroughEveryChange) {
+  // Random runs of bones made on two meshes, second wrappers, wrapper and
+  // engine frees, paired and untold changes of the bones arrays and copies
+  // of the meshes; after each step every mesh's bones, the entity list, the
+  // root's children and every bone's parent's children, with their cursors,
+  // are what copies without the shortcut make.
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    meshes::ResetWorld();
+    Rolls roll{seed};
+    std::vector<Ref<TMesh>> meshes = {TMesh::CreateMesh(nullptr), TMesh::CreateMesh(nullptr)};
+    std::vector<Ref<TBone>> made;
+    for (int step = 0; step < 300; ++step) {
+      std::vector<Ref<TMesh>> live_meshes;
+      for (const Ref<TMesh>& k : meshes)
+        if (k->mesh() != nullptr) live_meshes.push_back(k);
+      const Ref<TMesh>& m = live_meshes[roll(live_meshes.size())];
+      std::vector<Ref<TBone>> live;
+      for (const Ref<TBone>& b : made)
+        if (b->exists != 0 && b->bone() != nullptr) live.push_back(b);
+      const Ref<TBone> any = live.empty() ? nullptr : live[roll(live.size())];
+      Mesh* engine = m->mesh();
+      const auto size = static_cast<std::int32_t>(engine->bones.size());
+      std::string what;
+      switch (roll(12)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
+          const std::size_t k = roll(3);
+          const Ref<TEntity> parent = k == 0 ? nullptr : k == 1 || any == nullptr ? Ref<TEntity>(m) : any;
+          made.push_back(m->CreateBone(parent));
+          what = "create";
+          break;
+        }
+        case 4:
+          if (any == nullptr) continue;
+          made.push_back(TBone::CreateObject(any->bone()));
+          what = "second wrapper";
+          break;
+        case 5:
+          if (any == nullptr) continue;
+          any->FreeEntity();
+          what = "wrapper free";
+          break;
+        case 6:
+          if (any == nullptr || roll(3) != 0) continue;
+          any->TEntity::FreeEntity();
+          what = "engine free";
+          break;
+        case 7:
+          if (any == nullptr) continue;
+          if (roll(2) == 0)
+            m->MeshListRemove(m->bones, any);
+          else
+            m->MeshListAdd(m->bones, any);
+          what = "paired change";
+          break;
+        case 8:
+          if (any == nullptr || size == 0) continue;
+          qvMeshArraySet(engine, qv::Mesh::bones, static_cast<std::int32_t>(roll(static_cast<std::size_t>(size))),
+                         any->bone());
+          what = "untold set";
+          break;
+        case 9:
+          if (any == nullptr) continue;
+          if (roll(2) == 0)
+            qvMeshArrayRemove(engine, qv::Mesh::bones, any->bone());
+          else
+            qvMeshArrayAdd(engine, qv::Mesh::bones, any->bone());
+          what = "untold removal or append";
+          break;
+        case 10:
+          qvMeshArrayResize(engine, qv::Mesh::bones, size + static_cast<std::int32_t>(roll(3)) - 1);
+          what = "untold resize";
+          break;
+        default:
+          if (roll(3) != 0) continue;
+          meshes.push_back(std::static_pointer_cast<TMesh>(m->CopyEntity(nullptr)));
+          what = "copy";
+      }
+      const auto same = [&](const char* name, const auto& copy, const auto& list, const std::int32_t& cursor) {
+        copy();
+        const auto with = list.Snapshot();
+        const std::int32_t with_cursor = cursor;
+        SetMirrorShortcut(false);
+        copy();
+        SetMirrorShortcut(true);
+        ASSERT_EQ(with, list.Snapshot()) << name << ", seed " << seed << " step " << step << " " << what;
+        ASSERT_EQ(with_cursor, cursor) << name << ", seed " << seed << " step " << step << " " << what;
+      };
+      for (const Ref<TMesh>& k : meshes)
+        if (k->mesh() != nullptr) same("bones", [&] { k->CopyList(k->bones); }, k->bones, k->bones.cursor);
+      same("entity list", [] { TEntity::CopyList_(TEntity::entity_list()); }, TEntity::entity_list(),
+           TEntity::entity_list().cursor);
+      MirrorOf<TEntity>& root = TWorldState::root_ent()->child_list;
+      same("root", [&] { TEntity::CopyList_(root); }, root, root.cursor);
+      for (const Ref<TBone>& b : made)
+        if (const Ref<TEntity> p = b->exists != 0 ? b->parent.lock() : nullptr)
+          if (p->entity() != nullptr)
+            same("children", [&] { p->CopyList(p->child_list); }, p->child_list, p->child_list.cursor);
+    }
   }
 }
 
