@@ -184,7 +184,12 @@ void PostFX::Render() {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
   SetDrawBuffers(passes[0].no_tex);
   Global::camera_in_use = camera;
+  // The camera's matrix the passes' shaders get: an application's function
+  // during the camera's own pass may free the camera (the chain then forgets
+  // it), and the passes still run with the matrix the picture was drawn with.
+  Matrix view = camera->mat;
   camera->Render();
+  if (camera != nullptr) view = camera->mat;
   if (Global::Shadows_enabled == 1) ShadowObject::Update(camera);
 
   // Full-screen state; the renderer's caches follow what is switched.
@@ -221,7 +226,7 @@ void PostFX::Render() {
     Shader* shader = p.shader;
     Shader::DrawHold shader_hold(shader);
     if (shader != nullptr) {
-      shader->TurnOn(&camera->mat, nullptr, nullptr, nullptr);
+      shader->TurnOn(&view, nullptr, nullptr, nullptr);
       if (shader_hold.Freed()) {
         shader->TurnOff();
         shader = nullptr;

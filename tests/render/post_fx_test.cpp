@@ -290,6 +290,46 @@ TEST_F(PostFXTest, HiddenCameraTurnsItsChainOff) {
   }
 }
 
+// A shader function that frees the chain's camera while the chain renders
+// it: the passes still run with the matrix the picture was drawn with, the
+// picture of that frame reaches the screen, and the next frame belongs to
+// the camera that is left.
+TEST_F(PostFXTest, CameraFreedDuringTheChainsOwnRenderLeavesItsPassesRunning) {
+  PostFX* fx = InvertingChain();
+  ASSERT_NE(fx, nullptr);
+  // The pass's shader reads the matrix it is given.
+  fx->passes[0].shader->UseMatrix("view", 0);
+  Camera* other = Camera::CreateCamera();
+  other->CameraClsColor(10, 200, 10);
+  static Camera* victim = nullptr;
+  static int enables = 0;
+  victim = cam;
+  enables = 0;
+  // The world's pass of the chain's camera draws the quad first; the
+  // chain's own render of that camera draws it second, and frees it. (The
+  // other camera draws it too, and is not counted.)
+  Mesh* quad = FlatQuad(-2.5f, -1.5f, 5, 0, 255, 0, 0.5f);
+  quad->ShadeMesh(Program("gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0);"));
+  shaders_.back()->ShaderFunction(
+      [] {
+        if (victim == nullptr || Global::camera_in_use != victim) return;
+        if (++enables == 2) {
+          victim->FreeEntity();
+          victim = nullptr;
+        }
+      },
+      nullptr);
+  RenderFrame();
+  EXPECT_EQ(enables, 2);
+  EXPECT_EQ(fx->camera, nullptr);
+  cam = other;
+  // The frame's last picture is the chain's: the background inverted.
+  EXPECT_PIXEL_NEAR(Corner(), 255 - 40, 255 - 80, 255 - 200, 2);
+  RenderFrame();
+  EXPECT_PIXEL_NEAR(Corner(), 10, 200, 10, 1);
+  EXPECT_PIXEL_NEAR(Middle(), 255, 0, 0, 2);
+}
+
 TEST_F(PostFXTest, FreedCameraAndShaderAreForgotten) {
   PostFX* fx = Chain(1);
   fx->AddRenderTarget(0, 1, 0, 8, 1.0f);
