@@ -43,6 +43,8 @@ void Timed(benchmark::State& state, const char* counter, Make make, Op op) {
 }
 
 #define GROWTH(fn) BENCHMARK(fn)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
+// The same at 1k, 4k and 16k, for what takes longer to set up.
+#define SMALL_GROWTH(fn) BENCHMARK(fn)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 // n top-level pivots, each parented to one pivot and back to the world.
 void BM_EntityParentAndBack(benchmark::State& state) {
@@ -257,7 +259,6 @@ GROWTH(BM_AppendActionChain);
 // Frees of one thing among n others that could name it: each free finds
 // what names it through an index, so the time per free stays about the same
 // from 1,000 to 16,000.
-#define NAMED_GROWTH(fn) BENCHMARK(fn)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 // n balls resting on a floor, each with a contact from the last update;
 // then n unrelated pivots, each freed. No contact names them.
@@ -292,7 +293,7 @@ void BM_FreePivotBesideContacts(benchmark::State& state) {
   pivots.clear();
   ClearCollisions();
 }
-NAMED_GROWTH(BM_FreePivotBesideContacts);
+SMALL_GROWTH(BM_FreePivotBesideContacts);
 
 // One stencil of n meshes (each under a pivot of its own); the meshes are
 // freed, first added first.
@@ -316,7 +317,7 @@ void BM_FreeStencilMeshes(benchmark::State& state) {
   stencil.reset();
   meshes.clear();
 }
-NAMED_GROWTH(BM_FreeStencilMeshes);
+SMALL_GROWTH(BM_FreeStencilMeshes);
 
 // n emitters, each of its own template pivot; the templates are freed,
 // first made first.
@@ -336,11 +337,9 @@ void BM_FreeEmitterTemplates(benchmark::State& state) {
       });
   templates.clear();
 }
-NAMED_GROWTH(BM_FreeEmitterTemplates);
+SMALL_GROWTH(BM_FreeEmitterTemplates);
 
 // ---- Bone wrappers ----------------------------------------------------------------
-
-#define BONE_GROWTH(fn) BENCHMARK(fn)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 // 100 bones made at the top level of a mesh while n pivots stand in the
 // world: neither the entity list nor the root's children are read again.
@@ -359,7 +358,7 @@ void BM_CreateBoneAmongPivots(benchmark::State& state) {
   CountPerItem(state, kBones, "per_bone");  // the bones made, not the pivots
   mesh.reset();
 }
-BONE_GROWTH(BM_CreateBoneAmongPivots);
+SMALL_GROWTH(BM_CreateBoneAmongPivots);
 
 // n bones made on one mesh, each a child of the mesh: the mesh's bones and
 // children are not read again per bone.
@@ -372,7 +371,7 @@ void BM_CreateBonesOnOneMesh(benchmark::State& state) {
       });
   mesh.reset();
 }
-BONE_GROWTH(BM_CreateBonesOnOneMesh);
+SMALL_GROWTH(BM_CreateBonesOnOneMesh);
 
 // n copies of a skinned character, each wrapped with its bones. Up to
 // 4,000 copies: freeing the world after the row takes the engine time in
