@@ -57,23 +57,39 @@ std::string FrameName(const std::uint8_t* bytes) {
   return std::string(reinterpret_cast<const char*>(bytes) + first, n - first);
 }
 
-// A table normal turned from the file's axes by the axis matrix: its 3x3
-// part alone (a direction takes no translation), made unit length again
-// when the matrix scales. A matrix that flattens the normal to nothing
-// leaves it as the table gives it.
+// A table normal turned from the file's axes by the axis matrix. A normal
+// takes the inverse transpose of the matrix's 3x3 part (a direction takes
+// no translation), so it stays across its face when the matrix stretches
+// one axis more than another; for a turn or an even scale that is the
+// matrix itself. With a0, a1, a2 the images of the three axes, the
+// cofactor matrix sends n to n.x (a1 x a2) + n.y (a2 x a0) + n.z (a0 x a1):
+// the inverse transpose times the determinant, whose sign is taken back so
+// that a mirroring matrix keeps normals outward. The result is made unit
+// length again unless it already is; a matrix that flattens space leaves
+// the normal as the table gives it.
 void TurnNormal(const TMatrix& axes, float& x, float& y, float& z) {
-  float tx = x, ty = y, tz = z;
-  axes.TransformVec(tx, ty, tz, 0);
-  const float len = std::sqrt(tx * tx + ty * ty + tz * tz);
-  if (!(len > 1e-12f) || !std::isfinite(len)) return;
-  if (std::fabs(len - 1.0f) > 1e-6f) {
-    tx /= len;
-    ty /= len;
-    tz /= len;
-  }
-  x = tx;
-  y = ty;
-  z = tz;
+  float a[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (auto& column : a) axes.TransformVec(column[0], column[1], column[2], 0);
+  const auto cross = [](const float* u, const float* v, float* out) {
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+  };
+  float c[3][3];
+  cross(a[1], a[2], c[0]);
+  cross(a[2], a[0], c[1]);
+  cross(a[0], a[1], c[2]);
+  const float det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2];
+  const float sign = det < 0.0f ? -1.0f : 1.0f;
+  float t[3];
+  for (int i = 0; i < 3; ++i) t[i] = sign * (x * c[0][i] + y * c[1][i] + z * c[2][i]);
+  const float len = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+  if (!(len > 1e-12f) || !std::isfinite(len) || !(std::fabs(det) > 1e-30f)) return;
+  // A normal that came out of unit length is kept as it came.
+  const float scale = std::fabs(len - 1.0f) > 1e-6f ? 1.0f / len : 1.0f;
+  x = t[0] * scale;
+  y = t[1] * scale;
+  z = t[2] * scale;
 }
 
 class Reader {

@@ -8,8 +8,9 @@
 //   arrays hold every frame, frame after frame (F x V x 3 floats, stored with
 //   z negated); positions pass through loader_matrix first (the "md2" axis
 //   matrix turns the file's z axis into the mesh's y axis), normals are the
-//   table entries of md2_normals turned by the same matrix (its 3x3 part,
-//   made unit length again when it scales); V texture pairs, V pairs of
+//   table entries of md2_normals turned by the same matrix (the inverse
+//   transpose of its 3x3 part, so they stay across their faces when it
+//   stretches, made unit length again); V texture pairs, V pairs of
 //   zeros in the second set and V x 4 zero colours; the triangles with their
 //   corners in reverse file order;
 // - one animation surface of V x 3 zeros whose vert_weight4 lists the key

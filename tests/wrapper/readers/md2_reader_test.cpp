@@ -218,18 +218,30 @@ TEST_F(MD2ReaderTest, TheRealModelMovesUnderTheWorldUpdate) {
 // The normals are turned into the mesh's axes with the positions, so the
 // real models are lit along their faces: as well as by normals worked out
 // from the faces themselves (the cube is the yardstick, every normal along
-// its face). Left in the file's axes, sydney's read 0.38.
+// its face). Left in the file's axes, sydney's read 0.38. Under an axis
+// matrix that stretches the model to four times its height the normals
+// still follow the stretched faces (turned by the matrix itself, as
+// positions are, sydney's read 0.68 where its faces give 0.85).
 TEST_F(MD2ReaderTest, NormalsFollowTheFacesOfTheRealModels) {
   EXPECT_GT(MeanAgreement(TMesh::CreateCube(nullptr)), 0.99);
-  for (const char* file : {"sydney.md2", "faerie.md2"}) {
-    SCOPED_TRACE(file);
-    Ref<TMesh> m = LoadMesh(kModels + file);
-    ASSERT_NE(m, nullptr);
-    ASSERT_GE(m->CountSurfaces(), 1);
-    const double read = MeanAgreement(m);
-    EXPECT_GT(read, 0.8);
-    m->UpdateNormals();
-    EXPECT_NEAR(read, MeanAgreement(m), 0.03);
+  const struct {
+    const char* name;
+    float m[9];
+  } matrices[] = {{"md2 axes", {1, 0, 0, 0, 0, 1, 0, -1, 0}},
+                  {"md2 axes, four times as tall", {1, 0, 0, 0, 0, 4, 0, -1, 0}}};
+  for (const auto& c : matrices) {
+    SCOPED_TRACE(c.name);
+    SetLoaderMatrix("md2", c.m[0], c.m[1], c.m[2], c.m[3], c.m[4], c.m[5], c.m[6], c.m[7], c.m[8]);
+    for (const char* file : {"sydney.md2", "faerie.md2"}) {
+      SCOPED_TRACE(file);
+      Ref<TMesh> m = LoadMesh(kModels + file);
+      ASSERT_NE(m, nullptr);
+      ASSERT_GE(m->CountSurfaces(), 1);
+      const double read = MeanAgreement(m);
+      EXPECT_GT(read, 0.8);
+      m->UpdateNormals();
+      EXPECT_NEAR(read, MeanAgreement(m), 0.03);
+    }
   }
 }
 
