@@ -373,10 +373,7 @@ void BM_CreateBonesOnOneMesh(benchmark::State& state) {
 }
 SMALL_GROWTH(BM_CreateBonesOnOneMesh);
 
-// n copies of a skinned character, each wrapped with its bones. Up to
-// 4,000 copies: freeing the world after the row takes the engine time in
-// the bones times the entities (each bone free looks for the meshes that
-// name it), hours for 16,000 copies.
+// n copies of a skinned character, each wrapped with its bones.
 const char kCharacter[] = "/usr/share/games/minetest/games/minetest_game/mods/player_api/models/character.b3d";
 
 void BM_CopySkinnedCharacter(benchmark::State& state) {
@@ -392,6 +389,28 @@ void BM_CopySkinnedCharacter(benchmark::State& state) {
   if (model == nullptr) state.SkipWithError("character.b3d not read");
   model.reset();
 }
-BENCHMARK(BM_CopySkinnedCharacter)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+SMALL_GROWTH(BM_CopySkinnedCharacter);
+
+// n copies of the skinned character, freed one by one: each bone that goes
+// visits only the meshes that name it, not every entity in the world.
+void BM_FreeSkinnedCopies(benchmark::State& state) {
+  static const int loaders = InitWrapperModule();
+  benchmark::DoNotOptimize(loaders);
+  std::vector<Ref<TMesh>> copies;
+  Timed(
+      state, "per_free",
+      [&](int n) {
+        copies.clear();
+        const Ref<TMesh> model = LoadAnimMesh(kCharacter);
+        if (model == nullptr) return;
+        for (int i = 0; i < n; ++i) copies.push_back(std::static_pointer_cast<TMesh>(CopyEntity(model)));
+      },
+      [&](int) {
+        for (const Ref<TMesh>& c : copies) FreeEntity(c);
+      });
+  if (copies.empty()) state.SkipWithError("character.b3d not read");
+  copies.clear();
+}
+SMALL_GROWTH(BM_FreeSkinnedCopies);
 
 }  // namespace

@@ -1,32 +1,13 @@
 #include "engine/animation/bone.h"
 
-#include <algorithm>
-
 #include "engine/animation/animation_keys.h"
 #include "engine/geometry/mesh.h"
 
-namespace {
-
-// Takes the bone out of the bones array of every listed mesh. Meshes name
-// bones anywhere in the scene (not only below themselves), so the listed
-// meshes are searched; a mesh that is being freed has already left the list
-// and empties its array itself.
-void ForgetBone(const Bone* bone) {
-  for (Entity* e : Entity::entity_list) {
-    Mesh* m = dynamic_cast<Mesh*>(e);
-    if (m == nullptr || m->bones.empty()) continue;
-    const auto gone = std::remove(m->bones.begin(), m->bones.end(), bone);
-    if (gone == m->bones.end()) continue;
-    m->bones.erase(gone, m->bones.end());
-    m->BonesChanged();
-  }
-}
-
-}  // namespace
-
+// However the bone went, no mesh's array may keep naming it.
 Bone::~Bone() {
   delete keys;
   keys = nullptr;
+  Mesh::ForgetBone(this);
 }
 
 Entity* Bone::CopyEntity(Entity* parent) { return CopyTree(parent, false); }
@@ -88,7 +69,9 @@ void Bone::CopyFinish(CopyJob& job) {
 void Bone::FreeEntity() {
   delete keys;
   keys = nullptr;
-  ForgetBone(this);
+  // Out of every array that names it: meshes name bones anywhere in the
+  // scene, not only below themselves.
+  Mesh::ForgetBone(this);
   Entity::FreeEntity();
   delete this;
 }

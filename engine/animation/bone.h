@@ -8,8 +8,9 @@
 // with the meshes they belong to. A bone owns its key table: it is freed
 // with the bone and every copy gets a table of its own.
 //
-// Freeing a bone also takes it out of the `bones` array of every listed
-// mesh that names it, so no mesh is left pointing at a freed bone.
+// Freeing a bone also takes it out of the `bones` array of every mesh that
+// names it, so no mesh is left pointing at a freed bone; the meshes are
+// found through their index of named bones (Mesh::ForgetBone).
 //
 // Members are declared in binding order: numbers continue behind the Entity
 // part, counting from 1 (engine/api/members/bone.inc).

@@ -51,7 +51,7 @@ TrackedList<Surface*>* SurfaceList(Mesh* m, int list_no) {
   }
 }
 
-std::vector<Bone*>* BoneArray(Mesh* m, int array_no) {
+MeshBones* BoneArray(Mesh* m, int array_no) {
   switch (array_no) {
 #define QV_BoneArray(cls, number, name) case number: return &m->name;
 #define QV_CATALOGUE "engine/api/members/mesh.inc"
@@ -178,7 +178,7 @@ Matrix* qvMeshMatrixObj(Mesh* m, int member_no) {
 }
 
 std::int32_t qvMeshListSize(Mesh* m, int list_no) {
-  if (const std::vector<Bone*>* bones = BoneArray(m, list_no))
+  if (const MeshBones* bones = BoneArray(m, list_no))
     return static_cast<std::int32_t>(bones->size());
   if (const TrackedList<Surface*>* l = SurfaceList(m, list_no))
     return static_cast<std::int32_t>(l->size());
@@ -218,16 +218,18 @@ void qvMeshListRemove(Mesh* m, int list_no, Surface* s) {
 }
 
 Bone* qvMeshArrayItem(Mesh* m, int array_no, std::int32_t* cursor) {
-  const std::vector<Bone*>* bones = BoneArray(m, array_no);
+  const MeshBones* bones = BoneArray(m, array_no);
   if (bones == nullptr) return nullptr;
-  return binding::ItemOf(*bones, cursor);
+  return binding::ItemOf(bones->items(), cursor);
 }
 
 void* qvMeshArrayPtr(Mesh* m, int array_no) {
-  std::vector<Bone*>* bones = BoneArray(m, array_no);
-  // Whoever holds the array may change it unseen: its changes are no longer counted.
-  if (bones != nullptr) m->bones_changes = 0;
-  return bones;
+  MeshBones* bones = BoneArray(m, array_no);
+  if (bones == nullptr) return nullptr;
+  // Whoever holds the array may change it unseen: its changes are no longer
+  // counted, and every bone's free searches it.
+  m->bones_changes = 0;
+  return &bones->HandOut();
 }
 
 std::uint64_t qvMeshArrayChanges(Mesh* m, int array_no) {
@@ -235,29 +237,31 @@ std::uint64_t qvMeshArrayChanges(Mesh* m, int array_no) {
 }
 
 void qvMeshArrayAdd(Mesh* m, int array_no, Bone* bone) {
-  if (std::vector<Bone*>* bones = BoneArray(m, array_no)) bones->push_back(bone);
+  if (MeshBones* bones = BoneArray(m, array_no)) bones->push_back(bone);
 }
 
 void qvMeshArrayRemove(Mesh* m, int array_no, Bone* bone) {
-  std::vector<Bone*>* bones = BoneArray(m, array_no);
+  MeshBones* bones = BoneArray(m, array_no);
   if (bones == nullptr) return;
-  bones->erase(std::remove(bones->begin(), bones->end(), bone), bones->end());
+  bones->RemoveAll(bone);
   m->BonesChanged();
 }
 
 void qvMeshArraySet(Mesh* m, int array_no, std::int32_t index, Bone* bone) {
-  std::vector<Bone*>* bones = BoneArray(m, array_no);
+  MeshBones* bones = BoneArray(m, array_no);
   if (bones == nullptr || index < 0 || static_cast<std::size_t>(index) >= bones->size()) return;
-  (*bones)[static_cast<std::size_t>(index)] = bone;
+  bones->set(static_cast<std::size_t>(index), bone);
   m->BonesChanged();
 }
 
 void* qvMeshArrayResize(Mesh* m, int array_no, std::int32_t n) {
-  std::vector<Bone*>* bones = BoneArray(m, array_no);
+  MeshBones* bones = BoneArray(m, array_no);
   if (bones == nullptr) return nullptr;
   m->BonesChanged();
-  if (ResizeArray<Bone*>(*bones, n, nullptr) == nullptr && n != 0) return nullptr;
-  return bones;
+  // The array goes out by address, as qvMeshArrayPtr hands it out.
+  std::vector<Bone*>& items = bones->HandOut();
+  if (ResizeArray<Bone*>(items, n, nullptr) == nullptr && n != 0) return nullptr;
+  return &items;
 }
 
 // ---- Surface -----------------------------------------------------------------

@@ -670,8 +670,8 @@ class Reader {
     if (bone_registered_ || bone_ == nullptr || mesh_ == nullptr) return;
     bone_registered_ = true;
     bone_->AddToEntityList();
-    mesh_->bones.resize(static_cast<std::size_t>(bone_count_), nullptr);
-    mesh_->bones.back() = bone_;
+    mesh_->bones.resize(static_cast<std::size_t>(bone_count_));
+    mesh_->bones.set(mesh_->bones.size() - 1, bone_);
     mesh_->BonesChanged();
     last_entity_ = bone_;
   }

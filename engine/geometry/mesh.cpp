@@ -90,6 +90,9 @@ Mesh::Mesh() {
   anim_surf_list.Watch(&kSurfaceWatch, this);
 }
 
+// Whichever way the mesh went, no bone's free may visit it afterwards.
+Mesh::~Mesh() { ForgetBoneNames(); }
+
 std::vector<Mesh*> Mesh::MeshesHolding(const Surface* surf) {
   std::vector<Mesh*> out;
   const SurfaceHolders* h = Holders().Find(Key(surf));
@@ -103,6 +106,9 @@ std::vector<Mesh*> Mesh::MeshesHolding(const Surface* surf) {
 // ---- Freeing ------------------------------------------------------------------
 
 void Mesh::FreeEntity() {
+  // The bones below go with the mesh and need not leave its array one by
+  // one: it is emptied at the end.
+  ForgetBoneNames();
   Entity::FreeEntity();
   ReleaseAndDelete();
 }
@@ -145,6 +151,7 @@ void Mesh::ReleaseGeometry() {
   ReleaseSurfaces(surf_list, shared_surf);
   ReleaseSurfaces(anim_surf_list, shared_anim_surf);
   col_tree.reset();
+  ForgetBoneNames();
   bones.clear();
   BonesChanged();
 }

@@ -30,6 +30,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/matrix.h"
 #include "engine/core/tracked_list.h"
+#include "engine/geometry/mesh_bone_array.h"
 #include "engine/geometry/surface.h"
 
 class Bone;
@@ -42,7 +43,7 @@ class Mesh : public Entity {
   int no_surfs = 0;                          // surfaces in surf_list; -1 on a repeat
   TrackedList<Surface*> surf_list;           // the surfaces, in drawing order
   TrackedList<Surface*> anim_surf_list;      // animated copies, one per surface
-  std::vector<Bone*> bones;                  // bones that deform this mesh
+  MeshBones bones{this};                     // bones that deform this mesh
   Matrix mat_sp;                             // draw matrix of sprites
   std::shared_ptr<ColTree> col_tree;         // collision tree (shared by copies)
   int reset_col_tree = 0;                    // 1 = collision tree stale
@@ -156,6 +157,10 @@ class Mesh : public Entity {
   static Bone* NewBone();
   Bone* CreateBone(Entity* parent = nullptr);
   static void CopyBonesList(Entity* entity, std::vector<Bone*>& list);
+  // Takes a bone that is going out of every array that names it, visiting
+  // only those meshes and the ones whose arrays were handed out
+  // (bone_names.cpp).
+  static void ForgetBone(const Bone* bone);
 
   // ---- Boolean operations and overlap (csg.cpp, tri_intersect.cpp) -------
   // A new mesh: 0 this minus other, 1 their union, 2 their intersection.
@@ -185,13 +190,16 @@ class Mesh : public Entity {
  protected:
   // Both surface lists report to the index MeshesHolding reads.
   Mesh();
-  ~Mesh() override = default;
+  ~Mesh() override;
 
   // Releases this mesh's holds on the surfaces of one list (see the top of
   // this file) and empties the list.
   static void ReleaseSurfaces(TrackedList<Surface*>& list, int shared_flag);
   // The mesh-kind part of freeing: surfaces, collision tree and bones.
   void ReleaseGeometry();
+  // The mesh leaves the index of the bones it names (bone_names.cpp): from
+  // then on a bone that goes leaves its array as it is.
+  void ForgetBoneNames();
   // The end of a mesh kind's FreeEntity, after Entity::FreeEntity:
   // ReleaseGeometry and delete, or, while a draw holds the mesh, only its
   // leaving the render list and the indexes, the rest when the hold ends.

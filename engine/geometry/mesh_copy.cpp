@@ -141,7 +141,11 @@ void Mesh::CopyFinish(CopyJob& job) {
   copy->col_tree = col_tree;
   copy->reset_bounds = reset_bounds;
   // Only a subtree with bones has any to gather.
-  if (job.bones != 0) AnimationEntries::CopyBonesList(copy, copy->bones);
+  if (job.bones != 0) {
+    std::vector<Bone*> gathered;
+    AnimationEntries::CopyBonesList(copy, gathered);
+    for (Bone* bone : gathered) copy->bones.push_back(bone);
+  }
 }
 
 Entity* Mesh::CopyEntity(Entity* parent) { return CopyTree(parent, false); }

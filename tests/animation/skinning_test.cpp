@@ -113,10 +113,10 @@ TEST_F(SkinningTest, NullBonesAreSkippedAndFreedBonesShiftTheNumbers) {
   MakeMesh();
   mesh->SkinMesh(1, 0, 2, 1.0f);
   const Vec3 by2 = Transform(rest, b2->tform_mat);
-  mesh->bones[1] = nullptr;
+  mesh->bones.set(1, nullptr);
   Animation::VertexDeform(mesh);
   ExpectNear(Shown(), {-7.0f, -7.0f, -7.0f}, "null entry");
-  mesh->bones[1] = b2;
+  mesh->bones.set(1, b2);
   b1->FreeEntity();  // b2 becomes bone 1; number 2 names nothing now
   Animation::VertexDeform(mesh);
   ExpectNear(Shown(), {-7.0f, -7.0f, -7.0f}, "number past the shrunk array");

@@ -2,12 +2,16 @@
 // and bones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/animation/animation_keys.h"
 #include "engine/animation/bone.h"
+#include "engine/api/binding.h"
 #include "engine/collision/collision_data.h"
 #include "engine/collision/pick.h"
 #include "engine/core/brush.h"
@@ -420,6 +424,68 @@ TEST_F(MeshCopyTest, AFreedBoneLeavesTheBoneArraysThatNamedIt) {
   EXPECT_EQ(m->bones, std::vector<Bone*>{keep});
   EXPECT_EQ(copy->bones.size(), 1u);
   EXPECT_NE(copy->bones[0], lone);
+}
+
+// Random bones named by random meshes in every way an array can take one
+// (the bone's own making, copies, direct writes, the flat layer's add, set,
+// remove and resize, and writes through the array it hands out), meshes in
+// the scene and outside it; bones and meshes freed in random order. After
+// every step no mesh names a bone that is gone, and a mesh keeps every live
+// bone it named: a bone's free finds the arrays through the index of which
+// meshes name it, and each of these ways must enter the pair.
+TEST_F(MeshCopyTest, FreedBonesLeaveEveryArrayThatNamedThemHoweverTheyCameIn) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const auto pick = [&](auto& v) { return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)]; };
+    std::vector<Mesh*> bare = {Bare(), Bare()};
+    std::vector<Mesh*> meshes;
+    std::vector<Bone*> bones;
+    // The live meshes and bones, listed or bare, as the scene now holds them.
+    const auto gather = [&] {
+      meshes = bare;
+      bones.clear();
+      for (Entity* e : Entity::entity_list) {
+        if (Bone* b = dynamic_cast<Bone*>(e)) bones.push_back(b);
+        else if (Mesh* m = dynamic_cast<Mesh*>(e)) meshes.push_back(m);
+      }
+    };
+    const auto check = [&](int step) {
+      gather();
+      const std::set<const Bone*> live(bones.begin(), bones.end());
+      for (const Mesh* m : meshes)
+        for (const Bone* b : m->bones)
+          ASSERT_TRUE(b == nullptr || live.count(b) != 0) << "step " << step << ": a mesh names a freed bone";
+    };
+    for (int i = 0; i < 3; ++i) Mesh::CreateMesh();
+    gather();
+    for (int step = 0; step < 600; ++step) {
+      Mesh* m = pick(meshes);
+      Bone* b = bones.empty() ? nullptr : pick(bones);
+      const int index = m->bones.empty() ? 0 : std::uniform_int_distribution<int>(0, static_cast<int>(m->bones.size()) - 1)(rng);
+      switch (std::uniform_int_distribution<int>(0, 12)(rng)) {
+        case 0: Mesh::CreateMesh(std::uniform_int_distribution<int>(0, 1)(rng) ? pick(meshes) : nullptr); break;
+        case 1: m->CreateBone(m); break;
+        case 2: m->CreateBone(b != nullptr ? static_cast<Entity*>(b) : pick(meshes)); break;
+        case 3: m->bones.push_back(b); break;
+        case 4: if (!m->bones.empty()) m->bones.set(static_cast<std::size_t>(index), b); break;
+        case 5: qvMeshArrayAdd(m, 4, b); break;
+        case 6: qvMeshArraySet(m, 4, index, b); break;
+        case 7: qvMeshArrayRemove(m, 4, b); break;
+        case 8: static_cast<std::vector<Bone*>*>(qvMeshArrayPtr(m, 4))->push_back(b); break;
+        case 9: qvMeshArrayResize(m, 4, std::uniform_int_distribution<int>(0, 6)(rng)); break;
+        case 10: if (std::find(bare.begin(), bare.end(), m) == bare.end()) m->CopyEntity(nullptr); break;
+        case 11: if (b != nullptr) b->FreeEntity(); break;
+        case 12:
+          if (std::find(bare.begin(), bare.end(), m) == bare.end() && meshes.size() > 3) m->FreeEntity();
+          break;
+      }
+      check(step);
+      if (HasFatalFailure()) return;
+    }
+    while (!Entity::entity_list.empty()) Entity::entity_list.front()->FreeEntity();
+    for (Mesh* m : bare) EXPECT_EQ(m->bones, std::vector<Bone*>(m->bones.size(), nullptr));
+  }
 }
 
 // ---- Collapsing and merged loading -------------------------------------------------
