@@ -272,8 +272,11 @@ TEST_F(StencilTest, FreesLeaveTheStencilsAsAWalkOverAllWould) {
         EXPECT_EQ(held, model[s]) << "stencil " << s << " after freeing " << f;
         EXPECT_EQ(stencils[s]->modes.size(), stencils[s]->meshes.size());
       }
-      for (auto& [m, parent] : parents)
-        if (gone.count(m) == 0) EXPECT_EQ(m->GetParent(), parent) << "after freeing " << f;
+      for (auto& [m, parent] : parents) {
+        if (gone.count(m) == 0) {
+          EXPECT_EQ(m->GetParent(), parent) << "after freeing " << f;
+        }
+      }
     }
     // What is left goes with the world; each stencil is freed with its places.
     Global::ClearWorld(1, 0, 0);
