@@ -4,7 +4,9 @@
 #include <GLFW/glfw3.h>
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "toolkit/detail.h"
@@ -164,9 +166,33 @@ GLuint FontTexture(Font& font, GLFWwindow* context) {
   return tex;
 }
 
+// The part [x0, x1) x [y0, y1) of a rectangle that lies on the canvas, in
+// canvas pixels from the top left; all zero when none of it does.
+struct CanvasRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// Clips (x, y, width, height), y from the top, to the current graphics.
+// Worked in 64 bits: any int coordinates and sizes, a rectangle reaching
+// past either end of the int range or of negative size included, give the
+// overlap without overflow (a negative size overlaps nothing).
+CanvasRect ClipToCanvas(int x, int y, int width, int height) {
+  const int64_t canvas_w = GraphicsWidth(), canvas_h = GraphicsHeight();
+  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{x} + width, canvas_w);
+  const int64_t y1 = std::min<int64_t>(int64_t{y} + height, canvas_h);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+          static_cast<int>(y1)};
+}
+
+// The scissor box over the part of the 2D viewport on the canvas (GL counts
+// rows from the bottom); an empty box when none of it is.
 void ApplyScissor() {
   const State2D& s = S();
-  glScissor(s.vx, GraphicsHeight() - s.vy - s.vh, s.vw, s.vh);
+  const CanvasRect r = ClipToCanvas(s.vx, s.vy, s.vw, s.vh);
+  glScissor(r.x0, r.Empty() ? 0 : GraphicsHeight() - r.y1, r.x1 - r.x0, r.y1 - r.y0);
   glEnable(GL_SCISSOR_TEST);
 }
 
@@ -243,8 +269,13 @@ void DrawText(const std::string& text, int x, int y) {
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
-  float px = static_cast<float>(x);
-  float py = static_cast<float>(y) + s.font.baseline;
+  // The glyphs are placed (and snapped to whole pixels) from a pen that
+  // starts at 0, then moved to (x, y): the glyph placement converts to int,
+  // which would overflow for a corner near the ends of the int range. The
+  // corner is a whole pixel, so the snapped places are the same.
+  float px = 0;
+  float py = s.font.baseline;
+  const double ox = x, oy = y;
   glBegin(GL_QUADS);
   for (size_t i = 0; i < text.size();) {
     const uint32_t cp = NextCodePoint(text, i);
@@ -254,13 +285,13 @@ void DrawText(const std::string& text, int x, int y) {
     stbtt_aligned_quad q;
     stbtt_GetPackedQuad(table, kAtlasSize, kAtlasSize, index, &px, &py, &q, 1);
     glTexCoord2f(q.s0, q.t0);
-    glVertex2f(q.x0, q.y0);
+    glVertex2d(ox + q.x0, oy + q.y0);
     glTexCoord2f(q.s1, q.t0);
-    glVertex2f(q.x1, q.y0);
+    glVertex2d(ox + q.x1, oy + q.y0);
     glTexCoord2f(q.s1, q.t1);
-    glVertex2f(q.x1, q.y1);
+    glVertex2d(ox + q.x1, oy + q.y1);
     glTexCoord2f(q.s0, q.t1);
-    glVertex2f(q.x0, q.y1);
+    glVertex2d(ox + q.x0, oy + q.y1);
   }
   glEnd();
 
@@ -274,16 +305,20 @@ PixmapPtr GrabPixmap(int x, int y, int width, int height) {
   if (!CurrentGraphics() || !detail::CurrentGLContext() || width < 1 || height < 1) return nullptr;
   PixmapPtr pixmap = CreatePixmap(width, height, PF_RGB888, 1);
   if (!pixmap) return nullptr;
+  // Only the part on the canvas is read; the rest stays black.
+  const CanvasRect r = ClipToCanvas(x, y, width, height);
+  if (r.Empty()) return pixmap;
   GLint old_align = 4, old_row = 0;
   glGetIntegerv(GL_PACK_ALIGNMENT, &old_align);
   glGetIntegerv(GL_PACK_ROW_LENGTH, &old_row);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   // GL counts rows from the bottom: read row by row into top-down order.
-  const int bottom = GraphicsHeight() - y - height;
-  for (int row = 0; row < height; ++row)
-    glReadPixels(x, bottom + (height - 1 - row), width, 1, GL_RGB, GL_UNSIGNED_BYTE,
-                 pixmap->PixelPtr(0, row));
+  // The offsets into the pixmap lie in [0, width) and [0, height).
+  const int canvas_h = GraphicsHeight();
+  for (int cy = r.y0; cy < r.y1; ++cy)
+    glReadPixels(r.x0, canvas_h - 1 - cy, r.x1 - r.x0, 1, GL_RGB, GL_UNSIGNED_BYTE,
+                 pixmap->PixelPtr(r.x0 - x, cy - y));
   glPixelStorei(GL_PACK_ALIGNMENT, old_align);
   glPixelStorei(GL_PACK_ROW_LENGTH, old_row);
   return pixmap;

@@ -15,7 +15,10 @@
 namespace toolkit {
 
 // The 2D viewport in canvas pixels from the top left: drawing is clipped to
-// it (through the scissor box).
+// it (through the scissor box, set to the part of it on the canvas). Any
+// ints are taken: a viewport off the canvas, reaching past either end of the
+// int range or of negative size clips to what it overlaps, possibly nothing.
+// GetViewport gives the values as they were set.
 void SetViewport(int x, int y, int width, int height);
 void GetViewport(int& x, int& y, int& width, int& height);
 
@@ -31,8 +34,9 @@ void DrawText(const std::string& text, int x, int y);
 constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 // Reads (x, y, width, height) of the current graphics (y from the top) into
-// a new opaque PF_RGB888 pixmap, top row first. Null without a context or
-// for an empty or too large rectangle.
+// a new opaque PF_RGB888 pixmap, top row first; pixels off the canvas read
+// black (any int coordinates are taken). Null without a context or for an
+// empty or too large rectangle.
 PixmapPtr GrabPixmap(int x, int y, int width, int height);
 
 // Image flags.

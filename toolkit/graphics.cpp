@@ -218,6 +218,9 @@ CanvasPtr CreateCanvas(const WindowPtr& window, int, int, int, int, int) {
 }
 
 GraphicsPtr Graphics(int width, int height, int depth, int rate, int flags) {
+  // No window for an empty size, and none of it in the centring below,
+  // where a size near the int limits would overflow.
+  if (width < 1 || height < 1) return nullptr;
   if (flags == -1) flags = St().default_flags;
   int x = 0, y = 0;
   if (depth == 0 && detail::EnsureGlfw()) {  // centred on the work area

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,102 @@ TEST_F(Draw2DTest, ViewportClipsDrawing) {
   EXPECT_PIXEL_NEAR(gltest::ReadPixelTop(119, 119), 0, 0, 255, 0);
   EXPECT_PIXEL_NEAR(gltest::ReadPixelTop(120, 110), 0, 0, 0, 0);
   EXPECT_PIXEL_NEAR(gltest::ReadPixelTop(110, 99), 0, 0, 0, 0);
+}
+
+constexpr int kMin = std::numeric_limits<int>::min();
+constexpr int kMax = std::numeric_limits<int>::max();
+
+// A viewport anywhere in the int range clips drawing to the part of it on
+// the canvas (or to nothing), keeps the values it was given, and raises no
+// GL error; the sanitizers see no overflow on the way.
+TEST_F(Draw2DTest, ViewportAtTheIntLimitsClipsToItsPartOnTheCanvas) {
+  const struct {
+    int x, y, w, h;
+    bool lit;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the lit box (inclusive), when lit
+  } cases[] = {
+      {0, kMin, 10, 10, false},
+      {kMin, 0, 10, 10, false},
+      {0, kMax, 10, 10, false},
+      {kMax, 0, 10, 10, false},
+      {kMax - 5, kMax - 5, 10, 10, false},
+      {0, 0, kMin, 10, false},
+      {0, 0, 10, kMin, false},
+      {kMin, kMin, kMax, kMax, false},  // ends two pixels before the canvas
+      {kMax, kMax, kMax, kMax, false},
+      {0, 0, kMax, kMax, true, 0, 0, kWidth - 1, kHeight - 1},
+      {10, 20, kMax, kMax, true, 10, 20, kWidth - 1, kHeight - 1},
+      {-5, -7, 15, 17, true, 0, 0, 9, 9},
+      {kWidth - 4, kHeight - 3, kMax, kMax, true, kWidth - 4, kHeight - 3, kWidth - 1,
+       kHeight - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << ", " << c.w << ", " << c.h);
+    SetViewport(0, 0, kWidth, kHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SetViewport(c.x, c.y, c.w, c.h);
+    int x, y, w, h;
+    GetViewport(x, y, w, h);
+    EXPECT_EQ(std::vector<int>({x, y, w, h}), (std::vector<int>{c.x, c.y, c.w, c.h}));
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);  // clipped like any drawing
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const Lit lit = FindLit();
+    if (!c.lit) {
+      EXPECT_EQ(lit.count, 0);
+      continue;
+    }
+    EXPECT_EQ(std::vector<int>({lit.x0, lit.y0, lit.x1, lit.y1}),
+              (std::vector<int>{c.x0, c.y0, c.x1, c.y1}));
+    EXPECT_EQ(lit.count, (c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1));
+  }
+  SetViewport(0, 0, kWidth, kHeight);
+  glClearColor(0, 0, 0, 1);
+}
+
+// A grab anywhere in the int range: the pixels on the canvas as they are,
+// the rest black; null for an empty or too large rectangle.
+TEST_F(Draw2DTest, GrabAtTheIntLimitsReadsItsPartOnTheCanvas) {
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(0, 0, 0, 1);
+  const struct {
+    int x, y, w, h;
+    bool made;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // read from the canvas: pixmap [x0, x1) x [y0, y1)
+  } cases[] = {
+      {0, kMin, 1, 1, true, 0, 0, 0, 0},
+      {kMin, 0, 1, 1, true, 0, 0, 0, 0},
+      {0, kMax, 1, 1, true, 0, 0, 0, 0},
+      {kMax, 0, 1, 1, true, 0, 0, 0, 0},
+      {kMax - 1, kMax - 1, 3, 3, true, 0, 0, 0, 0},
+      {kMin, kMin, 3, 3, true, 0, 0, 0, 0},
+      {-2, -3, 4, 5, true, 2, 3, 4, 5},
+      {kWidth - 2, kHeight - 1, 4, 3, true, 0, 0, 2, 1},
+      {0, 0, kMin, 1, false},
+      {0, 0, 1, kMin, false},
+      {0, 0, kMax, 1, false},
+      {0, 0, 1, kMax, false},
+      {kMin, kMin, kMax, kMax, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << ", " << c.w << ", " << c.h);
+    PixmapPtr grab = GrabPixmap(c.x, c.y, c.w, c.h);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    if (!c.made) {
+      EXPECT_EQ(grab, nullptr);
+      continue;
+    }
+    ASSERT_NE(grab, nullptr);
+    ASSERT_EQ(grab->Width(), c.w);
+    ASSERT_EQ(grab->Height(), c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const bool on_canvas = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+        EXPECT_EQ(grab->ReadPixel(x, y), on_canvas ? 0xFF0000FFu : 0xFF000000u) << x << ", " << y;
+      }
+  }
 }
 
 TEST_F(Draw2DTest, TextLeavesMatrixModeUnitAndTexturesAsTheyWere) {

@@ -4,6 +4,8 @@
 
 #include <GL/glew.h>
 
+#include <limits>
+
 #include "tests/support/gl_harness.h"
 #include "tests/support/toolkit_canvas.h"
 #include "toolkit/draw2d.h"
@@ -106,6 +108,18 @@ TEST_F(GraphicsTest, HiddenOptionAndStyleKeepWindowsHidden) {
 
   EXPECT_EQ(CreateCanvas(nullptr, 0, 0, 1, 1, 0), nullptr);
   EXPECT_EQ(CreateWindow("empty", 0, 0, 0, 10, WINDOW_TITLEBAR), nullptr);
+}
+
+TEST_F(GraphicsTest, GraphicsOfNoSizeIsRefusedEvenAtTheIntLimit) {
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const struct {
+    int width, height;
+  } cases[] = {{kMin, 10}, {10, kMin}, {kMin, kMin}, {0, 10}, {10, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    EXPECT_EQ(Graphics(c.width, c.height), nullptr);
+    EXPECT_EQ(CurrentGraphics(), nullptr);
+  }
 }
 
 TEST_F(GraphicsTest, FlipSwapsWithOrWithoutSyncAndNeedsACurrentContext) {

@@ -43,7 +43,8 @@ inline std::uint8_t debug_text_color[3] = {255, 255, 255};
 int Begin2D(int mode);
 int End2D(int mode);
 // Draws text with its top-left corner at pixel (x, y) in debug_text_color,
-// alpha-blended, with the toolkit's text drawing; 0.
+// alpha-blended, with the toolkit's text drawing, and leaves the GL state
+// (lighting, blending, colour, texture units) as it found it; 0.
 int DebugText(int x, int y, const std::string& text);
 // Stores the low byte of each value in debug_text_color; 0.
 int DebugTextColor(int red, int green, int blue);

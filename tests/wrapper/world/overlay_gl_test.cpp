@@ -55,6 +55,35 @@ std::vector<gltest::Rgba> Picture() {
   return p;
 }
 
+// The GL state debug text touches: lighting, blending and its function,
+// 2D texturing on unit 0, the active and client-active units, the colour.
+std::vector<float> TextState() {
+  std::vector<float> state;
+  for (GLenum cap : {GL_LIGHTING, GL_BLEND}) state.push_back(glIsEnabled(cap));
+  for (GLenum name : {GL_BLEND_SRC_RGB, GL_BLEND_DST_RGB, GL_BLEND_SRC_ALPHA, GL_BLEND_DST_ALPHA,
+                      GL_ACTIVE_TEXTURE, GL_CLIENT_ACTIVE_TEXTURE})
+    state.push_back(static_cast<float>(Get(name)));
+  const GLint active = Get(GL_ACTIVE_TEXTURE);
+  glActiveTexture(GL_TEXTURE0);
+  state.push_back(glIsEnabled(GL_TEXTURE_2D));
+  glActiveTexture(static_cast<GLenum>(active));
+  float colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  state.insert(state.end(), colour, colour + 4);
+  return state;
+}
+
+// How many pixels of the box (x0, y0)-(x1, y1), y from the top, are lit.
+int LitIn(int x0, int y0, int x1, int y1) {
+  int lit = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const gltest::Rgba p = gltest::ReadPixelTop(x, y);
+      if (p.r + p.g + p.b > 120) ++lit;
+    }
+  return lit;
+}
+
 class OverlayTest : public gltest::CommandProgramTest {
  protected:
   void SetUp() override {
@@ -181,6 +210,68 @@ TEST_F(OverlayTest, EndingWithTheCameraInUseFreedLeavesItsFogAlone) {
   Begin2D(1);
   End2D(1);
   EXPECT_TRUE(glIsEnabled(GL_FOG));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Debug text inside a 2D block leaves the 2D drawing state as it found it:
+// a quad drawn after it keeps its colour, and the toolkit's text after it
+// still blends its glyphs instead of filling their cells.
+TEST_F(OverlayTest, DrawingAfterDebugTextInA2DBlockLooksAsWithoutIt) {
+  Start();
+  Ref<TCamera> camera = CreateCamera();
+  CameraClsColor(camera, 0, 0, 0);
+  CreateLight(1);
+  DebugTextColor(0, 255, 0);
+  RenderWorld();
+  Begin2D(1);
+  glColor3ub(255, 255, 255);
+  toolkit::DrawText("Hello", 10, 150);  // the yardstick: no debug text before it
+  glColor4f(0.25f, 0.5f, 0.75f, 1);
+  const std::vector<float> before = TextState();
+  DebugText(10, 10, "Debug text");
+  EXPECT_EQ(TextState(), before);
+  glColor3ub(255, 255, 0);
+  glRecti(100, 100, 140, 140);
+  glColor3ub(255, 255, 255);
+  toolkit::DrawText("Hello", 10, 200);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  EXPECT_PIXEL_NEAR(gltest::ReadPixelTop(120, 120), 255, 255, 0, 2);
+  EXPECT_PIXEL_NEAR(gltest::ReadPixelTop(101, 139), 255, 255, 0, 2);
+  const int yardstick = LitIn(0, 145, 80, 170);
+  EXPECT_GT(yardstick, 40);
+  EXPECT_EQ(LitIn(0, 195, 80, 220), yardstick) << "the same glyphs, not solid cells";
+  EXPECT_GT(LitIn(0, 5, 120, 30), 40) << "the debug text itself";
+  if (HasFailure()) gltest::SaveFramebufferPNG("overlay_after_debug_text.png");
+  End2D(1);
+  DebugTextColor(255, 255, 255);
+}
+
+// Debug text outside a 2D block leaves the 3D state as it found it too, so
+// the renderer's state caches still hold: the next frame of a translucent
+// cube blends it as the frame before did. The cube casts a shadow, whose
+// pass ends the frame blending (its screen quad), as the caches record.
+TEST_F(OverlayTest, DebugTextOutsideA2DBlockLeavesTheNextFrameAsItWas) {
+  Start();
+  Ref<TCamera> camera = CreateCamera();
+  CameraClsColor(camera, 0, 0, 255);
+  CreateLight(1);
+  Ref<TMesh> cube = CreateCube();
+  PositionEntity(cube, 0, 0, 5);
+  EntityColor(cube, 255, 0, 0);
+  EntityFX(cube, 1);  // full-bright: the colour as given
+  EntityAlpha(cube, 0.5f);
+  CreateShadow(cube);
+  RenderWorld();
+  const gltest::Rgba first = gltest::ReadPixel(gltest::kWidth / 2, gltest::kHeight / 2);
+  EXPECT_PIXEL_NEAR(first, 128, 0, 128, 8);  // half red over blue
+
+  const std::vector<float> before = TextState();
+  DebugText(0, 0, "3D");
+  EXPECT_EQ(TextState(), before);
+  RenderWorld();
+  const gltest::Rgba second = gltest::ReadPixel(gltest::kWidth / 2, gltest::kHeight / 2);
+  EXPECT_PIXEL_NEAR(second, first.r, first.g, first.b, 2);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
