@@ -3,7 +3,9 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "toolkit/detail.h"
 #include "toolkit/testing.h"
@@ -204,16 +206,23 @@ int MouseY() {
   return In().mouse_y;
 }
 
+// The movement from `from` to `to`, held to the int range: a pointer moved
+// from one end of the int range to the other would overflow a plain int.
+int Movement(int from, int to) {
+  const int64_t d = int64_t{to} - from;
+  return static_cast<int>(std::clamp<int64_t>(d, INT_MIN, INT_MAX));
+}
+
 int MouseXSpeed() {
   Pump();
-  const int d = In().mouse_x - In().speed_x;
+  const int d = Movement(In().speed_x, In().mouse_x);
   In().speed_x = In().mouse_x;
   return d;
 }
 
 int MouseYSpeed() {
   Pump();
-  const int d = In().mouse_y - In().speed_y;
+  const int d = Movement(In().speed_y, In().mouse_y);
   In().speed_y = In().mouse_y;
   return d;
 }

@@ -2,6 +2,8 @@
 // system's keys, and the clock and timers across the 32-bit wrap.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <GLFW/glfw3.h>
 
 #include "toolkit/detail.h"
@@ -71,6 +73,23 @@ TEST_F(InputTest, MouseButtonsPositionSpeedsAndWheel) {
   MoveMouse(960, 540);  // no window current: the position still follows
   EXPECT_EQ(MouseX(), 960);
   EXPECT_EQ(MouseY(), 540);
+}
+
+// A pointer moved from one end of the int range to the other reads the
+// largest speed an int holds, in the direction it moved.
+TEST_F(InputTest, MouseSpeedsAcrossTheIntRangeHoldToTheLimits) {
+  hooks::InjectMousePosition(INT_MAX, INT_MIN);
+  MouseXSpeed();
+  MouseYSpeed();
+  hooks::InjectMousePosition(INT_MIN, INT_MAX);
+  EXPECT_EQ(MouseXSpeed(), INT_MIN);
+  EXPECT_EQ(MouseYSpeed(), INT_MAX);
+  hooks::InjectMousePosition(INT_MAX, INT_MIN);
+  EXPECT_EQ(MouseXSpeed(), INT_MAX);
+  EXPECT_EQ(MouseYSpeed(), INT_MIN);
+  hooks::InjectMousePosition(INT_MAX - 5, INT_MIN + 7);
+  EXPECT_EQ(MouseXSpeed(), -5);
+  EXPECT_EQ(MouseYSpeed(), 7);
 }
 
 TEST_F(InputTest, CloseButtonCountsAsEscapeHeld) {
