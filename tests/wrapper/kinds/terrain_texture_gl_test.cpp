@@ -7,7 +7,6 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -37,13 +36,6 @@ class TerrainTextureTest : public gltest::CommandProgramTest {
     const std::string path = (dir / "hill.png").string();
     EXPECT_TRUE(toolkit::SavePixmapPNG(*picture, path, 6));
     return path;
-  }
-
-  // The colour drawn at a world point.
-  static gltest::Rgba At(const Ref<TCamera>& camera, float x, float y, float z) {
-    CameraProject(camera, x, y, z);
-    return gltest::ReadPixelTop(static_cast<int>(std::lround(ProjectedX())),
-                                static_cast<int>(std::lround(ProjectedY())));
   }
 };
 
