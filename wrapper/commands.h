@@ -731,11 +731,11 @@ int UseStencil(const Ref<TStencil>& stencil);
 // times, while terrain->level2dzsize[depth] (21 thresholds, no command sets
 // them) exceeds 3e-9 times the squared distance from the triangle to the
 // camera; size S starts them at (S / 2048)^2 / 2^depth for depths 0 to
-// min(S / 100 + 10, 20), 0 beyond. Multiply all 21 to change the detail: a 256
-// terrain centred on the origin, seen from (0, 40, -100), draws 729
-// triangles (*TTerrain::triangleindex after RenderWorld); times 16 it draws
-// 6747 and round hills, divided by 16 60 and flattened, straight-edged
-// ones. Collisions and picks split the same way around the moving sphere.
+// min(S / 100 + 10, 20), 0 beyond. Multiply all 21 to change the detail:
+// a 256 terrain centred on the origin, seen from (0, 40, -100), draws 729
+// triangles (*TTerrain::triangleindex after RenderWorld); times 16, 6747
+// and round hills; divided by 16, 60 and flattened, straight-edged hills.
+// Collisions and picks split the same way around the moving sphere.
 Ref<TTerrain> CreateTerrain(int size = 0, const Ref<TEntity>& parent = nullptr);
 // Heights from a grey image; a file that does not load gives a flat 128 x 128 terrain.
 // Image row r stands along the terrain's x = r and column c along z = -c,
