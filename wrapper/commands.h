@@ -15,7 +15,12 @@
 // - A Null receiver (or a freed one) is answered with 0, Null or "" and
 //   changes nothing (commands/dispatch.h).
 // - Trailing arguments may be left out: they are 0, Null or "".
-// - A command keeps no state and logs nothing of its own.
+// - A command logs nothing of its own and keeps no state of its own, but
+//   the engine's last results are shared: TFormedX/Y/Z answer the last
+//   point transformed by anyone, and TerrainX/Y/Z, RenderWorld (of meshes
+//   or terrains), UpdateWorld (collisions with terrains), EntityPick,
+//   MeshesIntersect and picks of terrains transform points of their own.
+//   Read TFormedX/Y/Z right after TFormPoint.
 //
 // The commands are declared in three sets: the general commands, the
 // standard commands (alphabetical) and the extended commands (by feature);
@@ -219,7 +224,14 @@ int CameraClsMode(const Ref<TCamera>& camera, int clear_color, int clear_depth);
 int CameraFogColor(const Ref<TCamera>& camera, float red, float green, float blue);
 int CameraFogMode(const Ref<TCamera>& camera, int mode);
 int CameraFogRange(const Ref<TCamera>& camera, float near_range, float far_range);
+// The entity under the window pixel (x, y), counted from the window's
+// top-left corner whatever the camera's viewport, among the entities given
+// an EntityPickMode, in the last rendered frame (call it after RenderWorld).
 Ref<TEntity> CameraPick(const Ref<TCamera>& camera, float x, float y);
+// ProjectedX/Y answer pixels from the top-left corner of the camera's own
+// viewport, while CameraPick takes window pixels: add the viewport's corner.
+// With CameraViewport(c, 590, 10, 200, 200) a point projected to (120, 80)
+// is picked by CameraPick(c, 710, 90); CameraPick(c, 120, 80) misses it.
 int CameraProject(const Ref<TCamera>& camera, float x, float y, float z);
 // 1 perspective (the default), 2 orthographic. Any other mode does not
 // switch the camera off: it draws with the identity projection and still
@@ -228,6 +240,9 @@ int CameraProject(const Ref<TCamera>& camera, float x, float y, float z);
 // post-processing chain skipped); ShowEntity switches it on again.
 int CameraProjMode(const Ref<TCamera>& camera, int mode);
 int CameraRange(const Ref<TCamera>& camera, float near_range, float far_range);
+// x and y count from the window's top-left corner, y downwards:
+// CameraViewport(c, 590, 10, 200, 200) draws into window rows 10-209 from
+// the top.
 int CameraViewport(const Ref<TCamera>& camera, int x, int y, int width, int height);
 int CameraZoom(const Ref<TCamera>& camera, float zoom);
 int ClearSurface(const Ref<TSurface>& surface, int clear_vertices = 0, int clear_triangles = 0);
@@ -266,6 +281,11 @@ std::string EntityClass(const Ref<TEntity>& entity);
 Ref<TEntity> EntityCollided(const Ref<TEntity>& entity, int type);
 int EntityColor(const Ref<TEntity>& entity, float red, float green, float blue);
 float EntityDistance(const Ref<TEntity>& entity, const Ref<TEntity>& other);
+// The effect bits, added up: 1 full-bright (its colour, whatever the
+// lights), 2 vertex colours, 4 flat shading, 8 no fog, 16 no back-face
+// culling, 32 drawn blended, without depth writes. They replace the
+// entity's bits: a sprite starts with 1, so EntityFX(sprite, 32) makes it
+// lit like a mesh; give 33 to keep it full-bright.
 int EntityFX(const Ref<TEntity>& entity, int fx);
 // Receiver: the camera. Whether the entity is inside the camera's view volume.
 int EntityInView(const Ref<TEntity>& entity, const Ref<TCamera>& camera);
@@ -273,8 +293,17 @@ std::string EntityName(const Ref<TEntity>& entity);
 int EntityOrder(const Ref<TEntity>& entity, int order);
 int EntityParent(const Ref<TEntity>& entity, const Ref<TEntity>& parent, int global = 0);
 Ref<TEntity> EntityPick(const Ref<TEntity>& entity, float range);
+// What picks test: 1 a sphere of EntityRadius, 2 the polygons, 3 the
+// EntityBox; 0 takes the entity out of picking. A cube (-1 to 1) with
+// EntityRadius 3 and EntityBox(-4, -4, -4, 8, 8, 8), picked by a line
+// straight down at x 2, is hit in mode 1 (at y 2.24) and 3 (at y 4), missed
+// in mode 2. The obscurer flag is only stored: every entity with a mode
+// blocks EntityVisible, with the flag or without it.
 int EntityPickMode(const Ref<TEntity>& entity, int mode, int obscurer = 0);
 float EntityPitch(const Ref<TEntity>& entity, int global = 0);
+// The collision radius in world units: ScaleEntity does not scale it. A
+// sphere scaled by 2 with EntityRadius 1 comes to rest on a floor with its
+// centre 1 above it, half sunk; give EntityRadius 2.
 int EntityRadius(const Ref<TEntity>& entity, float x_radius, float y_radius = 0.0f);
 float EntityRoll(const Ref<TEntity>& entity, int global = 0);
 int EntityShininess(const Ref<TEntity>& entity, float shininess);
@@ -287,6 +316,10 @@ float EntityX(const Ref<TEntity>& entity, int global = 0);
 float EntityY(const Ref<TEntity>& entity, int global = 0);
 float EntityYaw(const Ref<TEntity>& entity, int global = 0);
 float EntityZ(const Ref<TEntity>& entity, int global = 0);
+// A new sequence of the frames first_frame to last_frame: the file's own
+// key numbers (character.b3d's keys run from 1 to 221), so add 1 to ranges
+// published for tools that count from 0. Its lying pose, published as
+// 162-166, is ExtractAnimSeq(model, 163, 167); 162-166 starts sitting.
 int ExtractAnimSeq(const Ref<TEntity>& entity, int first_frame, int last_frame, int sequence = 0);
 Ref<TEntity> FindChild(const Ref<TEntity>& entity, const std::string& name);
 int FreeBrush(const Ref<TBrush>& brush);
@@ -312,10 +345,14 @@ Ref<TEntity> LinePick(float x, float y, float z, float dx, float dy, float dz,
                       float radius = 0.0f);
 Ref<TBrush> LoadBrush(const std::string& file, int flags = 0, float u_scale = 0.0f,
                       float v_scale = 0.0f);
+// Moves along the entity's own axes, turned by its rotation but not
+// scaled: an entity scaled by 2 moves 1 for MoveEntity(e, 0, 0, 1).
 int MoveEntity(const Ref<TEntity>& entity, float x, float y, float z);
 int NameEntity(const Ref<TEntity>& entity, const std::string& name);
 int PaintEntity(const Ref<TEntity>& entity, const Ref<TBrush>& brush);
 int PaintSurface(const Ref<TSurface>& surface, const Ref<TBrush>& brush);
+// The last pick's hit. After a pick that hits nothing PickedEntity answers
+// Null, but PickedX/Y/Z keep the last hit's point: test PickedEntity first.
 Ref<TEntity> PickedEntity();
 float PickedNX();
 float PickedNY();
@@ -340,7 +377,9 @@ int ShowEntity(const Ref<TEntity>& entity);
 float TFormedX();
 float TFormedY();
 float TFormedZ();
-// Transform between spaces (Null: world); read the result with TFormedX/Y/Z.
+// Transform between spaces (Null: world); read the result with TFormedX/Y/Z
+// before another command transforms a point of its own (TerrainX/Y/Z,
+// RenderWorld, EntityPick ...: see the head of this file).
 int TFormNormal(float x, float y, float z, const Ref<TEntity>& source,
                 const Ref<TEntity>& destination = nullptr);
 int TFormPoint(float x, float y, float z, const Ref<TEntity>& source,
@@ -381,6 +420,13 @@ int Wireframe(int enable);
 int BrushTexture(const Ref<TBrush>& brush, const Ref<TTexture>& texture, int frame = 0,
                  int index = 0);
 int ClearTextureFilters();
+// Texture flags of CreateTexture, LoadTexture and LoadAnimTexture: 1 colour,
+// 2 alpha, 4 masked. An image's own alpha channel is kept; flag 2 gives an
+// image without one the alpha of its brightness. The texture's alpha does
+// not make the entity blended: only an alpha below 1, EntityBlend 2 or 3,
+// or EntityFX 32 do, so a sprite draws its transparent texels opaque until
+// EntityFX(sprite, 33) (32 and full-bright) or EntityAlpha(sprite, 0.99).
+// Flag 4 cuts black texels out without blending.
 Ref<TTexture> CreateTexture(int width, int height, int flags = 0, int frames = 0);
 int FreeTexture(const Ref<TTexture>& texture);
 // The texture of the brush's layer (0-7), or Null.
@@ -419,6 +465,10 @@ Ref<TMesh> CreateCube(const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> CreateCylinder(int segments = 0, int solid = 0, const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> CreateMesh(const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> CreateSphere(int segments = 0, const Ref<TEntity>& parent = nullptr);
+// A sprite is made full-bright (EntityFX 1): it shows its colour and
+// texture whatever the lights. EntityFX replaces that bit: after
+// EntityFX(sprite, 32) it is lit like a mesh, black under AmbientLight(0,
+// 0, 0) without a light; EntityFX(sprite, 33) keeps it full-bright.
 Ref<TSprite> CreateSprite(const Ref<TEntity>& parent = nullptr);
 // A new surface of the mesh (Null brush: none).
 Ref<TSurface> CreateSurface(const Ref<TMesh>& mesh, const Ref<TBrush>& brush = nullptr);
@@ -613,6 +663,12 @@ int EndAction(const Ref<TAction>& action);
 // A distance constraint and a rigid body: kept for the rest of the run.
 Ref<TConstraint> CreateConstraint(const Ref<TEntity>& ent1, const Ref<TEntity>& ent2,
                                   float length);
+// At every UpdateWorld the body's world frame is set from its points
+// (position p1, axes p2 - p1, p3 - p1 and p4 - p1); its own position,
+// rotation and scale stay as they were. Read where it is with global 1:
+// an unparented body whose points start at (10, 5, 20) and drop 0.094 an
+// update answers EntityX/Y/Z(body) (0, 0, 0) after 10 updates, and
+// EntityX/Y/Z(body, 1) (10.00, 4.06, 20.00).
 Ref<TRigidBody> CreateRigidBody(const Ref<TEntity>& body, const Ref<TEntity>& p1,
                                 const Ref<TEntity>& p2, const Ref<TEntity>& p3,
                                 const Ref<TEntity>& p4);
@@ -671,8 +727,23 @@ int UseStencil(const Ref<TStencil>& stencil);
 // ==== Extended commands: terrains ====================================================
 
 // A terrain of size x size cells (0 or less: without heights).
+// Level of detail: the terrain is drawn from triangles halved, up to 20
+// times, while terrain->level2dzsize[depth] (21 thresholds, no command sets
+// them) exceeds 3e-9 times the squared distance from the triangle to the
+// camera; size S starts them at (S / 2048)^2 / 2^depth for depths 0 to
+// min(S / 100 + 10, 20), 0 beyond. Multiply all 21 to change the detail:
+// a 256 terrain centred on the origin, seen from (0, 40, -100), draws 729
+// triangles (*TTerrain::triangleindex after RenderWorld); times 16, 6747
+// and round hills; divided by 16, 60 and flattened, straight-edged hills.
+// Collisions and picks split the same way around the moving sphere.
 Ref<TTerrain> CreateTerrain(int size = 0, const Ref<TEntity>& parent = nullptr);
 // Heights from a grey image; a file that does not load gives a flat 128 x 128 terrain.
+// Image row r stands along the terrain's x = r and column c along z = -c,
+// while a texture runs u along +x and v along -z: the same picture as
+// heights and texture stands transposed (a white block at column 10, row
+// 42 is drawn at (10, -42) and stands as a hill at (42, -10)). For an S x S
+// map, ScaleTexture(texture, S, -S) and RotateTexture(texture, 90) lay the
+// texture over its hills.
 // Give the image a power-of-two side (64 x 64, not 65 x 65): another side is
 // drawn nearly flat, while collisions and TerrainY follow its hills.
 Ref<TTerrain> LoadTerrain(const std::string& file, const Ref<TEntity>& parent = nullptr);
@@ -681,7 +752,10 @@ Ref<TTerrain> LoadTerrain(const std::string& file, const Ref<TEntity>& parent = 
 int ModifyTerrain(const Ref<TTerrain>& terrain, int x, int z, float height);
 float TerrainHeight(const Ref<TTerrain>& terrain, int x, int z);
 // A world point in the terrain's space: x, the height of the surface under
-// it, z.
+// it, z. Each goes through TFormPoint, so TFormedX/Y/Z answer that point
+// afterwards: with a car at (5, 0, 3), TFormPoint(0, 4, -9, car) reads
+// (5, 4, -6), and (19, 0, -15) after TerrainY(terrain, 3, 0, 1) of a
+// terrain placed at (-16, 0, 16).
 float TerrainX(const Ref<TTerrain>& terrain, float x, float y, float z);
 float TerrainY(const Ref<TTerrain>& terrain, float x, float y, float z);
 float TerrainZ(const Ref<TTerrain>& terrain, float x, float y, float z);
@@ -718,7 +792,10 @@ int OctreeMesh(const Ref<TOcTree>& octree, const Ref<TMesh>& mesh, int level, fl
 // An emitter of copies of the particle entity (the template, which it does
 // not hide). Every world update (UpdateWorld) it may add a copy at its own
 // position, then moves each live particle by the particle's velocity. All
-// distances are world units, all times world updates.
+// distances are world units, all times world updates. The copies take the
+// template's EntityFX: a sprite template is full-bright, but after
+// EntityFX(template, 32) its particles are lit like meshes, black under
+// AmbientLight(0, 0, 0) without a light.
 Ref<TParticleEmitter> CreateParticleEmitter(const Ref<TEntity>& particle,
                                             const Ref<TEntity>& parent = nullptr);
 // Added to every live particle's velocity at every update: an acceleration,

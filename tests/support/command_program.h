@@ -8,6 +8,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/gl_harness.h"
 #include "tests/support/toolkit_canvas.h"
 #include "wrapper/commands.h"
@@ -32,6 +34,14 @@ class CommandProgramTest : public ToolkitCanvasTest {
     started_ = true;
   }
   bool started_ = false;
+
+  // The colour drawn at a world point in the camera's last render (its
+  // viewport filling the window).
+  static Rgba At(const quarvel::Ref<quarvel::TCamera>& camera, float x, float y, float z) {
+    quarvel::CameraProject(camera, x, y, z);
+    return ReadPixelTop(static_cast<int>(std::lround(quarvel::ProjectedX())),
+                        static_cast<int>(std::lround(quarvel::ProjectedY())));
+  }
 };
 
 }  // namespace gltest

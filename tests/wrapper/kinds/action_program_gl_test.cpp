@@ -4,8 +4,6 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "tests/support/command_program.h"
 #include "tests/support/gl_harness.h"
 #include "wrapper/commands.h"
@@ -15,15 +13,7 @@ namespace {
 
 using namespace quarvel;
 
-class ActionProgramTest : public gltest::CommandProgramTest {
- protected:
-  // The colour drawn at a world point.
-  static gltest::Rgba At(const Ref<TCamera>& camera, float x, float y, float z) {
-    CameraProject(camera, x, y, z);
-    return gltest::ReadPixelTop(static_cast<int>(std::lround(ProjectedX())),
-                                static_cast<int>(std::lround(ProjectedY())));
-  }
-};
+class ActionProgramTest : public gltest::CommandProgramTest {};
 
 TEST_F(ActionProgramTest, AnActionMovesACubeAcrossTheViewAndIsFreedOnceFinished) {
   Start();
