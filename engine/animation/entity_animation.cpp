@@ -200,6 +200,8 @@ void SetVertexKeys(Mesh& mesh, float frame, bool pos_key, bool rot_key, bool sca
     s->vert_coords.insert(s->vert_coords.begin() + static_cast<std::ptrdiff_t>(k * block_len), block.begin(),
                           block.end());
   }
+  // A model culled by where its frames reach takes the new key in.
+  if (!mesh.frame_box.Empty()) mesh.KeepFrameBox();
 }
 
 }  // namespace
