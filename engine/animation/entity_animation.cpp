@@ -212,7 +212,10 @@ void Entity::Animate(int mode, float speed, int seq, int trans) {
   anim_speed = speed;
   anim_seq = seq;
   anim_trans = trans;
-  anim_time = trans > 0 ? 0.0f : static_cast<float>(anim_seqs_first[static_cast<std::size_t>(seq)]);
+  // A transition's blend factor starts at 0; one of a single update blends
+  // nothing (its one step is the step that ends it), so it starts the
+  // sequence at its first frame as one of none does.
+  anim_time = trans > 1 ? 0.0f : static_cast<float>(anim_seqs_first[static_cast<std::size_t>(seq)]);
   anim_update = 1;
   if (anim_list == 0) {
     anim_list = 1;
