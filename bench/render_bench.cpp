@@ -2,8 +2,8 @@
 // viewport), the same frames against a plain GL loop that draws each cube's
 // buffers with its own modelview and beside Irrlicht where it is present
 // (with the GL calls per drawn surface counted), the render walk with its sort alone, the walk over a deep chain
-// of nested meshes, and building the render list by one sort against
-// inserting every mesh at its place.
+// of nested meshes, many MD2 models behind the camera, and building the
+// render list by one sort against inserting every mesh at its place.
 //
 // Needs an X display (run under xvfb-run): the benchmarks make their own
 // hidden window.
@@ -389,6 +389,47 @@ void BM_RenderWalkAndSort(benchmark::State& state) {
   state.counters["listed"] = static_cast<double>(Camera::render_list.size());
 }
 BENCHMARK(BM_RenderWalkAndSort)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Frames of n copies of a real MD2 model, all behind the camera: read whole
+// with LoadAnimMesh (range 1 = 0; its surfaces are not counted, and it is
+// culled by where its frames reach) or merged into a still mesh of frame 0
+// with LoadMesh (range 1 = 1, culled by its bounds). Both should cost about
+// the walk alone; "triangles" counts what the frame listed.
+void BM_MD2ModelsBehindTheCamera(benchmark::State& state) {
+  if (!EnsureGL()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  const bool whole = state.range(1) == 0;
+  const char* file = "/usr/share/assimp/models/MD2/sydney.md2";
+  World().Build(0);  // only the camera and the light besides the models
+  Mesh* model = whole ? Mesh::LoadAnimMesh(file) : Mesh::LoadMesh(file);
+  if (model == nullptr) {
+    state.SkipWithError("the model does not load");
+    return;
+  }
+  std::vector<Mesh*> models{model};
+  for (int i = 1; i < n; ++i) models.push_back(static_cast<Mesh*>(model->CopyEntity(nullptr)));
+  for (int i = 0; i < n; ++i) {
+    models[i]->PositionEntity(static_cast<float>(i % 25) * 60.0f - 720.0f, static_cast<float>(i / 25) * 60.0f,
+                              -300.0f);
+    models[i]->SetAnimTime(static_cast<float>(i % 40), 0);  // a posed frame to draw
+  }
+  Global::RenderWorld();  // the first frame uploads every buffer object
+  glFinish();
+  for (auto _ : state) {
+    Global::RenderWorld();
+    glFinish();
+  }
+  state.counters["triangles"] = static_cast<double>(Camera::CountRenderedTriangles());
+  for (Mesh* m : models) m->FreeEntity();
+}
+BENCHMARK(BM_MD2ModelsBehindTheCamera)
+    ->Args({500, 0})
+    ->Args({500, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The walk over a chain of n meshes, each the child of the one before, all
 // behind the camera: hiding and world scale are handed down the walk, so a

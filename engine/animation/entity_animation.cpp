@@ -200,6 +200,8 @@ void SetVertexKeys(Mesh& mesh, float frame, bool pos_key, bool rot_key, bool sca
     s->vert_coords.insert(s->vert_coords.begin() + static_cast<std::ptrdiff_t>(k * block_len), block.begin(),
                           block.end());
   }
+  // A model culled by where its frames reach takes the new key in.
+  if (!mesh.frame_box.Empty()) mesh.KeepFrameBox();
 }
 
 }  // namespace
@@ -210,7 +212,10 @@ void Entity::Animate(int mode, float speed, int seq, int trans) {
   anim_speed = speed;
   anim_seq = seq;
   anim_trans = trans;
-  anim_time = trans > 0 ? 0.0f : static_cast<float>(anim_seqs_first[static_cast<std::size_t>(seq)]);
+  // A transition's blend factor starts at 0; one of a single update blends
+  // nothing (its one step is the step that ends it), so it starts the
+  // sequence at its first frame as one of none does.
+  anim_time = trans > 1 ? 0.0f : static_cast<float>(anim_seqs_first[static_cast<std::size_t>(seq)]);
   anim_update = 1;
   if (anim_list == 0) {
     anim_list = 1;

@@ -335,6 +335,9 @@ Mesh* qvCollapseAnimMesh(Mesh* mesh, Mesh* target);
 Mesh* qvCollapseChildren(Mesh* unused, Entity* entity, Mesh* mesh);
 void qvTransformMesh(Mesh* mesh, Matrix* matrix);
 void qvMeshGetBounds(Mesh* mesh);
+// Notes where the frames of a vertex-animated model reach, for its culling
+// (Mesh::KeepFrameBox): what a model reader calls once it has the frames.
+void qvMeshKeepFrameBox(Mesh* mesh);
 std::int32_t qvMeshCheckAlpha(Mesh* mesh);
 void qvMeshTreeCheck(Mesh* mesh);
 void qvMeshUpdateShadow(Mesh* mesh);

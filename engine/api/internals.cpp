@@ -168,6 +168,8 @@ void qvTransformMesh(Mesh* m, Matrix* matrix) { m->TransformMesh(*matrix); }
 
 void qvMeshGetBounds(Mesh* m) { m->GetBounds(); }
 
+void qvMeshKeepFrameBox(Mesh* m) { m->KeepFrameBox(); }
+
 std::int32_t qvMeshCheckAlpha(Mesh* m) { return m->Alpha(); }
 
 void qvMeshTreeCheck(Mesh* m) { m->TreeCheck(); }

@@ -173,6 +173,8 @@ class Reader {
     mesh->anim_seqs_first[0] = 0;
     mesh->anim_seqs_last[0] = h.num_frames - 1;
     mesh->no_surfs = -1;
+    // Its bounds will hold nothing: it is culled by where its frames reach.
+    mesh->KeepFrameBox();
     return mesh;
   }
 

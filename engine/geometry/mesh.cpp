@@ -213,32 +213,66 @@ void Mesh::ShadeMesh(Shader* shader) {
 
 // ---- Bounds -------------------------------------------------------------------
 
+void PositionBox::TakeStored(const float* coords, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i, coords += 3) {
+    const float x = coords[0], y = coords[1], z = -coords[2];
+    min_x = std::min(min_x, x);
+    min_y = std::min(min_y, y);
+    min_z = std::min(min_z, z);
+    max_x = std::max(max_x, x);
+    max_y = std::max(max_y, y);
+    max_z = std::max(max_z, z);
+  }
+}
+
+namespace {
+
+// The radius of the sphere around (cx, cy, cz) that holds the box.
+float RadiusHolding(const PositionBox& box, float cx, float cy, float cz) {
+  const float dx = std::max(std::fabs(box.min_x - cx), std::fabs(box.max_x - cx));
+  const float dy = std::max(std::fabs(box.min_y - cy), std::fabs(box.max_y - cy));
+  const float dz = std::max(std::fabs(box.min_z - cz), std::fabs(box.max_z - cz));
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
 void Mesh::UpdateBounds() {
   reset_bounds = 0;
-  min_x = min_y = min_z = 1e9f;
-  max_x = max_y = max_z = -1e9f;
+  PositionBox box;
   int left = WalkCount();
   for (auto it = surf_list.begin(); left > 0; ++it, --left) {
     const Surface* s = *it;
-    const size_t n = std::min(static_cast<size_t>(std::max(s->no_verts, 0)), s->vert_coords.size() / 3);
-    for (size_t i = 0; i < n; ++i) {
-      const float x = s->vert_coords[i * 3], y = s->vert_coords[i * 3 + 1], z = -s->vert_coords[i * 3 + 2];
-      min_x = std::min(min_x, x);
-      min_y = std::min(min_y, y);
-      min_z = std::min(min_z, z);
-      max_x = std::max(max_x, x);
-      max_y = std::max(max_y, y);
-      max_z = std::max(max_z, z);
-    }
+    box.TakeStored(s->vert_coords.data(),
+                   std::min(static_cast<size_t>(std::max(s->no_verts, 0)), s->vert_coords.size() / 3));
   }
-  if (cull_radius >= 0.0f) {
-    const float wx = max_x - min_x, wy = max_y - min_y, wz = max_z - min_z;
-    float d = wx;
-    if (wy > d) d = wy;
-    if (wz > d) d = wz;
-    const float half = d / 2.0f;
-    cull_radius = std::sqrt(3.0f * (half * half));
+  min_x = box.min_x;
+  min_y = box.min_y;
+  min_z = box.min_z;
+  max_x = box.max_x;
+  max_y = box.max_y;
+  max_z = box.max_z;
+  if (cull_radius < 0.0f) return;  // fixed by the application
+  if (box.Empty() && !frame_box.Empty()) {
+    // Bounds that hold nothing are culled around their middle (the mesh's
+    // origin) with this radius: make it reach every frame.
+    cull_radius = RadiusHolding(frame_box, (min_x + max_x) * 0.5f, (min_y + max_y) * 0.5f,
+                                (min_z + max_z) * 0.5f);
+    return;
   }
+  const float wx = max_x - min_x, wy = max_y - min_y, wz = max_z - min_z;
+  float d = wx;
+  if (wy > d) d = wy;
+  if (wz > d) d = wz;
+  const float half = d / 2.0f;
+  cull_radius = std::sqrt(3.0f * (half * half));
+}
+
+void Mesh::KeepFrameBox() {
+  frame_box = PositionBox();
+  for (const Surface* s : surf_list)
+    if (s != nullptr) frame_box.TakeStored(s->vert_coords.data(), s->vert_coords.size() / 3);
+  reset_bounds = 1;
 }
 
 void Mesh::GetBounds() {

@@ -21,6 +21,7 @@
 // Members are declared in binding order (engine/api/members/mesh.inc numbers them).
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
@@ -37,6 +38,19 @@ class Bone;
 class Brush;
 class ColTree;
 class Shader;
+
+// A box grown by positions in the stored form, taken back to the caller's
+// frame (z negated). It starts where the bounds of a mesh without vertices
+// stand: minima 1e9, maxima -1e9.
+struct PositionBox {
+  float min_x = 1e9f, min_y = 1e9f, min_z = 1e9f;
+  float max_x = -1e9f, max_y = -1e9f, max_z = -1e9f;
+
+  // Grows by the first n positions of coords (three floats each).
+  void TakeStored(const float* coords, std::size_t n);
+  // True while it holds no position.
+  bool Empty() const { return !(min_x <= max_x); }
+};
 
 class Mesh : public Entity {
  public:
@@ -70,6 +84,16 @@ class Mesh : public Entity {
   void BonesChanged() {
     if (bones_changes != 0) bones_changes = ++tracked_list_detail::LastStamp();
   }
+  // Where the frames of a vertex-animated model reach: the box of every
+  // position its surfaces store, every key block included. Kept for a model
+  // whose surfaces the mesh does not count (an MD2 model read whole, no_surfs
+  // -1), whose bounds therefore hold nothing: its cull radius is taken from
+  // this box (UpdateBounds), so the camera culls it by where any frame of its
+  // animation can stand. Empty on other meshes; copies and repeats take it.
+  PositionBox frame_box;
+  // Sets frame_box over every position the surfaces of surf_list store and
+  // marks the bounds stale. The model readers call it once, at load.
+  void KeepFrameBox();
 
   // ---- Virtual operations (slots as in entity.h) -------------------------
   Entity* CopyEntity(Entity* parent) override;  // 0: an instance sharing the surfaces

@@ -21,7 +21,8 @@
 namespace {
 
 // The state every copy takes from its source: names, order, the whole
-// inline brush, the animation state, the collision shape and the bounds.
+// inline brush, the animation state, the collision shape and the bounds
+// (with the box of the frames).
 // Collision type and pick mode come with their lists (TakeCollisionListsFrom).
 void CopyState(Mesh& copy, const Mesh& src) {
   copy.name = src.name;
@@ -51,6 +52,7 @@ void CopyState(Mesh& copy, const Mesh& src) {
   copy.max_y = src.max_y;
   copy.max_z = src.max_z;
   copy.reset_bounds = src.reset_bounds;
+  copy.frame_box = src.frame_box;
 }
 
 // The local transform: position, scale, angles, quaternion and rotmat.

@@ -125,6 +125,40 @@ TEST_F(VertexAnimationTest, TheWorldUpdatePlaysAVertexAnimation) {
   EXPECT_FLOAT_EQ(Shown(m)->vert_coords[0], Block(0, 0) * 0.6f + Block(1, 0) * 0.4f);
 }
 
+// A transition of n updates into a sequence blends in n - 1 of them and
+// then plays the sequence from its first frame; one of a single update
+// blends in none and starts the sequence at once, as one of none does.
+// Every frame keyed (block b is frame b): the shown vertex 0 is the frame
+// posed + 1.
+TEST_F(VertexAnimationTest, TransitionsIntoASequenceStartItAtItsFirstFrame) {
+  std::vector<float> times;
+  for (int f = 0; f <= 130; ++f) times.push_back(static_cast<float>(f));
+  const struct {
+    int trans;
+    int blends;  // updates that blend before the sequence plays
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trans);
+    Mesh* m = KeyedMesh(times);
+    m->anim_seqs_last[0] = 130;
+    const int seq = m->ExtractAnimSeq(100, 120, 0);
+    m->SetAnimTime(30.0f, 0);
+    m->Animate(1, 1.0f, seq, c.trans);
+    for (int step = 1; step <= c.blends; ++step) {
+      Global::UpdateWorld(1.0f);
+      EXPECT_FLOAT_EQ(m->AnimTime(), 0.0f);  // still blending
+    }
+    if (c.blends > 0) EXPECT_FLOAT_EQ(Shown(m)->vert_coords[0], Block(100, 0));  // blended onto frame 100
+    for (int step = 1; step <= 4; ++step) {
+      Global::UpdateWorld(1.0f);
+      EXPECT_FLOAT_EQ(Shown(m)->vert_coords[0], Block(static_cast<float>(99 + step), 0)) << "step " << step;
+      EXPECT_FLOAT_EQ(Shown(m)->vert_coords[3], Block(static_cast<float>(99 + step), 1)) << "step " << step;
+      EXPECT_FLOAT_EQ(m->AnimTime(), static_cast<float>(step)) << "step " << step;
+    }
+    m->FreeEntity();
+  }
+}
+
 // ---- Baked frames -----------------------------------------------------------------
 
 class BakedFramesTest : public VertexAnimationTest {

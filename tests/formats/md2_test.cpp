@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -215,6 +216,35 @@ TEST_F(MD2Test, VertexAnimationBlendsNeighbouringFrames) {
     EXPECT_FLOAT_EQ(a->vert_coords[static_cast<size_t>(j) * 3 + 1], 1.5f);
     EXPECT_FLOAT_EQ(a->vert_coords[static_cast<size_t>(j) * 3 + 2], -2.0f);
   }
+}
+
+// The model's bounds hold nothing (its surface is not counted): it is culled
+// around their middle, its origin, by a radius that reaches every frame,
+// and that takes in a key added later (SetAnimKey).
+TEST_F(MD2Test, CullRadiusReachesEveryFrameAndLaterKeys) {
+  Mesh* m = Load(Grid(3, 4).Bytes());
+  ASSERT_NE(m, nullptr);
+  // The farthest position any frame stores from the origin.
+  const auto farthest = [](const Mesh* mesh) {
+    const std::vector<float>& p = mesh->surf_list.front()->vert_coords;
+    float r = 0.0f;
+    for (std::size_t i = 0; i + 2 < p.size(); i += 3) r = std::max(r, std::hypot(p[i], p[i + 1], p[i + 2]));
+    return r;
+  };
+  EXPECT_LT(m->MeshWidth(), -1.9e9f);
+  // Vertex j of frame f is (j, f, 2): frame 2's vertex 3 lies farthest.
+  EXPECT_NEAR(m->cull_radius, std::sqrt(17.0f), 1e-4f);
+  EXPECT_NEAR(farthest(m), std::sqrt(17.0f), 1e-4f);
+
+  // A key at frame 1.5: frame 0 moved 100 along x.
+  m->PositionEntity(100.0f, 0.0f, 0.0f);
+  m->SetAnimKey(1.5f, 1, 0, 0);
+  ASSERT_EQ(Anim(m)->vert_weight4.size(), 4u);
+  m->GetBounds();
+  EXPECT_LT(m->MeshWidth(), -1.9e9f);
+  EXPECT_GE(m->cull_radius, farthest(m));
+  EXPECT_GT(farthest(m), 103.0f);
+  EXPECT_LT(m->cull_radius, farthest(m) + 1.0f);
 }
 
 TEST_F(MD2Test, ModelLoadingChoosesTheReaderAndStaticLoadsKeepFrameZero) {

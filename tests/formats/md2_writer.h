@@ -2,6 +2,7 @@
 // from the sections, with any field forced to another value.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -89,6 +90,27 @@ inline Md2File Grid(int frames, int verts) {
     m.frames.push_back(fr);
   }
   return m;
+}
+
+// Where the frames of a model reach: the box of every position of a
+// surface's position array (all frames, stored with z negated), in the
+// public frame.
+struct Reach {
+  float min[3] = {1e30f, 1e30f, 1e30f};
+  float max[3] = {-1e30f, -1e30f, -1e30f};
+  float Centre(int axis) const { return (min[axis] + max[axis]) / 2.0f; }
+  float Size() const { return std::max({max[0] - min[0], max[1] - min[1], max[2] - min[2]}); }
+};
+inline Reach ReachOf(const std::vector<float>& stored) {
+  Reach r;
+  for (std::size_t i = 0; i + 2 < stored.size(); i += 3) {
+    const float p[3] = {stored[i], stored[i + 1], -stored[i + 2]};
+    for (int k = 0; k < 3; ++k) {
+      r.min[k] = std::min(r.min[k], p[k]);
+      r.max[k] = std::max(r.max[k], p[k]);
+    }
+  }
+  return r;
 }
 
 }  // namespace md2test

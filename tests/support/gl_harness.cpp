@@ -86,6 +86,16 @@ std::string ToString(const Rgba& p) {
   return buf;
 }
 
+int CountPixelsAwayFrom(int r, int g, int b, int tol) {
+  std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  int n = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    n += PixelNear(Rgba{pixels[i], pixels[i + 1], pixels[i + 2], 0}, r, g, b, tol) ? 0 : 1;
+  return n;
+}
+
 bool SaveFramebufferPNG(const std::string& path) {
   const int w = kWidth, h = kHeight;
   std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);

@@ -38,6 +38,10 @@ bool PixelNear(const Rgba& got, int r, int g, int b, int tol, int a = -1);
 
 std::string ToString(const Rgba& p);
 
+// Pixels of the whole window whose colour is not within tol of (r, g, b)
+// on every channel: what was drawn over a clear colour.
+int CountPixelsAwayFrom(int r, int g, int b, int tol);
+
 // Writes the current read buffer as a PNG file; returns false on failure.
 bool SaveFramebufferPNG(const std::string& path);
 

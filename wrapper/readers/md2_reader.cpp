@@ -257,6 +257,8 @@ class Reader {
     m->anim_seqs_first[0] = 0;
     m->anim_seqs_last[0] = F - 1;
     *m->no_surfs = -1;
+    // Its bounds will hold nothing: it is culled by where its frames reach.
+    if (Mesh* engine = m->mesh()) qvMeshKeepFrameBox(engine);
     made_.reset();
     return m;
   }
