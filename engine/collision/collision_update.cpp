@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -190,6 +191,8 @@ void SweepGroupSources(SourceGroup& group) {
   for (Entity* e : *group.srcs) {
     if (e->Hidden() != 0) continue;
     BuildGrids(group);
+    // From here on it is met where it is now, or where it is placed.
+    UnsweptSources().Take(reinterpret_cast<std::uintptr_t>(e));
     CollisionSweep sweep;
     sweep.Init(GlobalPosition(*e), Vector{e->old_x, e->old_y, e->old_z}, SourceRadii(*e));
     SweepSteps(group, e, sweep, false);
@@ -334,8 +337,19 @@ void GroupPairs() {
   if (Grids().size() < grids) Grids().resize(grids);
 }
 
+// Pass 1. Until its own sweep, every source stands where its sweep starts
+// (CollisionFrame): each source is swept against the others' places as
+// already settled, by this update or the last, so that two sources moving
+// towards each other cannot both take the space between them, nor pass
+// through each other.
 void SweepSourceMotion() {
+  AddressTable<char>& unswept = UnsweptSources();
+  unswept.Clear();
+  for (const SourceGroup& group : Groups())
+    for (Entity* e : *group.srcs)
+      if (e->Hidden() == 0) unswept[reinterpret_cast<std::uintptr_t>(e)] = 1;
   for (SourceGroup& group : Groups()) SweepGroupSources(group);
+  unswept.Clear();
 }
 
 void SweepDestinationMotion() {
