@@ -53,14 +53,18 @@ void AddRecord(Entity* source, Entity* hit, const Vector& contact, const Vector&
   ++source->no_collisions;
 }
 
-// Tests one destination on the sweep's current step; true on a hit.
+// Tests one destination on the sweep's current step; true on a hit. A
+// sphere destination that the step starts inside (two spheres placed
+// overlapping) holds the source rather than letting it through: it may move
+// out or along, not deeper.
 bool TestDestination(CollisionSweep& sweep, Collision& col, Entity* d, int method) {
   const Transform frame = CollisionFrame(*d);
   if (method != 2)
     sweep.SetTarget(d->radius_x, Box{d->box_x, d->box_y, d->box_z, d->box_x + d->box_w,
                                       d->box_y + d->box_h, d->box_z + d->box_d});
   const ColTree* tree = d->CollisionTree(sweep);
-  return sweep.Detect(col, frame, tree, method) != 0;
+  if (sweep.Detect(col, frame, tree, method) != 0) return true;
+  return method == 1 && sweep.DetectStartInside(col, frame) != 0;
 }
 
 // The active pairs of one source type, in pair order, each with the grid of

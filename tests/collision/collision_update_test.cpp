@@ -862,6 +862,42 @@ TEST_F(CollisionWorldTest, TwoSpheresMovingIntoEachOtherMeetAndNeverOverlap) {
   }
 }
 
+// Balls that already overlap (placed so) are held where they are when they
+// move further into each other, and move freely out or along.
+TEST_F(CollisionWorldTest, SpheresThatAlreadyOverlapMoveNoDeeper) {
+  struct Case {
+    const char* what;
+    int response;
+    Vector move_a, move_b;
+    Vector want_a;  // where a (from the origin) ends
+    int records_a;
+  };
+  // b stands 1.2 from a along +z: they overlap by 0.8.
+  const Case cases[] = {
+      {"a straight in, stop", 1, {0, 0, 0.5f}, {}, {0, 0, 0}, 1},
+      {"a straight in, slide", 2, {0, 0, 0.5f}, {}, {0, 0, 0}, 1},
+      {"a in and across, slide", 2, {1, 0, 0.5f}, {}, {1, 0, -0.001f}, 1},
+      {"both in", 2, {0, 0, 0.3f}, {0, 0, -0.3f}, {0, 0, 0}, 1},
+      {"a out", 2, {0, 0, -0.5f}, {}, {0, 0, -0.5f}, 0},
+  };
+  for (const Case& c : cases) {
+    worldcol::EmptyWorld();
+    Pivot* a = Ball(1, 0, 0, 0);
+    Pivot* b = Ball(1, 0, 0, 1.2f);
+    Global::Collisions(1, 1, 1, c.response);
+    a->TranslateEntity(c.move_a.x, c.move_a.y, c.move_a.z, 1);
+    b->TranslateEntity(c.move_b.x, c.move_b.y, c.move_b.z, 1);
+    Global::UpdateWorld(1.0f);
+    ExpectNear(Position(a), c.want_a, 1e-4f, c.what);
+    EXPECT_GE(v3::Length(v3::Sub(Position(a), Position(b))), 1.2f - 1e-4f) << c.what;
+    ASSERT_EQ(a->CountCollisions(), c.records_a) << c.what;
+    if (c.records_a > 0) {
+      EXPECT_EQ(a->CollisionEntity(1), b) << c.what;
+      EXPECT_NEAR(a->CollisionNZ(1), -1.0f, 1e-4f) << c.what;
+    }
+  }
+}
+
 namespace {
 
 // Two crowds of 20 balls of radius 0.5 (four columns of five, 1.5 apart)
