@@ -890,8 +890,8 @@ TEST_F(CollisionWorldTest, SpheresThatAlreadyOverlapMoveNoDeeper) {
     Global::UpdateWorld(1.0f);
     ExpectNear(Position(a), c.want_a, 1e-4f, c.what);
     EXPECT_GE(v3::Length(v3::Sub(Position(a), Position(b))), 1.2f - 1e-4f) << c.what;
-    ASSERT_EQ(a->CountCollisions(), c.records_a) << c.what;
-    if (c.records_a > 0) {
+    EXPECT_EQ(a->CountCollisions(), c.records_a) << c.what;
+    if (c.records_a > 0 && a->CountCollisions() > 0) {
       EXPECT_EQ(a->CollisionEntity(1), b) << c.what;
       EXPECT_NEAR(a->CollisionNZ(1), -1.0f, 1e-4f) << c.what;
     }
