@@ -802,7 +802,9 @@ namespace {
 
 // Two balls of radius 1 under Collisions(1, 1, 1, 2), a along +z from
 // (0, 0, -5) at speed_a a step and b along -z from (offset, 0, 5) at speed_b,
-// for as many steps as would take them well past each other.
+// for as many steps as would take them well past each other. With
+// `two_types` b is of type 2 and the pairs are (1, 2) and (2, 1): the balls
+// are then swept by type, all of type 1 first.
 struct Meeting {
   float closest = 1e30f;  // the least distance of the centres after any update
   bool a_hit_b = false;   // a record naming the other, on some update
@@ -810,12 +812,18 @@ struct Meeting {
   Vector a_end, b_end;
 };
 
-Meeting Meet(float offset, float speed_a, float speed_b, bool b_first) {
+Meeting Meet(float offset, float speed_a, float speed_b, bool b_first, bool two_types = false) {
   worldcol::EmptyWorld();
-  Pivot* b = b_first ? Ball(1, offset, 0, 5) : nullptr;
+  const int b_type = two_types ? 2 : 1;
+  Pivot* b = b_first ? Ball(b_type, offset, 0, 5) : nullptr;
   Pivot* a = Ball(1, 0, 0, -5);
-  if (b == nullptr) b = Ball(1, offset, 0, 5);
-  Global::Collisions(1, 1, 1, 2);
+  if (b == nullptr) b = Ball(b_type, offset, 0, 5);
+  if (two_types) {
+    Global::Collisions(1, 2, 1, 2);
+    Global::Collisions(2, 1, 1, 2);
+  } else {
+    Global::Collisions(1, 1, 1, 2);
+  }
   Meeting m;
   const int steps = static_cast<int>(std::ceil(16.0f / (speed_a + speed_b))) + 3;
   for (int i = 0; i < steps; ++i) {
@@ -837,18 +845,21 @@ Meeting Meet(float offset, float speed_a, float speed_b, bool b_first) {
 // Two balls that both move towards each other in the same update meet, each
 // recording the other, and never end closer than their radii: head on and
 // glancing, slowly, at almost a diameter a step, and at more than a diameter
-// a step, whichever of them is swept first.
+// a step, whichever of them is swept first, of one type or of two.
 TEST_F(CollisionWorldTest, TwoSpheresMovingIntoEachOtherMeetAndNeverOverlap) {
   constexpr float kOverlapTol = 1e-3f;
   for (float offset : {0.0f, 0.5f, 1.5f}) {
     for (float speed : {0.15f, 0.9f, 3.0f}) {
       for (bool b_first : {false, true}) {
-        const Meeting m = Meet(offset, speed, speed, b_first);
-        const std::string what = "offset " + std::to_string(offset) + ", speed " + std::to_string(speed) +
-                                 (b_first ? ", b swept first" : ", a swept first");
-        EXPECT_GE(m.closest, 2.0f - kOverlapTol) << what;
-        EXPECT_TRUE(m.a_hit_b) << what;
-        EXPECT_TRUE(m.b_hit_a) << what;
+        for (bool two_types : {false, true}) {
+          const Meeting m = Meet(offset, speed, speed, b_first, two_types);
+          const std::string what = "offset " + std::to_string(offset) + ", speed " + std::to_string(speed) +
+                                   (b_first ? ", b made first" : ", a made first") +
+                                   (two_types ? ", two types" : ", one type");
+          EXPECT_GE(m.closest, 2.0f - kOverlapTol) << what;
+          EXPECT_TRUE(m.a_hit_b) << what;
+          EXPECT_TRUE(m.b_hit_a) << what;
+        }
       }
     }
   }
@@ -856,7 +867,7 @@ TEST_F(CollisionWorldTest, TwoSpheresMovingIntoEachOtherMeetAndNeverOverlap) {
   // whether the still one is swept before or after it.
   for (bool b_first : {false, true}) {
     const Meeting m = Meet(0, 0.15f, 0, b_first);
-    ExpectNear(m.a_end, {0, 0, 2.999f}, kTol, b_first ? "b swept first" : "a swept first");
+    ExpectNear(m.a_end, {0, 0, 2.999f}, kTol, b_first ? "b made first" : "a made first");
     ExpectNear(m.b_end, {0, 0, 5}, 0.0f, "the still one");
     EXPECT_FALSE(m.b_hit_a);
   }
