@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/collision/collision_data.h"
 #include "engine/collision/collision_frames.h"
 #include "engine/core/entity.h"
+#include "engine/core/global.h"
 #include "engine/core/pivot.h"
 #include "engine/geometry/col_tree.h"
 #include "engine/geometry/collision_sweep.h"
@@ -341,17 +343,26 @@ void GroupPairs() {
   if (Grids().size() < grids) Grids().resize(grids);
 }
 
+// Whether the entity may stand (or be turned or scaled) otherwise than where
+// its sweep starts before it is swept: it has moved, or it hangs below
+// another entity, which the placing of a source swept before it may carry.
+bool MayLeaveSweepStart(const Entity& e) {
+  if (e.parent != nullptr && e.parent != Global::root_ent) return true;
+  return std::memcmp(e.mat.grid, e.old_mat.grid, sizeof e.mat.grid) != 0 || e.old_x != e.mat.grid[3][0] ||
+         e.old_y != e.mat.grid[3][1] || e.old_z != -e.mat.grid[3][2];
+}
+
 // Pass 1. Until its own sweep, every source stands where its sweep starts
 // (CollisionFrame): each source is swept against the others' places as
 // already settled, by this update or the last, so that two sources moving
 // towards each other cannot both take the space between them, nor pass
-// through each other.
+// through each other. A source that stays where it is stands there anyway.
 void SweepSourceMotion() {
   AddressTable<char>& unswept = UnsweptSources();
   unswept.Clear();
   for (const SourceGroup& group : Groups())
     for (Entity* e : *group.srcs)
-      if (e->Hidden() == 0) unswept[reinterpret_cast<std::uintptr_t>(e)] = 1;
+      if (e->Hidden() == 0 && MayLeaveSweepStart(*e)) unswept[reinterpret_cast<std::uintptr_t>(e)] = 1;
   for (SourceGroup& group : Groups()) SweepGroupSources(group);
   unswept.Clear();
 }
