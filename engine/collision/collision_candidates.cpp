@@ -168,23 +168,26 @@ void CandidateGrid::CellRange(const Box& b, int lo[3], int hi[3]) const {
   }
 }
 
-bool CandidateGrid::Bound(Slot& slot) const {
-  Entity* d = slot.ent;
-  const Transform frame = CollisionFrame(*d);
-  slot.always = false;
-  switch (method_) {
+namespace {
+
+// The box in world space of what the method can hit of a destination in the
+// given frame, or *always when that cannot be known in advance; false when
+// it can never be hit.
+bool MethodBounds(Entity* d, const Transform& frame, int method, float y_reach, Box* bounds, bool* always) {
+  *always = false;
+  switch (method) {
     case 1: {
       // In sweep space a sphere of radius_x; an ellipsoid sweep stretches it along y.
       const float r = std::fabs(d->radius_x);
-      slot.bounds = {frame.v.x - r, frame.v.y - r * y_reach_, frame.v.z - r,
-                     frame.v.x + r, frame.v.y + r * y_reach_, frame.v.z + r};
-      break;
+      *bounds = {frame.v.x - r, frame.v.y - r * y_reach, frame.v.z - r,
+                 frame.v.x + r, frame.v.y + r * y_reach, frame.v.z + r};
+      return true;
     }
     case 2: {
       Mesh* mesh = dynamic_cast<Mesh*>(d);
       if (mesh == nullptr) {
         // Its tree (if any) is built around each sweep: no bounds in advance.
-        slot.always = true;
+        *always = true;
         return true;
       }
       mesh->TreeCheck();
@@ -193,8 +196,8 @@ bool CandidateGrid::Bound(Slot& slot) const {
       const Box& root = tree->root->box;
       if (!(root.min_x <= root.max_x && root.min_y <= root.max_y && root.min_z <= root.max_z))
         return false;  // no triangle to hit
-      slot.bounds = CornersThrough(root, frame.m.i, frame.m.j, frame.m.k, frame.v);
-      break;
+      *bounds = CornersThrough(root, frame.m.i, frame.m.j, frame.m.k, frame.v);
+      return true;
     }
     case 3: {
       // The box in its own frame with unit axes; only a frame whose axes
@@ -204,19 +207,38 @@ bool CandidateGrid::Bound(Slot& slot) const {
       const float skew =
           std::max({std::fabs(v3::Dot(a, b)), std::fabs(v3::Dot(b, c)), std::fabs(v3::Dot(a, c))});
       if (!(skew <= 1e-3f)) {
-        slot.always = true;
+        *always = true;
         return true;
       }
       const Box local{d->box_x, d->box_y, d->box_z, d->box_x + d->box_w, d->box_y + d->box_h,
                       d->box_z + d->box_d};
-      slot.bounds = CornersThrough(local, a, b, c, frame.v);
+      *bounds = CornersThrough(local, a, b, c, frame.v);
       // A slightly skewed frame stretches distances by at most a little.
-      Widen(slot.bounds, 2e-3f * (Magnitude(local) + 1.0f));
-      break;
+      Widen(*bounds, 2e-3f * (Magnitude(local) + 1.0f));
+      return true;
     }
     default:
       return false;  // other methods test nothing
   }
+}
+
+}  // namespace
+
+bool CandidateGrid::Bound(Slot& slot) const {
+  Entity* d = slot.ent;
+  if (!MethodBounds(d, CollisionFrame(*d), method_, y_reach_, &slot.bounds, &slot.always)) return false;
+  // A source that the first pass has yet to sweep is met where its sweep
+  // starts, and once swept where it ends: a sweep without contact leaves it
+  // where it is now without moving it, so its slot holds that place too.
+  if (!slot.always && d->coll_moving != 1 && Unswept(*d)) {
+    Box now;
+    MethodBounds(d, FrameOf(d->mat), method_, y_reach_, &now, &slot.always);
+    if (!Finite(now)) slot.always = true;
+    slot.bounds = {std::min(slot.bounds.min_x, now.min_x), std::min(slot.bounds.min_y, now.min_y),
+                   std::min(slot.bounds.min_z, now.min_z), std::max(slot.bounds.max_x, now.max_x),
+                   std::max(slot.bounds.max_y, now.max_y), std::max(slot.bounds.max_z, now.max_z)};
+  }
+  if (slot.always) return true;
   if (!Finite(slot.bounds)) {
     slot.always = true;
     return true;

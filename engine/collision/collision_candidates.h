@@ -11,9 +11,12 @@
 // be known in advance (a kind that builds its tree around each sweep), is
 // offered to every step.
 //
-// Destinations stand where the update reads them: at their world matrix, or
-// at old_mat when they move themselves. When a source is placed at its final
-// position (moving its descendants with it), Moved takes their boxes again.
+// Destinations stand where the update reads them (CollisionFrame): at their
+// world matrix, at old_mat when they move themselves, and where their sweep
+// starts while they are sources not yet swept (their box then also holds
+// where they are now, where a sweep without contact leaves them). When a
+// source is placed at its final position (moving its descendants with it),
+// Moved takes their boxes again.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/collision/collision_data.h"
 #include "engine/collision/collision_frames.h"
 #include "engine/core/entity.h"
+#include "engine/core/global.h"
 #include "engine/core/pivot.h"
 #include "engine/geometry/col_tree.h"
 #include "engine/geometry/collision_sweep.h"
@@ -52,14 +55,18 @@ void AddRecord(Entity* source, Entity* hit, const Vector& contact, const Vector&
   ++source->no_collisions;
 }
 
-// Tests one destination on the sweep's current step; true on a hit.
+// Tests one destination on the sweep's current step; true on a hit. A
+// sphere destination that the step starts inside (two spheres placed
+// overlapping) holds the source rather than letting it through: it may move
+// out or along, not deeper.
 bool TestDestination(CollisionSweep& sweep, Collision& col, Entity* d, int method) {
   const Transform frame = CollisionFrame(*d);
   if (method != 2)
     sweep.SetTarget(d->radius_x, Box{d->box_x, d->box_y, d->box_z, d->box_x + d->box_w,
                                       d->box_y + d->box_h, d->box_z + d->box_d});
   const ColTree* tree = d->CollisionTree(sweep);
-  return sweep.Detect(col, frame, tree, method) != 0;
+  if (sweep.Detect(col, frame, tree, method) != 0) return true;
+  return method == 1 && sweep.DetectStartInside(col, frame) != 0;
 }
 
 // The active pairs of one source type, in pair order, each with the grid of
@@ -190,6 +197,8 @@ void SweepGroupSources(SourceGroup& group) {
   for (Entity* e : *group.srcs) {
     if (e->Hidden() != 0) continue;
     BuildGrids(group);
+    // From here on it is met where it is now, or where it is placed.
+    UnsweptSources().Take(reinterpret_cast<std::uintptr_t>(e));
     CollisionSweep sweep;
     sweep.Init(GlobalPosition(*e), Vector{e->old_x, e->old_y, e->old_z}, SourceRadii(*e));
     SweepSteps(group, e, sweep, false);
@@ -334,8 +343,28 @@ void GroupPairs() {
   if (Grids().size() < grids) Grids().resize(grids);
 }
 
+// Whether the entity may stand (or be turned or scaled) otherwise than where
+// its sweep starts before it is swept: it has moved, or it hangs below
+// another entity, which the placing of a source swept before it may carry.
+bool MayLeaveSweepStart(const Entity& e) {
+  if (e.parent != nullptr && e.parent != Global::root_ent) return true;
+  return std::memcmp(e.mat.grid, e.old_mat.grid, sizeof e.mat.grid) != 0 || e.old_x != e.mat.grid[3][0] ||
+         e.old_y != e.mat.grid[3][1] || e.old_z != -e.mat.grid[3][2];
+}
+
+// Pass 1. Until its own sweep, every source stands where its sweep starts
+// (CollisionFrame): each source is swept against the others' places as
+// already settled, by this update or the last, so that two sources moving
+// towards each other cannot both take the space between them, nor pass
+// through each other. A source that stays where it is stands there anyway.
 void SweepSourceMotion() {
+  AddressTable<char>& unswept = UnsweptSources();
+  unswept.Clear();
+  for (const SourceGroup& group : Groups())
+    for (Entity* e : *group.srcs)
+      if (e->Hidden() == 0 && MayLeaveSweepStart(*e)) unswept[reinterpret_cast<std::uintptr_t>(e)] = 1;
   for (SourceGroup& group : Groups()) SweepGroupSources(group);
+  unswept.Clear();
 }
 
 void SweepDestinationMotion() {

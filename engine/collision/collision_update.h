@@ -13,7 +13,13 @@
 //   by type, the types in the order of their first pair. Every contact is
 //   recorded on the source, which is left at its final position before the
 //   next source is swept. Destinations that move themselves (a negative
-//   collision type) stand at their pose of the last update (old_mat).
+//   collision type) stand at their pose of the last update (old_mat), and
+//   so do sources not yet swept (at the start of their sweep): each source
+//   meets the others where they are known to stand, so that two sources
+//   moving into each other in one update neither pass through each other
+//   nor both take the space between them. A sphere destination (method 1)
+//   that a sweep starts inside (placed overlapping) holds the source: it
+//   may move out or along, never deeper in.
 // - Pass 2: each visible source is swept against each visible moving mesh
 //   destination in that mesh's own frame, from its old place relative to the
 //   mesh's old pose to its place relative to the mesh's pose now; a contact

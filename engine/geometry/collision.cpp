@@ -78,6 +78,22 @@ int Collision::SphereCollide(const Line& line, float radius, const Vector& centr
   return Accept(line, t, n, radius);
 }
 
+int Collision::SphereStartInside(const Line& line, float radius, const Vector& centre,
+                                 float dest_radius) {
+  if (!(time >= 0.0f)) return 0;
+  const Vector s = v3::Sub(line.o, centre);
+  const float dist = v3::Length(s);
+  // From the very centre every way leads out.
+  if (!(dist < radius + dest_radius) || dist == 0.0f) return 0;
+  const Vector n = v3::Scale(s, 1.0f / dist);
+  if (!(v3::Dot(n, line.d) < 0.0f)) return 0;
+  time = 0.0f;
+  nx = n.x;
+  ny = n.y;
+  nz = n.z;
+  return 1;
+}
+
 int Collision::TriangleCollide(const Line& line, float radius, const Vector& c0, const Vector& c1,
                                const Vector& c2) {
   const Vector n = v3::Normalized(v3::Cross(v3::Sub(c1, c0), v3::Sub(c2, c0)));

@@ -43,6 +43,13 @@ class Collision {
 
   // A sphere of `radius` moving along line against a sphere of dest_radius.
   int SphereCollide(const Line& line, float radius, const Vector& centre, float dest_radius);
+  // A step that starts inside a sphere of dest_radius (closer to its centre
+  // than radius + dest_radius) and moves further in: a hit at time 0 with the
+  // normal from the centre towards the start, taken unless the best hit is
+  // earlier. SphereCollide ignores such a start, as it ignores any surface
+  // the step starts behind; this is for sweeps that must not let two
+  // spheres that already overlap move deeper into each other.
+  int SphereStartInside(const Line& line, float radius, const Vector& centre, float dest_radius);
   // Against one triangle; its front is the side from which the corners run
   // clockwise ((c1 - c0) x (c2 - c0) points out of it). A ray (radius 0)
   // hits the face only; a sphere also its rounded edges and corners.

@@ -79,21 +79,28 @@ void RecordHit(const Collision& collision) {
 
 }  // namespace
 
+const Transform& CollisionSweep::InSweepSpace(const Transform& frame) const {
+  if (y_scale == 1.0f) return frame;
+  // The destination's frame times `space`: every y of its axes and of its
+  // position scaled.
+  Transform& scaled = TakeTmpTform();
+  scaled = frame;
+  scaled.m.i.y *= y_scale;
+  scaled.m.j.y *= y_scale;
+  scaled.m.k.y *= y_scale;
+  scaled.v.y *= y_scale;
+  return scaled;
+}
+
 int CollisionSweep::Detect(Collision& collision, const Transform& frame, const ColTree* tree,
                            int method) {
-  const Transform* in_sweep = &frame;
-  if (y_scale != 1.0f) {
-    // The destination's frame times `space`: every y of its axes and of its
-    // position scaled.
-    Transform& scaled = TakeTmpTform();
-    scaled = frame;
-    scaled.m.i.y *= y_scale;
-    scaled.m.j.y *= y_scale;
-    scaled.m.k.y *= y_scale;
-    scaled.v.y *= y_scale;
-    in_sweep = &scaled;
-  }
-  if (Test(line, radius, collision, *in_sweep, tree, method, dest_radius, dest_box) == 0) return 0;
+  if (Test(line, radius, collision, InSweepSpace(frame), tree, method, dest_radius, dest_box) == 0) return 0;
+  RecordHit(collision);
+  return 1;
+}
+
+int CollisionSweep::DetectStartInside(Collision& collision, const Transform& frame) {
+  if (collision.SphereStartInside(line, radius, InSweepSpace(frame).v, dest_radius) == 0) return 0;
   RecordHit(collision);
   return 1;
 }

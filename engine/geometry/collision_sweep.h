@@ -57,6 +57,11 @@ class CollisionSweep {
   // step; on a hit not later than the collision's, the collision and the
   // result record take it and the answer is 1.
   int Detect(Collision& collision, const Transform& frame, const ColTree* tree, int method);
+  // Method 1 only: a destination sphere that the current step starts inside
+  // and moves further into holds the sweep where it is (a hit at time 0,
+  // Collision::SphereStartInside), recorded as Detect records a hit. Detect
+  // ignores such a start.
+  int DetectStartInside(Collision& collision, const Transform& frame);
   // The picking variant: the given line and radius, the frame unchanged (no
   // y scale); on a hit the result record also takes the contact point.
   int Pick(const Line& pick_line, float pick_radius, Collision& collision, const Transform& frame,
@@ -69,6 +74,9 @@ class CollisionSweep {
   int Finish();
 
  private:
+  // The destination's frame in sweep space (every y scaled); the frame
+  // itself when there is no y scale.
+  const Transform& InSweepSpace(const Transform& frame) const;
   // The method's test on a line and radius against a frame in that line's space.
   static int Test(const Line& l, float r, Collision& collision, const Transform& frame,
                   const ColTree* tree, int method, float sphere_radius, const Box& box);

@@ -1,10 +1,12 @@
 // The world collision update: records and final positions of sliding and
 // stopped spheres, the three destination methods, pairs that do nothing,
 // moving destinations (also pushing balls against walls, in a room drawn
-// and not drawn), the helper pivots, freeing what records name, and the
-// broad phase against testing every destination.
+// and not drawn), the helper pivots, freeing what records name, the broad
+// phase against testing every destination, and spheres that move into each
+// other in one update (two, and a crowd through a crowd, drawn and not).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -792,6 +794,202 @@ TEST_F(CollisionWorldTest, MovingCubesPushBallsNeitherOutOfARoomNorIntoFixedCube
         EXPECT_EQ(run->end[i].y, undrawn.end[i].y) << what;
         EXPECT_EQ(run->end[i].z, undrawn.end[i].z) << what;
       }
+    }
+  }
+}
+
+namespace {
+
+// Two balls of radius 1 under Collisions(1, 1, 1, 2), a along +z from
+// (0, 0, -5) at speed_a a step and b along -z from (offset, 0, 5) at speed_b,
+// for as many steps as would take them well past each other. With
+// `two_types` b is of type 2 and the pairs are (1, 2) and (2, 1): the balls
+// are then swept by type, all of type 1 first.
+struct Meeting {
+  float closest = 1e30f;  // the least distance of the centres after any update
+  bool a_hit_b = false;   // a record naming the other, on some update
+  bool b_hit_a = false;
+  Vector a_end, b_end;
+};
+
+Meeting Meet(float offset, float speed_a, float speed_b, bool b_first, bool two_types = false) {
+  worldcol::EmptyWorld();
+  const int b_type = two_types ? 2 : 1;
+  Pivot* b = b_first ? Ball(b_type, offset, 0, 5) : nullptr;
+  Pivot* a = Ball(1, 0, 0, -5);
+  if (b == nullptr) b = Ball(b_type, offset, 0, 5);
+  if (two_types) {
+    Global::Collisions(1, 2, 1, 2);
+    Global::Collisions(2, 1, 1, 2);
+  } else {
+    Global::Collisions(1, 1, 1, 2);
+  }
+  Meeting m;
+  const int steps = static_cast<int>(std::ceil(16.0f / (speed_a + speed_b))) + 3;
+  for (int i = 0; i < steps; ++i) {
+    a->TranslateEntity(0, 0, speed_a, 1);
+    b->TranslateEntity(0, 0, -speed_b, 1);
+    Global::UpdateWorld(1.0f);
+    m.closest = std::fmin(m.closest, v3::Length(v3::Sub(Position(a), Position(b))));
+    for (int r = 1; r <= a->CountCollisions(); ++r) m.a_hit_b |= a->CollisionEntity(r) == b;
+    for (int r = 1; r <= b->CountCollisions(); ++r) m.b_hit_a |= b->CollisionEntity(r) == a;
+  }
+  m.a_end = Position(a);
+  m.b_end = Position(b);
+  worldcol::EmptyWorld();
+  return m;
+}
+
+}  // namespace
+
+// Two balls that both move towards each other in the same update meet, each
+// recording the other, and never end closer than their radii: head on and
+// glancing, slowly, at almost a diameter a step, and at more than a diameter
+// a step, whichever of them is swept first, of one type or of two.
+TEST_F(CollisionWorldTest, TwoSpheresMovingIntoEachOtherMeetAndNeverOverlap) {
+  constexpr float kOverlapTol = 1e-3f;
+  for (float offset : {0.0f, 0.5f, 1.5f}) {
+    for (float speed : {0.15f, 0.9f, 3.0f}) {
+      for (bool b_first : {false, true}) {
+        for (bool two_types : {false, true}) {
+          const Meeting m = Meet(offset, speed, speed, b_first, two_types);
+          const std::string what = "offset " + std::to_string(offset) + ", speed " + std::to_string(speed) +
+                                   (b_first ? ", b made first" : ", a made first") +
+                                   (two_types ? ", two types" : ", one type");
+          EXPECT_GE(m.closest, 2.0f - kOverlapTol) << what;
+          EXPECT_TRUE(m.a_hit_b) << what;
+          EXPECT_TRUE(m.b_hit_a) << what;
+        }
+      }
+    }
+  }
+  // One mover: the other stops it 0.001 short of touching, as it always did,
+  // whether the still one is swept before or after it.
+  for (bool b_first : {false, true}) {
+    const Meeting m = Meet(0, 0.15f, 0, b_first);
+    ExpectNear(m.a_end, {0, 0, 2.999f}, kTol, b_first ? "b made first" : "a made first");
+    ExpectNear(m.b_end, {0, 0, 5}, 0.0f, "the still one");
+    EXPECT_FALSE(m.b_hit_a);
+  }
+}
+
+// Balls that already overlap (placed so) are held where they are when they
+// move further into each other, and move freely out or along.
+TEST_F(CollisionWorldTest, SpheresThatAlreadyOverlapMoveNoDeeper) {
+  struct Case {
+    const char* what;
+    int response;
+    Vector move_a, move_b;
+    Vector want_a;  // where a (from the origin) ends
+    int records_a;
+  };
+  // b stands 1.2 from a along +z: they overlap by 0.8.
+  const Case cases[] = {
+      {"a straight in, stop", 1, {0, 0, 0.5f}, {}, {0, 0, 0}, 1},
+      {"a straight in, slide", 2, {0, 0, 0.5f}, {}, {0, 0, 0}, 1},
+      {"a in and across, slide", 2, {1, 0, 0.5f}, {}, {1, 0, -0.001f}, 1},
+      {"both in", 2, {0, 0, 0.3f}, {0, 0, -0.3f}, {0, 0, 0}, 1},
+      {"a out", 2, {0, 0, -0.5f}, {}, {0, 0, -0.5f}, 0},
+  };
+  for (const Case& c : cases) {
+    worldcol::EmptyWorld();
+    Pivot* a = Ball(1, 0, 0, 0);
+    Pivot* b = Ball(1, 0, 0, 1.2f);
+    Global::Collisions(1, 1, 1, c.response);
+    a->TranslateEntity(c.move_a.x, c.move_a.y, c.move_a.z, 1);
+    b->TranslateEntity(c.move_b.x, c.move_b.y, c.move_b.z, 1);
+    Global::UpdateWorld(1.0f);
+    ExpectNear(Position(a), c.want_a, 1e-4f, c.what);
+    EXPECT_GE(v3::Length(v3::Sub(Position(a), Position(b))), 1.2f - 1e-4f) << c.what;
+    EXPECT_EQ(a->CountCollisions(), c.records_a) << c.what;
+    if (c.records_a > 0 && a->CountCollisions() > 0) {
+      EXPECT_EQ(a->CollisionEntity(1), b) << c.what;
+      EXPECT_NEAR(a->CollisionNZ(1), -1.0f, 1e-4f) << c.what;
+    }
+  }
+}
+
+namespace {
+
+// Two crowds of 20 balls of radius 0.5 (four columns of five, 1.5 apart)
+// walking through each other along x, the second shifted 0.6 along z so
+// that they meet both head on and glancing. Each ball is a pivot or a
+// visible sphere mesh; with a camera the world is drawn after every update.
+struct CrowdRun {
+  float closest = 1e30f;   // the least distance of two balls after any update
+  int crossing_contacts = 0;  // records naming a ball of the other crowd
+  std::vector<Vector> end;
+};
+
+CrowdRun RunCrowds(bool meshes, bool draw) {
+  constexpr int kUpdates = 90;
+  worldcol::EmptyWorld();
+  std::vector<Entity*> balls;
+  for (int crowd = 0; crowd < 2; ++crowd)
+    for (int col = 0; col < 4; ++col)
+      for (int row = 0; row < 5; ++row) {
+        const float x = (crowd == 0 ? -1.0f : 1.0f) * (8.0f + 1.5f * static_cast<float>(col));
+        const float z = 1.5f * static_cast<float>(row) - 3.0f + (crowd == 0 ? 0.0f : 0.6f);
+        Entity* e = nullptr;
+        if (meshes) {
+          Mesh* m = Mesh::CreateSphere(8);
+          m->ScaleEntity(0.5f, 0.5f, 0.5f);
+          m->PositionEntity(x, 0, z);
+          e = m;
+        } else {
+          Pivot* p = Pivot::CreatePivot();
+          p->PositionEntity(x, 0, z);
+          e = p;
+        }
+        e->EntityRadius(0.5f);
+        e->EntityType(1);
+        balls.push_back(e);
+      }
+  Global::Collisions(1, 1, 1, 2);
+  if (draw) {
+    Camera* camera = Camera::CreateCamera();
+    camera->PositionEntity(0, 25, 0);
+    camera->RotateEntity(90, 0, 0);
+  }
+  CrowdRun run;
+  for (int update = 0; update < kUpdates; ++update) {
+    for (std::size_t i = 0; i < balls.size(); ++i) {
+      // Each ball walks at its own pace, so that the crowds break up.
+      const float pace = 0.2f + 0.01f * static_cast<float>(i % 7);
+      balls[i]->TranslateEntity(i < 20 ? pace : -pace, 0, 0, 1);
+    }
+    Global::UpdateWorld(1.0f);
+    if (draw) Global::RenderWorld();
+    for (std::size_t i = 0; i < balls.size(); ++i) {
+      for (std::size_t j = i + 1; j < balls.size(); ++j)
+        run.closest = std::fmin(run.closest, v3::Length(v3::Sub(Position(balls[i]), Position(balls[j]))));
+      for (int r = 1; r <= balls[i]->CountCollisions(); ++r) {
+        const auto hit = std::find(balls.begin(), balls.end(), balls[i]->CollisionEntity(r));
+        if (hit != balls.end() && (hit - balls.begin() < 20) != (i < 20)) ++run.crossing_contacts;
+      }
+    }
+  }
+  for (Entity* e : balls) run.end.push_back(Position(e));
+  worldcol::EmptyWorld();
+  return run;
+}
+
+}  // namespace
+
+TEST_F(CollisionWorldTest, ACrowdWalkingThroughACrowdNeverOverlapsDrawnOrNot) {
+  ASSERT_TRUE(gltest::EnsureContext());
+  rendertest::StartEngineGraphics();
+  const CrowdRun pivots = RunCrowds(false, false);
+  const CrowdRun meshes = RunCrowds(true, false);
+  const CrowdRun drawn = RunCrowds(true, true);
+  for (const CrowdRun* run : {&pivots, &meshes, &drawn}) {
+    const char* what = run == &pivots ? "pivots" : run == &meshes ? "meshes" : "meshes drawn";
+    EXPECT_GE(run->closest, 1.0f - 1e-3f) << what;
+    EXPECT_GT(run->crossing_contacts, 20) << what << ": the crowds should meet";
+    ASSERT_EQ(run->end.size(), pivots.end.size());
+    for (std::size_t i = 0; i < run->end.size(); ++i) {
+      EXPECT_EQ(run->end[i].x, pivots.end[i].x) << what << ", ball " << i;
+      EXPECT_EQ(run->end[i].z, pivots.end[i].z) << what << ", ball " << i;
     }
   }
 }

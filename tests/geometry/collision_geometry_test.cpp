@@ -1,6 +1,7 @@
-// The swept-sphere tests and the response of a move: spheres, triangles with
-// their rounded edges and corners, boxes in a rotated frame, ellipsoids, stop
-// and slide responses, and the ends of a move (10th contact, parallel planes).
+// The swept-sphere tests and the response of a move: spheres (and steps that
+// start inside one), triangles with their rounded edges and corners, boxes in
+// a rotated frame, ellipsoids, stop and slide responses, and the ends of a
+// move (10th contact, parallel planes).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,6 +82,53 @@ TEST(SphereCollide, AGrazedSphereFarBehindTheStartIsNotHit) {
   const Line line{{10, miss, 0}, {1, 0, 0}};
   EXPECT_EQ(col.SphereCollide(line, 1.0f, {0, 0, 0}, 1.0f), 0);
   EXPECT_EQ(col.time, 1.0f);
+}
+
+TEST(SphereStartInside, HoldsOnlyAStepThatStartsInsideAndMovesFurtherIn) {
+  struct Case {
+    const char* what;
+    Vector from, to;
+    float best;  // the collision's time before the test
+    int hit;
+    Vector n;
+  };
+  // A sphere of radius 1 against a sphere of radius 1 at the origin.
+  const Case cases[] = {
+      {"0.8 inside, moving in", {0, 0, -1.2f}, {0, 0, 0}, 1.0f, 1, {0, 0, -1}},
+      {"0.8 inside, moving in and across", {0, -1.2f, 0}, {3, -1.1f, 0}, 1.0f, 1, {0, -1, 0}},
+      {"0.8 inside, moving out", {0, 0, -1.2f}, {0, 0, -3}, 1.0f, 0, {}},
+      {"0.8 inside, moving across", {0, 0, -1.2f}, {2, 0, -1.2f}, 1.0f, 0, {}},
+      {"0.8 inside, still", {0, 0, -1.2f}, {0, 0, -1.2f}, 1.0f, 0, {}},
+      {"at the very centre", {0, 0, 0}, {0, 0, 1}, 1.0f, 0, {}},
+      {"outside, moving in", {0, 0, -2.5f}, {0, 0, 0}, 1.0f, 0, {}},
+      {"inside, an earlier hit stands", {0, 0, -1.2f}, {0, 0, 0}, -0.1f, 0, {}},
+      {"inside, a later hit is replaced", {0, 0, -1.2f}, {0, 0, 0}, 0.5f, 1, {0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    Collision col;
+    col.time = c.best;
+    const int got = col.SphereStartInside(LineFrom(c.from, c.to), 1.0f, {0, 0, 0}, 1.0f);
+    EXPECT_EQ(got, c.hit) << c.what;
+    if (got != 0 && c.hit != 0) {
+      EXPECT_EQ(col.time, 0.0f) << c.what;
+      ExpectVecNear({col.nx, col.ny, col.nz}, c.n, kTol, c.what);
+    } else {
+      EXPECT_EQ(col.time, c.best) << c.what << ": a refused candidate leaves the collision alone";
+    }
+  }
+
+  // Through a sweep, in sweep space: an ellipsoid of radii (1, 2) whose
+  // centre is 3.5 above a sphere of radius 1 starts inside it there (y 1.75
+  // of a reach of 2), which Detect ignores.
+  CollisionSweep sweep;
+  sweep.Init({0, 0, 0}, {0, 3.5f, 0}, {1, 2, 1});
+  sweep.SetTarget(1.0f, Box{});
+  const Transform at = coltest::Translated(0, 0, 0);
+  Collision col;
+  EXPECT_EQ(sweep.Detect(col, at, nullptr, 1), 0);
+  ASSERT_EQ(sweep.DetectStartInside(col, at), 1);
+  EXPECT_EQ(col_result.time, 0.0f);
+  EXPECT_NEAR(col_result.ny, 1.0f, kTol);
 }
 
 namespace {
