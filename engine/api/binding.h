@@ -393,6 +393,12 @@ void qvClearTextures(void (*freeing)(const void* address));
 // Mip levels of a full chain for the texture's larger side; 0 for a null
 // texture or one whose sides are both 0 or less.
 std::int32_t qvCountMipmaps(Texture* texture);
+// Specifies `target` of the bound texture (GL_TEXTURE_2D or one cube face)
+// from width x height RGBA bytes in packed rows, at that very size, with
+// every smaller mip level down to 1 x 1: the engine's own image upload, for
+// the wrapper's texture pipeline. Needs a current context.
+void qvUploadMipmappedRGBA(std::uint32_t target, std::int32_t width, std::int32_t height,
+                           const std::uint8_t* rgba);
 
 // Stencil shadows. Colour components 0-255; qvRemoveShadowfromMesh takes
 // every shadow of the mesh out of the shadow list (the first argument is not read).

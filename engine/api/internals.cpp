@@ -10,6 +10,7 @@
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
 #include "engine/core/entity.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/core/matrix.h"
@@ -241,6 +242,11 @@ std::int32_t qvCountMipmaps(Texture* t) {
   int levels = 0;
   for (unsigned int v = static_cast<unsigned int>(m); v != 0; v >>= 1) ++levels;
   return levels;
+}
+
+void qvUploadMipmappedRGBA(std::uint32_t target, std::int32_t width, std::int32_t height,
+                           const std::uint8_t* rgba) {
+  UploadMipmappedRGBA(target, width, height, rgba);
 }
 
 // ---- Terrain -----------------------------------------------------------------

@@ -115,6 +115,77 @@ void DeleteBuffers(int count, const int* names) {
   glDeleteBuffers(count, gone.data());
 }
 
+namespace {
+
+// The source span [first, end) that destination index i of `to` covers in a
+// side of `from` pixels (to = max(1, from / 2)): two pixels, one where the
+// side is 1, three for the last index of an odd side.
+struct Span {
+  int first, end;
+};
+Span HalfSpan(int i, int from, int to) {
+  return {static_cast<int>(static_cast<long long>(i) * from / to),
+          static_cast<int>(static_cast<long long>(i + 1) * from / to)};
+}
+
+// The next mip level of a w x h RGBA image into `out` (nw x nh): the mean of
+// each block, truncated for a pair and rounded otherwise, which gives the
+// very levels images of power-of-two sides have always had here.
+void HalveRGBA(const unsigned char* in, int w, int h, unsigned char* out, int nw, int nh) {
+  for (int y = 0; y < nh; ++y) {
+    const Span rows = HalfSpan(y, h, nh);
+    for (int x = 0; x < nw; ++x) {
+      const Span cols = HalfSpan(x, w, nw);
+      unsigned sum[4] = {0, 0, 0, 0};
+      for (int sy = rows.first; sy < rows.end; ++sy) {
+        const unsigned char* row = in + (static_cast<std::size_t>(sy) * w) * 4;
+        for (int sx = cols.first; sx < cols.end; ++sx)
+          for (int c = 0; c < 4; ++c) sum[c] += row[static_cast<std::size_t>(sx) * 4 + c];
+      }
+      const unsigned n = static_cast<unsigned>((rows.end - rows.first) * (cols.end - cols.first));
+      unsigned char* px = out + (static_cast<std::size_t>(y) * nw + x) * 4;
+      const unsigned half = n == 2 ? 0 : n / 2;
+      for (int c = 0; c < 4; ++c) px[c] = static_cast<unsigned char>((sum[c] + half) / n);
+    }
+  }
+}
+
+}  // namespace
+
+void UploadMipmappedRGBA(unsigned target, int w, int h, const unsigned char* rgba) {
+  if (rgba == nullptr || w < 1 || h < 1) return;
+  // Packed rows, whatever the caller left set; put back at the end.
+  GLint unpack[4] = {};
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack[0]);
+  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpack[1]);
+  glGetIntegerv(GL_UNPACK_SKIP_ROWS, &unpack[2]);
+  glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &unpack[3]);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+
+  const GLenum image = static_cast<GLenum>(target);
+  glTexImage2D(image, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  std::vector<unsigned char> above, level;
+  const unsigned char* src = rgba;
+  for (int n = 1; w > 1 || h > 1; ++n) {
+    const int nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+    level.resize(static_cast<std::size_t>(nw) * nh * 4);
+    HalveRGBA(src, w, h, level.data(), nw, nh);
+    glTexImage2D(image, n, GL_RGBA, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    above.swap(level);
+    src = above.data();
+    w = nw;
+    h = nh;
+  }
+
+  glPixelStorei(GL_UNPACK_ALIGNMENT, unpack[0]);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, unpack[1]);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, unpack[2]);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, unpack[3]);
+}
+
 // ---- Fixed-function lights --------------------------------------------------
 
 void SetUpFixedLight(int gl_light, int type) {

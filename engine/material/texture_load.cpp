@@ -5,7 +5,6 @@
 // A load made while no GL context is current keeps its decoded image and
 // makes its GL names when graphics start (texture_deferred.h).
 #include <GL/glew.h>
-#include <GL/glu.h>
 #include <stb_image.h>
 
 #include <cstdio>
@@ -243,7 +242,7 @@ void Upload(Texture* tex, DecodedImage& image, const UploadPlan& plan) {
       }
     } else {
       glBindTexture(GL_TEXTURE_2D, name);
-      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
+      UploadMipmappedRGBA(GL_TEXTURE_2D, w, h, image.pixels);
     }
     tex->texture = name;
     return;
@@ -267,8 +266,7 @@ void Upload(Texture* tex, DecodedImage& image, const UploadPlan& plan) {
                                      GL_TEXTURE_2D, 0);
       } else {
         CutRGBA(image.pixels, w, x, y, fw, fh, false, scratch.data());
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE,
-                          scratch.data());
+        UploadMipmappedRGBA(GL_TEXTURE_2D, fw, fh, scratch.data());
       }
       if (size_t(i) < tex->frames.size()) tex->frames[size_t(i)] = name;
       if (++column == columns) {
@@ -297,8 +295,7 @@ void Upload(Texture* tex, DecodedImage& image, const UploadPlan& plan) {
                                    plan.flip ? 1 : 0);
     } else {
       CutRGBA(image.pixels, w, x, y, fw, fh, plan.flip, scratch.data());
-      gluBuild2DMipmaps(GLenum(target), GL_RGBA, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE,
-                        scratch.data());
+      UploadMipmappedRGBA(static_cast<unsigned>(target), fw, fh, scratch.data());
     }
   }
   tex->texture = name;

@@ -22,6 +22,7 @@
 #include "engine/material/dds.h"
 #include "engine/material/texture.h"
 #include "tests/support/gl_harness.h"
+#include "tests/support/odd_images.h"
 
 namespace {
 
@@ -284,6 +285,20 @@ TEST_F(TextureLoad, ImageFilesCarryMipLevels) {
       }
     }
     stbi_image_free(want);
+  }
+}
+
+// Sides that are not powers of two load at their own size, with every level.
+TEST_F(TextureLoad, ImagesOfAnySizeLoadAtTheirOwnSizeWithEveryLevel) {
+  for (auto [w, h] : oddimages::Sizes()) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const Bytes picture = oddimages::Picture(w, h);
+    const std::string name = "odd" + std::to_string(w) + "x" + std::to_string(h) + ".tga";
+    Texture* t = Load(WriteTemp(name, oddimages::TgaFile(w, h, picture)), 9);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, w);
+    EXPECT_EQ(t->height, h);
+    oddimages::ExpectWholeWithEveryLevel(t->texture, w, h, picture);
   }
 }
 

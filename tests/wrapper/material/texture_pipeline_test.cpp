@@ -13,6 +13,7 @@
 
 #include "tests/material/dds_writer.h"
 #include "tests/support/gl_harness.h"
+#include "tests/support/odd_images.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/texture_files.h"
@@ -243,6 +244,20 @@ TEST_F(TextureGLTest, CallersTextureIsLoadedIntoAndKeptOnACacheHit) {
   // Loading a texture's own file into it hands it out once more.
   EXPECT_EQ(TTexture::LoadTexture("pic.tga", 0, mine), mine);
   EXPECT_EQ(qvGlobalListSize(52, 2), 1);
+}
+
+TEST_F(TextureGLTest, ImagesOfAnySizeLoadAtTheirOwnSizeWithEveryLevel) {
+  for (auto [w, h] : oddimages::Sizes()) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const Pixels picture = oddimages::Picture(w, h);
+    const std::string name = "odd" + std::to_string(w) + "x" + std::to_string(h) + ".tga";
+    WriteAll(name, oddimages::TgaFile(w, h, picture));
+    Ref<TTexture> t = TTexture::LoadTexture(name, 8, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->TextureWidth(), w);
+    EXPECT_EQ(t->TextureHeight(), h);
+    oddimages::ExpectWholeWithEveryLevel(*t->texture, w, h, picture);
+  }
 }
 
 // ---- Strips --------------------------------------------------------------------------------
