@@ -390,6 +390,11 @@ void qvGiveBackTextureHandle(Texture* texture);
 // (the textures only it names stay). `freeing`, when not null, is told each
 // destroyed address first.
 void qvClearTextures(void (*freeing)(const void* address));
+// Lets go of the texture's picture before another is loaded into it: its GL
+// names (image and frames) are deleted, and it is left without GL name,
+// frames, size or DDS format; key, settings and render targets stay. Null
+// does nothing.
+void qvTextureForgetImage(Texture* texture);
 // Mip levels of a full chain for the texture's larger side; 0 for a null
 // texture or one whose sides are both 0 or less.
 std::int32_t qvCountMipmaps(Texture* texture);

@@ -234,6 +234,10 @@ Texture* qvTexInList(Texture* t, void* texture_list) {
 
 void qvTextureFilterFlags(Texture* t) { t->FilterFlags(); }
 
+void qvTextureForgetImage(Texture* t) {
+  if (t != nullptr) t->ForgetImage();
+}
+
 std::int32_t qvCountMipmaps(Texture* t) {
   if (t == nullptr) return 0;
   const int m = t->width > t->height ? t->width : t->height;

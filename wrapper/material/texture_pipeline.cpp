@@ -59,12 +59,19 @@ class TextureLoad {
     }
     if (tex_ == nullptr) return false;
     TTexture& t = *tex_;
+    // A texture the cache holds for the picture it has, given another file
+    // or other flags, is loaded into: under its new key the cache would find
+    // it itself and hand it out still showing the old picture.
+    const bool was_cached = !made_ && t.TexInList() == tex_;
+    const std::string held_file = t.GetString(t.file);
+    const int held_flags = *t.flags;
     t.SetString(t.file, name_);
     t.SetString(t.file_abs, TTexture::FileAbs(name_));
     *t.flags = flags_;
     t.FilterFlags();
+    const bool reload = was_cached && (held_file != t.GetString(t.file) || held_flags != *t.flags);
 
-    Ref<TTexture> old = t.TexInList();
+    Ref<TTexture> old = reload ? nullptr : t.TexInList();
     if (old != nullptr && TTexture::tex_reload_bypass == 0) {
       if (old == tex_) {
         // The texture asked to load is the cached one: handed out once more.
@@ -87,7 +94,14 @@ class TextureLoad {
         return false;
       }
     }
-    if (old != tex_) {
+    if (reload) {
+      // It keeps its one place in the cache and is handed out once more;
+      // its old picture and frames go.
+      t.TextureListAdd(TTexture::tex_list());
+      qvTextureForgetImage(t.engine());
+      t.frames = nullptr;
+      t.gltex = t.texture;
+    } else if (old != tex_) {
       t.TextureListAdd(TTexture::tex_list_loaded());
       t.TextureListAdd(TTexture::tex_list());
     }

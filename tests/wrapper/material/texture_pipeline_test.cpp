@@ -312,6 +312,46 @@ TEST_F(TextureGLTest, StripCellsFirstPastTheEndAndTheStripException) {
   EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, *last->texture), Rgba({kCell[3], kCell[3]}));
 }
 
+// A loaded texture given another file is loaded into: it takes the new
+// picture, size, frames and name, and the cache holds it under the new key
+// only. A single image and a strip, each into a strip.
+TEST_F(TextureGLTest, ALoadedTextureGivenAnotherFileTakesItsPicture) {
+  WriteAll("strip.tga", StripFile());
+  // The cells of strip.tga backwards, as a 2 x 4 column of 2 x 1 cells.
+  WriteAll("column.tga", Tga32(2, 4, {kCell[3], kCell[3], kCell[2], kCell[2], kCell[1], kCell[1],
+                                      kCell[0], kCell[0]}));
+  WriteAll("one.tga", Tga32(3, 1, {kCell[1], kCell[2], kCell[3]}));
+
+  Ref<TTexture> s = TTexture::LoadAnimTexture("strip.tga", 0, 2, 1, 0, 4, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(TTexture::LoadAnimTexture("column.tga", 0, 2, 1, 1, 3, s), s);
+  EXPECT_EQ(s->TextureName(), "column.tga");
+  EXPECT_EQ(*s->no_frames, 3);
+  ASSERT_NE(s->frames, nullptr);
+  EXPECT_EQ(s->gltex, s->frames);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, s->frames[i]), Rgba({kCell[2 - i], kCell[2 - i]}))
+        << "frame " << i;
+
+  EXPECT_EQ(TTexture::LoadTexture("one.tga", 8, s), s);
+  EXPECT_EQ(s->TextureName(), "one.tga");
+  EXPECT_EQ(*s->flags, 8);
+  EXPECT_EQ(*s->width, 3);
+  EXPECT_EQ(*s->height, 1);
+  EXPECT_EQ(*s->no_frames, 1);
+  EXPECT_EQ(s->frames, nullptr);
+  EXPECT_EQ(s->gltex, s->texture);
+  EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, *s->texture), Rgba({kCell[1], kCell[2], kCell[3]}));
+
+  // Cached once, under its last key; handed out by each of the three loads.
+  EXPECT_EQ(TTexture::tex_list_loaded().Snapshot(), (std::vector<Ref<TTexture>>{s}));
+  EXPECT_EQ(TTexture::tex_list().Snapshot(), (std::vector<Ref<TTexture>>{s, s, s}));
+  EXPECT_EQ(TTexture::LoadTexture("one.tga", 8, nullptr), s);
+  Ref<TTexture> again = TTexture::LoadAnimTexture("strip.tga", 0, 2, 1, 0, 4, nullptr);
+  EXPECT_NE(again, s);
+  EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, again->frames[3]), Rgba({kCell[3], kCell[3]}));
+}
+
 TEST_F(TextureGLTest, StripsTheImageCannotHoldAreRefusedBeforeAnyGLName) {
   WriteAll("strip.tga", StripFile());
   const struct {
