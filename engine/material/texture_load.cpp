@@ -127,6 +127,8 @@ class PendingLoad {
   PendingLoad(Texture* supplied, std::string name, int flags)
       : supplied_(supplied), image_(std::make_unique<DecodedImage>()) {
     tex_ = supplied ? supplied : Texture::NewTexture();
+    // A supplied texture that the cache holds for the picture it has.
+    const bool was_cached = supplied && supplied->TexInList(Texture::tex_list_loaded) == supplied;
     if (supplied) {
       saved_file_ = supplied->file;
       saved_flags_ = supplied->flags;
@@ -134,16 +136,17 @@ class PendingLoad {
     tex_->file = std::move(name);
     tex_->flags = flags;
     tex_->FilterFlags();
+    // Given another file or other flags, it is loaded into: under its new key
+    // the cache would find it itself, still showing the old picture.
+    reload_ = was_cached && (tex_->file != saved_file_ || tex_->flags != saved_flags_);
   }
   PendingLoad(const PendingLoad&) = delete;
   PendingLoad& operator=(const PendingLoad&) = delete;
 
-  Texture* tex() { return tex_; }
-
   // The cached texture with this load's key, handed out once more; the
   // texture of this load is dropped (a supplied one is left as it was).
   Texture* CacheHit() {
-    if (g_cache_bypass) return nullptr;
+    if (g_cache_bypass || reload_) return nullptr;
     Texture* hit = tex_->TexInList(Texture::tex_list_loaded);
     if (!hit) return nullptr;
     Drop();
@@ -161,11 +164,20 @@ class PendingLoad {
     return nullptr;
   }
 
-  // Enters the filled texture in both lists and hands it out.
+  // The texture to fill, once the image is known to fit it: one loaded
+  // into lets go of its old picture and frames only now, so that a failed
+  // load leaves it as it was.
+  Texture* Fill() {
+    if (reload_) tex_->ForgetImage();
+    return tex_;
+  }
+
+  // Enters the filled texture in both lists (one loaded into keeps its one
+  // place in the cache) and hands it out.
   Texture* Succeed() {
     if (image_ && image_->dds) tex_->format = image_->dds->format;
     Texture::tex_list.push_back(tex_);
-    Texture::tex_list_loaded.push_back(tex_);
+    if (!reload_) Texture::tex_list_loaded.push_back(tex_);
     Texture* t = tex_;
     tex_ = nullptr;
     return t;
@@ -193,6 +205,7 @@ class PendingLoad {
   Texture* tex_ = nullptr;
   std::string saved_file_;
   int saved_flags_ = 0;
+  bool reload_ = false;
   std::unique_ptr<DecodedImage> image_;
 };
 
@@ -354,13 +367,13 @@ Texture* Texture::LoadAnimTexture(std::string& file, int flags, int frame_width,
   PendingLoad load(texture, file, flags);
   if (Texture* hit = load.CacheHit()) return hit;
   if (!load.Decode()) return load.Fail(file);
-  Texture* tex = load.tex();
   const int w = load.image().width;
   const int h = load.image().height;
   DDS* dds = load.image().dds;
 
   const bool strip = frame_count >= 2 && (frame_width != 0 || frame_height != 0);
   if (!strip) {
+    Texture* tex = load.Fill();
     if (dds && dds->target == DDS::kTargetCube) tex->flags |= TEX_CUBEMAP;
     tex->width = w;
     tex->height = h;
@@ -386,6 +399,7 @@ Texture* Texture::LoadAnimTexture(std::string& file, int flags, int frame_width,
   if (int64_t(plan.row) + (int64_t(plan.column) + frame_count - 1) / columns >= rows)
     return load.Fail(file);
 
+  Texture* tex = load.Fill();
   tex->no_frames = frame_count;
   tex->frames.assign(size_t(frame_count), 0);
   tex->width = frame_width;
@@ -401,7 +415,6 @@ Texture* Texture::LoadCubeMapTexture(std::string file, int flags, int face_width
   PendingLoad load(texture, file, flags);
   if (Texture* hit = load.CacheHit()) return hit;
   if (!load.Decode()) return load.Fail(file);
-  Texture* tex = load.tex();
   const int w = load.image().width;
   const int h = load.image().height;
 
@@ -422,6 +435,7 @@ Texture* Texture::LoadCubeMapTexture(std::string file, int flags, int face_width
     plan.cube_target[i] = Global::cube_face_target[i];
   }
   plan.flip = Global::flip_cube_map != 0;
+  Texture* tex = load.Fill();
   tex->no_frames = 1;
   tex->frames.assign(6, 0);
   tex->width = w;

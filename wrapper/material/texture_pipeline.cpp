@@ -99,8 +99,7 @@ class TextureLoad {
       // its old picture and frames go.
       t.TextureListAdd(TTexture::tex_list());
       qvTextureForgetImage(t.engine());
-      t.frames = nullptr;
-      t.gltex = t.texture;
+      t.BindArrays();
     } else if (old != tex_) {
       t.TextureListAdd(TTexture::tex_list_loaded());
       t.TextureListAdd(TTexture::tex_list());
@@ -352,13 +351,19 @@ void TTexture::UploadDeferred() {
 
 // ---- Entry points -------------------------------------------------------------------------
 
+Ref<TTexture> TTexture::LoadedInto(Texture* loaded, Texture* given, const Ref<TTexture>& tex) {
+  if (loaded != given) return WrapperFor<TTexture>(loaded);
+  // A strip loaded into has a new frame array.
+  tex->BindArrays();
+  return tex;
+}
+
 Ref<TTexture> TTexture::LoadTexture(const std::string& file_name, int flags_value, Ref<TTexture> tex) {
   if (texture_loader_mode == 2) {
     Texture* given = InstanceAs<Texture>(tex);
     Texture* t = qvLoadTexture(file_name.c_str(), flags_value, given);
     if (t == nullptr) return nullptr;
-    if (t == given) return tex;
-    return WrapperFor<TTexture>(t);
+    return LoadedInto(t, given, tex);
   }
   return LoadAnimTextureStream(file_name, flags_value, 0, 0, 0, 1, std::move(tex));
 }
@@ -386,8 +391,7 @@ Ref<TTexture> TTexture::LoadAnimTexture(const std::string& file_name, int flags_
     Texture* t = qvLoadAnimTexture(file_name.c_str(), flags_value, frame_width, frame_height,
                                    first_frame, frame_count, given);
     if (t == nullptr) return nullptr;
-    if (t == given) return tex;
-    return WrapperFor<TTexture>(t);
+    return LoadedInto(t, given, tex);
   }
   return LoadAnimTextureStream(file_name, flags_value, frame_width, frame_height, first_frame,
                                frame_count, std::move(tex));

@@ -314,7 +314,8 @@ TEST_F(TextureGLTest, StripCellsFirstPastTheEndAndTheStripException) {
 
 // A loaded texture given another file is loaded into: it takes the new
 // picture, size, frames and name, and the cache holds it under the new key
-// only. A single image and a strip, each into a strip.
+// only. A strip into a strip, an image into it, then (by the engine's
+// loader) a strip into the image.
 TEST_F(TextureGLTest, ALoadedTextureGivenAnotherFileTakesItsPicture) {
   WriteAll("strip.tga", StripFile());
   // The cells of strip.tga backwards, as a 2 x 4 column of 2 x 1 cells.
@@ -350,6 +351,16 @@ TEST_F(TextureGLTest, ALoadedTextureGivenAnotherFileTakesItsPicture) {
   Ref<TTexture> again = TTexture::LoadAnimTexture("strip.tga", 0, 2, 1, 0, 4, nullptr);
   EXPECT_NE(again, s);
   EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, again->frames[3]), Rgba({kCell[3], kCell[3]}));
+
+  // The engine's loader loads into it too, and the wrapper finds its frames.
+  texture_loader_mode = 2;
+  EXPECT_EQ(TTexture::LoadAnimTexture("strip.tga", 0, 2, 1, 1, 3, s), s);
+  EXPECT_EQ(*s->no_frames, 3);
+  ASSERT_NE(s->frames, nullptr);
+  EXPECT_EQ(s->gltex, s->frames);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, s->frames[i]), Rgba({kCell[i + 1], kCell[i + 1]}))
+        << "frame " << i;
 }
 
 TEST_F(TextureGLTest, StripsTheImageCannotHoldAreRefusedBeforeAnyGLName) {
