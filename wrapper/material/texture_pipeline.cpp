@@ -62,7 +62,7 @@ class TextureLoad {
     // A texture the cache holds for the picture it has, given another file
     // or other flags, is loaded into: under its new key the cache would find
     // it itself and hand it out still showing the old picture.
-    const bool was_cached = !made_ && t.TexInList() == tex_;
+    const bool was_cached = !made_ && t.HeldByCache();
     const std::string held_file = t.GetString(t.file);
     const int held_flags = *t.flags;
     t.SetString(t.file, name_);
