@@ -132,20 +132,35 @@ Span HalfSpan(int i, int from, int to) {
 // each block, truncated for a pair and rounded otherwise, which gives the
 // very levels images of power-of-two sides have always had here.
 void HalveRGBA(const unsigned char* in, int w, int h, unsigned char* out, int nw, int nh) {
+  std::vector<Span> cols(static_cast<std::size_t>(nw));
+  for (int x = 0; x < nw; ++x) cols[static_cast<std::size_t>(x)] = HalfSpan(x, w, nw);
+  const std::size_t pitch = static_cast<std::size_t>(w) * 4;
   for (int y = 0; y < nh; ++y) {
     const Span rows = HalfSpan(y, h, nh);
-    for (int x = 0; x < nw; ++x) {
-      const Span cols = HalfSpan(x, w, nw);
-      unsigned sum[4] = {0, 0, 0, 0};
-      for (int sy = rows.first; sy < rows.end; ++sy) {
-        const unsigned char* row = in + (static_cast<std::size_t>(sy) * w) * 4;
-        for (int sx = cols.first; sx < cols.end; ++sx)
-          for (int c = 0; c < 4; ++c) sum[c] += row[static_cast<std::size_t>(sx) * 4 + c];
+    unsigned char* px = out + static_cast<std::size_t>(y) * nw * 4;
+    for (const Span& c : cols) {
+      if (rows.end - rows.first == 2 && c.end - c.first == 2) {
+        // The usual block, 2 x 2, spelt out.
+        const unsigned char* a = in + static_cast<std::size_t>(rows.first) * pitch +
+                                 static_cast<std::size_t>(c.first) * 4;
+        const unsigned char* b = a + pitch;
+        for (int ch = 0; ch < 4; ++ch)
+          px[ch] = static_cast<unsigned char>((a[ch] + a[ch + 4] + b[ch] + b[ch + 4] + 2) >> 2);
+        px += 4;
+        continue;
       }
-      const unsigned n = static_cast<unsigned>((rows.end - rows.first) * (cols.end - cols.first));
-      unsigned char* px = out + (static_cast<std::size_t>(y) * nw + x) * 4;
+      unsigned sum[4] = {0, 0, 0, 0};
+      const std::size_t first = static_cast<std::size_t>(c.first) * 4;
+      const std::size_t bytes = static_cast<std::size_t>(c.end - c.first) * 4;
+      for (int sy = rows.first; sy < rows.end; ++sy) {
+        const unsigned char* p = in + static_cast<std::size_t>(sy) * pitch + first;
+        for (std::size_t k = 0; k < bytes; k += 4)
+          for (int ch = 0; ch < 4; ++ch) sum[ch] += p[k + ch];
+      }
+      const unsigned n = static_cast<unsigned>((rows.end - rows.first) * (c.end - c.first));
       const unsigned half = n == 2 ? 0 : n / 2;
-      for (int c = 0; c < 4; ++c) px[c] = static_cast<unsigned char>((sum[c] + half) / n);
+      for (int ch = 0; ch < 4; ++ch) px[ch] = static_cast<unsigned char>((sum[ch] + half) / n);
+      px += 4;
     }
   }
 }
