@@ -2,6 +2,7 @@
 // one file loaded n times (cache hits). Binding a texture extends both list
 // mirrors by their new tail instead of copying them, so the cost per load
 // stays flat but for the cache walk, which compares ints before names.
+// Also the upload of one image with its mip levels.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
@@ -116,5 +117,29 @@ void BM_LoadOneFileRepeatedly(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadOneFileRepeatedly)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// One RGBA image of side n uploaded with every mip level (the upload of
+// every loaded image): level 0 as given, the smaller levels halved on the
+// CPU. 1000 is not a power of two, so its odd levels fold three columns.
+void BM_UploadMipmapped(benchmark::State& state) {
+  if (!EnsureGL()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(n) * n * 4);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i * 31);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  for (auto _ : state) {
+    qvUploadMipmappedRGBA(GL_TEXTURE_2D, n, n, px.data());
+    glFinish();
+  }
+  glDeleteTextures(1, &name);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(px.size()));
+}
+BENCHMARK(BM_UploadMipmapped)->Arg(256)->Arg(1000)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace

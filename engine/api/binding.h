@@ -393,9 +393,20 @@ void qvGiveBackTextureHandle(Texture* texture);
 // (the textures only it names stay). `freeing`, when not null, is told each
 // destroyed address first.
 void qvClearTextures(void (*freeing)(const void* address));
+// Lets go of the texture's picture before another is loaded into it: its GL
+// names (image and frames) are deleted, and it is left without GL name,
+// frames, size or DDS format; key, settings and render targets stay. Null
+// does nothing.
+void qvTextureForgetImage(Texture* texture);
 // Mip levels of a full chain for the texture's larger side; 0 for a null
 // texture or one whose sides are both 0 or less.
 std::int32_t qvCountMipmaps(Texture* texture);
+// Specifies `target` of the bound texture (GL_TEXTURE_2D or one cube face)
+// from width x height RGBA bytes in packed rows, at that very size, with
+// every smaller mip level down to 1 x 1: the engine's own image upload, for
+// the wrapper's texture pipeline. Needs a current context.
+void qvUploadMipmappedRGBA(std::uint32_t target, std::int32_t width, std::int32_t height,
+                           const std::uint8_t* rgba);
 
 // Stencil shadows. Colour components 0-255; qvRemoveShadowfromMesh takes
 // every shadow of the mesh out of the shadow list (the first argument is not read).

@@ -10,6 +10,7 @@
 #include "engine/core/brush.h"
 #include "engine/core/camera.h"
 #include "engine/core/entity.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/core/light.h"
 #include "engine/core/matrix.h"
@@ -235,6 +236,10 @@ Texture* qvTexInList(Texture* t, void* texture_list) {
 
 void qvTextureFilterFlags(Texture* t) { t->FilterFlags(); }
 
+void qvTextureForgetImage(Texture* t) {
+  if (t != nullptr) t->ForgetImage();
+}
+
 std::int32_t qvCountMipmaps(Texture* t) {
   if (t == nullptr) return 0;
   const int m = t->width > t->height ? t->width : t->height;
@@ -243,6 +248,11 @@ std::int32_t qvCountMipmaps(Texture* t) {
   int levels = 0;
   for (unsigned int v = static_cast<unsigned int>(m); v != 0; v >>= 1) ++levels;
   return levels;
+}
+
+void qvUploadMipmappedRGBA(std::uint32_t target, std::int32_t width, std::int32_t height,
+                           const std::uint8_t* rgba) {
+  UploadMipmappedRGBA(target, width, height, rgba);
 }
 
 // ---- Terrain -----------------------------------------------------------------

@@ -115,6 +115,92 @@ void DeleteBuffers(int count, const int* names) {
   glDeleteBuffers(count, gone.data());
 }
 
+namespace {
+
+// The source span [first, end) that destination index i of `to` covers in a
+// side of `from` pixels (to = max(1, from / 2)): two pixels, one where the
+// side is 1, three for the last index of an odd side.
+struct Span {
+  int first, end;
+};
+Span HalfSpan(int i, int from, int to) {
+  return {static_cast<int>(static_cast<long long>(i) * from / to),
+          static_cast<int>(static_cast<long long>(i + 1) * from / to)};
+}
+
+// The next mip level of a w x h RGBA image into `out` (nw x nh): the mean of
+// each block, truncated for a pair and rounded otherwise, which gives the
+// very levels images of power-of-two sides have always had here.
+void HalveRGBA(const unsigned char* in, int w, int h, unsigned char* out, int nw, int nh) {
+  std::vector<Span> cols(static_cast<std::size_t>(nw));
+  for (int x = 0; x < nw; ++x) cols[static_cast<std::size_t>(x)] = HalfSpan(x, w, nw);
+  const std::size_t pitch = static_cast<std::size_t>(w) * 4;
+  for (int y = 0; y < nh; ++y) {
+    const Span rows = HalfSpan(y, h, nh);
+    unsigned char* px = out + static_cast<std::size_t>(y) * nw * 4;
+    for (const Span& c : cols) {
+      if (rows.end - rows.first == 2 && c.end - c.first == 2) {
+        // The usual block, 2 x 2, spelt out.
+        const unsigned char* a = in + static_cast<std::size_t>(rows.first) * pitch +
+                                 static_cast<std::size_t>(c.first) * 4;
+        const unsigned char* b = a + pitch;
+        for (int ch = 0; ch < 4; ++ch)
+          px[ch] = static_cast<unsigned char>((a[ch] + a[ch + 4] + b[ch] + b[ch + 4] + 2) >> 2);
+        px += 4;
+        continue;
+      }
+      unsigned sum[4] = {0, 0, 0, 0};
+      const std::size_t first = static_cast<std::size_t>(c.first) * 4;
+      const std::size_t bytes = static_cast<std::size_t>(c.end - c.first) * 4;
+      for (int sy = rows.first; sy < rows.end; ++sy) {
+        const unsigned char* p = in + static_cast<std::size_t>(sy) * pitch + first;
+        for (std::size_t k = 0; k < bytes; k += 4)
+          for (int ch = 0; ch < 4; ++ch) sum[ch] += p[k + ch];
+      }
+      const unsigned n = static_cast<unsigned>((rows.end - rows.first) * (c.end - c.first));
+      const unsigned half = n == 2 ? 0 : n / 2;
+      for (int ch = 0; ch < 4; ++ch) px[ch] = static_cast<unsigned char>((sum[ch] + half) / n);
+      px += 4;
+    }
+  }
+}
+
+}  // namespace
+
+void UploadMipmappedRGBA(unsigned target, int w, int h, const unsigned char* rgba) {
+  if (rgba == nullptr || w < 1 || h < 1) return;
+  // Packed rows, whatever the caller left set; put back at the end.
+  GLint unpack[4] = {};
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack[0]);
+  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpack[1]);
+  glGetIntegerv(GL_UNPACK_SKIP_ROWS, &unpack[2]);
+  glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &unpack[3]);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+
+  const GLenum image = static_cast<GLenum>(target);
+  glTexImage2D(image, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  std::vector<unsigned char> above, level;
+  const unsigned char* src = rgba;
+  for (int n = 1; w > 1 || h > 1; ++n) {
+    const int nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+    level.resize(static_cast<std::size_t>(nw) * nh * 4);
+    HalveRGBA(src, w, h, level.data(), nw, nh);
+    glTexImage2D(image, n, GL_RGBA, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    above.swap(level);
+    src = above.data();
+    w = nw;
+    h = nh;
+  }
+
+  glPixelStorei(GL_UNPACK_ALIGNMENT, unpack[0]);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, unpack[1]);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, unpack[2]);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, unpack[3]);
+}
+
 // ---- Fixed-function lights --------------------------------------------------
 
 void SetUpFixedLight(int gl_light, int type) {

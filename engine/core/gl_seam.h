@@ -56,6 +56,18 @@ void UploadBuffer(BufferKind kind, int name, const void* data, std::size_t avail
 // Deletes `count` buffers by name.
 void DeleteBuffers(int count, const int* names);
 
+// ---- Texture images ----------------------------------------------------------
+
+// Specifies `target` of the bound texture (GL_TEXTURE_2D or one cube face)
+// from w x h RGBA bytes in packed rows, at that very size, whether or not its
+// sides are powers of two, with every smaller mip level down to 1 x 1 (GL
+// takes textures of any size since 2.0; nothing is scaled). Each level halves
+// the one above it, rounding down, and each of its pixels is the mean of a
+// 2 x 2 block there (2 x 1 or 1 x 2 where a side is already 1; an odd last
+// row or column joins the block beside it). The pixel-store state for
+// unpacking is left as it was. Nothing for a side below 1 or no pixels.
+void UploadMipmappedRGBA(unsigned target, int w, int h, const unsigned char* rgba);
+
 // ---- Fixed-function lights ------------------------------------------------
 
 // Switches on GL light `gl_light` (GL_LIGHT0 + i) and gives it the settings

@@ -27,15 +27,8 @@ int Texture::LiveCount() { return g_live_textures; }
 
 Texture::~Texture() {
   --g_live_textures;
-  ForgetDeferredUpload(this);
+  ForgetImage();
   if (ContextCurrent()) {
-    // One deletion per distinct name: frame 0 of a strip is also `texture`.
-    std::vector<GLuint> names;
-    if (texture != 0) names.push_back(texture);
-    for (unsigned int f : frames) {
-      if (f != 0 && std::find(names.begin(), names.end(), f) == names.end()) names.push_back(f);
-    }
-    if (!names.empty()) glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
     // Render targets: [0] a framebuffer object, [1] (when made) its depth and
     // stencil renderbuffer.
     if (!framebuffer.empty() && framebuffer[0] != 0 && glDeleteFramebuffers != nullptr)
@@ -51,6 +44,25 @@ Texture::~Texture() {
   Brush::ForgetTexture(this);
   Shader::ForgetTexture(this);
   TextureReleased(this);
+}
+
+void Texture::ForgetImage() {
+  ForgetDeferredUpload(this);
+  if (ContextCurrent()) {
+    // One deletion per distinct name: frame 0 of a strip is also `texture`.
+    std::vector<GLuint> names;
+    if (texture != 0) names.push_back(texture);
+    for (unsigned int f : frames) {
+      if (f != 0 && std::find(names.begin(), names.end(), f) == names.end()) names.push_back(f);
+    }
+    if (!names.empty()) glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+  }
+  texture = 0;
+  frames.clear();
+  no_frames = 1;
+  width = 0;
+  height = 0;
+  format = 0;
 }
 
 Texture* Texture::NewTexture() { return new Texture(); }

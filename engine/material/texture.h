@@ -180,6 +180,12 @@ class Texture {
   // or more frames gives the name of the frame (clamped to the frames there
   // are), any other texture its own name.
   unsigned int FrameName(int frame);
+  // Lets go of the picture before another is loaded into this texture: the
+  // GL names of the image and its frames are deleted (when a context is
+  // current) and an upload still waiting for a context is forgotten; then
+  // no GL name, no frames (a frame count of 1), size 0 x 0 and no DDS
+  // format. The key, the settings and the render targets stay.
+  void ForgetImage();
   // Makes the GL name of a CreateTexture texture when it has none yet and a
   // context is current; returns `texture`.
   unsigned int EnsureGLName();

@@ -5,7 +5,6 @@
 // A load made while no GL context is current keeps its decoded image and
 // makes its GL names when graphics start (texture_deferred.h).
 #include <GL/glew.h>
-#include <GL/glu.h>
 #include <stb_image.h>
 
 #include <cstdio>
@@ -128,6 +127,8 @@ class PendingLoad {
   PendingLoad(Texture* supplied, std::string name, int flags)
       : supplied_(supplied), image_(std::make_unique<DecodedImage>()) {
     tex_ = supplied ? supplied : Texture::NewTexture();
+    // A supplied texture that the cache holds for the picture it has.
+    const bool was_cached = supplied && supplied->TexInList(Texture::tex_list_loaded) == supplied;
     if (supplied) {
       saved_file_ = supplied->file;
       saved_flags_ = supplied->flags;
@@ -135,16 +136,17 @@ class PendingLoad {
     tex_->file = std::move(name);
     tex_->flags = flags;
     tex_->FilterFlags();
+    // Given another file or other flags, it is loaded into: under its new key
+    // the cache would find it itself, still showing the old picture.
+    reload_ = was_cached && (tex_->file != saved_file_ || tex_->flags != saved_flags_);
   }
   PendingLoad(const PendingLoad&) = delete;
   PendingLoad& operator=(const PendingLoad&) = delete;
 
-  Texture* tex() { return tex_; }
-
   // The cached texture with this load's key, handed out once more; the
   // texture of this load is dropped (a supplied one is left as it was).
   Texture* CacheHit() {
-    if (g_cache_bypass) return nullptr;
+    if (g_cache_bypass || reload_) return nullptr;
     Texture* hit = tex_->TexInList(Texture::tex_list_loaded);
     if (!hit) return nullptr;
     Drop();
@@ -162,11 +164,20 @@ class PendingLoad {
     return nullptr;
   }
 
-  // Enters the filled texture in both lists and hands it out.
+  // The texture to fill, once the image is known to fit it: one loaded
+  // into lets go of its old picture and frames only now, so that a failed
+  // load leaves it as it was.
+  Texture* Fill() {
+    if (reload_) tex_->ForgetImage();
+    return tex_;
+  }
+
+  // Enters the filled texture in both lists (one loaded into keeps its one
+  // place in the cache) and hands it out.
   Texture* Succeed() {
     if (image_ && image_->dds) tex_->format = image_->dds->format;
     Texture::tex_list.push_back(tex_);
-    Texture::tex_list_loaded.push_back(tex_);
+    if (!reload_) Texture::tex_list_loaded.push_back(tex_);
     Texture* t = tex_;
     tex_ = nullptr;
     return t;
@@ -194,6 +205,7 @@ class PendingLoad {
   Texture* tex_ = nullptr;
   std::string saved_file_;
   int saved_flags_ = 0;
+  bool reload_ = false;
   std::unique_ptr<DecodedImage> image_;
 };
 
@@ -243,7 +255,7 @@ void Upload(Texture* tex, DecodedImage& image, const UploadPlan& plan) {
       }
     } else {
       glBindTexture(GL_TEXTURE_2D, name);
-      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
+      UploadMipmappedRGBA(GL_TEXTURE_2D, w, h, image.pixels);
     }
     tex->texture = name;
     return;
@@ -267,8 +279,7 @@ void Upload(Texture* tex, DecodedImage& image, const UploadPlan& plan) {
                                      GL_TEXTURE_2D, 0);
       } else {
         CutRGBA(image.pixels, w, x, y, fw, fh, false, scratch.data());
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE,
-                          scratch.data());
+        UploadMipmappedRGBA(GL_TEXTURE_2D, fw, fh, scratch.data());
       }
       if (size_t(i) < tex->frames.size()) tex->frames[size_t(i)] = name;
       if (++column == columns) {
@@ -297,8 +308,7 @@ void Upload(Texture* tex, DecodedImage& image, const UploadPlan& plan) {
                                    plan.flip ? 1 : 0);
     } else {
       CutRGBA(image.pixels, w, x, y, fw, fh, plan.flip, scratch.data());
-      gluBuild2DMipmaps(GLenum(target), GL_RGBA, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE,
-                        scratch.data());
+      UploadMipmappedRGBA(static_cast<unsigned>(target), fw, fh, scratch.data());
     }
   }
   tex->texture = name;
@@ -357,13 +367,13 @@ Texture* Texture::LoadAnimTexture(std::string& file, int flags, int frame_width,
   PendingLoad load(texture, file, flags);
   if (Texture* hit = load.CacheHit()) return hit;
   if (!load.Decode()) return load.Fail(file);
-  Texture* tex = load.tex();
   const int w = load.image().width;
   const int h = load.image().height;
   DDS* dds = load.image().dds;
 
   const bool strip = frame_count >= 2 && (frame_width != 0 || frame_height != 0);
   if (!strip) {
+    Texture* tex = load.Fill();
     if (dds && dds->target == DDS::kTargetCube) tex->flags |= TEX_CUBEMAP;
     tex->width = w;
     tex->height = h;
@@ -389,6 +399,7 @@ Texture* Texture::LoadAnimTexture(std::string& file, int flags, int frame_width,
   if (int64_t(plan.row) + (int64_t(plan.column) + frame_count - 1) / columns >= rows)
     return load.Fail(file);
 
+  Texture* tex = load.Fill();
   tex->no_frames = frame_count;
   tex->frames.assign(size_t(frame_count), 0);
   tex->width = frame_width;
@@ -404,7 +415,6 @@ Texture* Texture::LoadCubeMapTexture(std::string file, int flags, int face_width
   PendingLoad load(texture, file, flags);
   if (Texture* hit = load.CacheHit()) return hit;
   if (!load.Decode()) return load.Fail(file);
-  Texture* tex = load.tex();
   const int w = load.image().width;
   const int h = load.image().height;
 
@@ -425,6 +435,7 @@ Texture* Texture::LoadCubeMapTexture(std::string file, int flags, int face_width
     plan.cube_target[i] = Global::cube_face_target[i];
   }
   plan.flip = Global::flip_cube_map != 0;
+  Texture* tex = load.Fill();
   tex->no_frames = 1;
   tex->frames.assign(6, 0);
   tex->width = w;

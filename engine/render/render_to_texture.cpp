@@ -9,13 +9,13 @@
 // the other drops the old objects and starts again as on first use, so
 // neither ever reads a name the other did not make.
 #include <GL/glew.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "engine/core/camera.h"
+#include "engine/core/gl_seam.h"
 #include "engine/core/global.h"
 #include "engine/render/shadow_object.h"
 #include "engine/material/texture.h"
@@ -63,8 +63,7 @@ void Texture::BufferToTex(const unsigned char* buffer, int /*frame*/) {
   if (buffer == nullptr || width <= 0 || height <= 0) return;
   const GLenum target = BindImageTarget(*this);
   if (target == 0) return;
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  gluBuild2DMipmaps(target, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+  UploadMipmappedRGBA(target, width, height, buffer);
 }
 
 void Texture::BackBufferToTex(int /*frame*/) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/material/dds.h"
 #include "engine/material/texture.h"
 #include "tests/support/gl_harness.h"
+#include "tests/support/odd_images.h"
 
 namespace {
 
@@ -159,6 +161,41 @@ TEST_F(TextureLoad, CacheHitLeavesTheCallersRecordAlone) {
   delete mine;
 }
 
+// A loaded texture given another file is loaded into: an image into it, a
+// strip into it, then a file that fails, which leaves it as it was.
+TEST_F(TextureLoad, ALoadedTextureGivenAnotherFileTakesItsPicture) {
+  Texture* t = Load(Image("grid48x32.png"), 9);
+  ASSERT_NE(t, nullptr);
+  Texture* got = Load(Image("ramp16.png"), 9, t);
+  EXPECT_EQ(got, t);
+  EXPECT_EQ(t->file, Image("ramp16.png"));
+  EXPECT_EQ(t->width, 16);
+  int n = 0, pw = 0, ph = 0;
+  std::unique_ptr<unsigned char, void (*)(void*)> ramp(
+      stbi_load(Image("ramp16.png").c_str(), &pw, &ph, &n, 4), stbi_image_free);
+  ASSERT_NE(ramp, nullptr);
+  EXPECT_EQ(Read2D(t->texture), Bytes(ramp.get(), ramp.get() + 16 * 16 * 4));
+
+  std::string grid = Image("grid48x32.png");
+  EXPECT_EQ(Texture::LoadAnimTexture(grid, 9, 16, 16, 2, 3, t), t);
+  EXPECT_EQ(t->file, grid);
+  ASSERT_EQ(t->no_frames, 3);
+  ASSERT_EQ(t->frames.size(), 3u);
+  for (int i = 0; i < 3; ++i) ExpectRgb(Read2D(t->frames[i]).data(), kGrid[2 + i], 1, 0, "frame");
+
+  // Cached once, under its last key; handed out by each load.
+  EXPECT_EQ(Count(Texture::tex_list_loaded, t), 1);
+  EXPECT_EQ(Count(Texture::tex_list, t), 3);
+  EXPECT_NE(Load(Image("ramp16.png"), 9), t);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Load(WriteTemp("broken.png", Bytes(20, 1)), 9, t), nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(t->file, grid);
+  EXPECT_EQ(t->no_frames, 3);
+  ExpectRgb(Read2D(t->frames[0]).data(), kGrid[2], 1, 0, "frame after the failed load");
+}
+
 // ---- failures ----
 
 TEST_F(TextureLoad, FailedLoadsPrintTheLineAndCacheNothing) {
@@ -284,6 +321,20 @@ TEST_F(TextureLoad, ImageFilesCarryMipLevels) {
       }
     }
     stbi_image_free(want);
+  }
+}
+
+// Sides that are not powers of two load at their own size, with every level.
+TEST_F(TextureLoad, ImagesOfAnySizeLoadAtTheirOwnSizeWithEveryLevel) {
+  for (auto [w, h] : oddimages::Sizes()) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const Bytes picture = oddimages::Picture(w, h);
+    const std::string name = "odd" + std::to_string(w) + "x" + std::to_string(h) + ".tga";
+    Texture* t = Load(WriteTemp(name, oddimages::TgaFile(w, h, picture)), 9);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, w);
+    EXPECT_EQ(t->height, h);
+    oddimages::ExpectWholeWithEveryLevel(t->texture, w, h, picture);
   }
 }
 

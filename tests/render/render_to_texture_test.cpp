@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/render/render_fixture.h"
+#include "tests/support/odd_images.h"
 
 namespace {
 
@@ -187,6 +188,31 @@ TEST_F(RenderToTextureTest, BufferRoundTripAndReadBackBounds) {
   t->TexToBuffer(small.data());
   for (int y = 0; y < 2; ++y)
     EXPECT_EQ(0, std::memcmp(&small[y * 2 * 4], &in[y * 4 * 4], 2 * 4)) << "row " << y;
+}
+
+// Sides that are not powers of two, with one, two and three rows: the
+// buffer comes back byte for byte, it is the texture's level 0 with every
+// level below it, and a mip-mapped texture of one colour shows that colour
+// on a quad.
+TEST_F(RenderToTextureTest, BuffersOfAnySizeRoundTripAndDrawWhole) {
+  Mesh* screen = FlatQuad(0, 0, 2, 255, 255, 255, 1.0f);
+  for (auto [w, h] : oddimages::Sizes()) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    Texture* t = Target(w, h, 9);
+    const std::vector<unsigned char> in = oddimages::Picture(w, h);
+    t->BufferToTex(in.data());
+    std::vector<unsigned char> out(in.size(), 0);
+    t->TexToBuffer(out.data());
+    EXPECT_EQ(out, in);
+    oddimages::ExpectWholeWithEveryLevel(t->texture, w, h, in);
+
+    std::vector<unsigned char> orange(in.size());
+    for (size_t i = 0; i < orange.size(); i += 4) std::memcpy(&orange[i], "\xff\x80\x00\xff", 4);
+    t->BufferToTex(orange.data());
+    screen->EntityTexture(t, 0, 0, 0);
+    RenderFrame();
+    EXPECT_PIXEL_NEAR(Centre(), 255, 128, 0, 8);
+  }
 }
 
 // Rectangles cut from a 4 x 3 one-byte-per-pixel image, with and without

@@ -62,10 +62,15 @@ int started_wrapper_module = 0;
 int InitEngineModule() {
   if (started_engine_module != 0) return 0;
   started_engine_module = 1;
-  InitWrapperModule();
-  InitPixmapLoaderModule();
+  // Every image loader goes to the head of the chain, so they are made from
+  // the last asked to the first: JPEG, PNG, the DDS loader (with the wrapper
+  // module), then stb_image. stb_image thus decodes every PNG and JPEG as
+  // RGBA, and only images another loader delivers without alpha count as
+  // having none (flag 2 gives those alpha from brightness).
   toolkit::InitJpegLoader();
   toolkit::InitPngLoader();
+  InitWrapperModule();
+  InitPixmapLoaderModule();
   // The debug view's type.
   TDebug::Register();
   return 0;

@@ -10,10 +10,11 @@
 
 namespace quarvel {
 
-// The top module's start-up: the wrapper module, then the image loaders of
-// the pixmap-loader chain (the stb_image loader, the toolkit's JPEG and PNG
-// loaders), and the debug view's type (TDebug). Runs once; later calls
-// do nothing. Returns 0.
+// The top module's start-up: the toolkit's JPEG and PNG image loaders, the
+// wrapper module (with the DDS image loader), the stb_image loader, and the
+// debug view's type (TDebug). The pixmap-loader chain then asks stb_image
+// first, then the DDS, PNG and JPEG loaders. Runs once; later calls do
+// nothing. Returns 0.
 int InitEngineModule();
 
 // The wrapper module's start-up: the DDS image loader, the wrapper lists and

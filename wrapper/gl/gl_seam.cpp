@@ -2,10 +2,10 @@
 
 #include <GL/glew.h>
 
-#include <GL/glu.h>
-
+#include <cstdint>
 #include <cstring>
 
+#include "engine/api/binding.h"
 #include "toolkit/draw2d.h"
 
 namespace quarvel::gl_seam {
@@ -234,7 +234,8 @@ void PlainUnpack() {
 }
 
 void UploadMipmapped(unsigned target, int w, int h, const void* rgba) {
-  gluBuild2DMipmaps(target, GL_RGBA, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  // The engine's upload, so that both layers make the same levels.
+  qvUploadMipmappedRGBA(target, w, h, static_cast<const std::uint8_t*>(rgba));
 }
 
 void ReadTexture2D(unsigned format, void* pixels) {

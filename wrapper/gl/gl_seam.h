@@ -98,8 +98,9 @@ void BindTexture(unsigned target, unsigned name);
 void DeleteTexture(unsigned name);
 // Plain rows for uploads: no row length, no skips, 4-byte alignment.
 void PlainUnpack();
-// w x h RGBA pixels to `target` (a 2D texture or a cube face) of the bound
-// texture, with every mip-map level.
+// w x h RGBA pixels in packed rows to `target` (a 2D texture or a cube face)
+// of the bound texture, at their own size whatever it is, with every mip-map
+// level down to 1 x 1 (the engine's upload: qvUploadMipmappedRGBA).
 void UploadMipmapped(unsigned target, int w, int h, const void* rgba);
 // Level 0 of the bound 2D texture read as `format` into packed rows.
 void ReadTexture2D(unsigned format, void* pixels);

@@ -366,10 +366,20 @@ void TTexture::BackBufferToTex(int frame) {
   if (Texture* t = engine()) qvBackBufferToTex(t, frame);
 }
 
+namespace {
+// The first texture of the engine's cache with t's key, or null.
+Texture* CachedUnderKey(Texture* t) { return qvTexInList(t, qvGlobalTextureListPtr(t, kCacheList)); }
+}  // namespace
+
+bool TTexture::HeldByCache() {
+  Texture* t = engine();
+  return t != nullptr && CachedUnderKey(t) == t;
+}
+
 Ref<TTexture> TTexture::TexInList() {
   Texture* t = engine();
   if (t == nullptr) return nullptr;
-  Texture* cached = qvTexInList(t, qvGlobalTextureListPtr(t, kCacheList));
+  Texture* cached = CachedUnderKey(t);
   if (cached == nullptr) return nullptr;
   // A texture the engine's own readers cached has no wrapper yet: it is
   // wrapped here, or every load of its file would cache one more copy.

@@ -197,6 +197,13 @@ class TTexture : public Wrapper, public FamilyOps<TTexture, Texture> {
   friend class TextureLoad;
   // The frame and framebuffer arrays and gltex, fetched again from the engine.
   void BindArrays();
+  // True when the engine's cache answers this texture's key with this very
+  // texture: it holds the picture the cache hands out for that key.
+  bool HeldByCache();
+  // The wrapper of what the engine's loader answered: `tex` when its
+  // texture was loaded into (its arrays fetched again), else the wrapper of
+  // the texture the loader made or found.
+  static Ref<TTexture> LoadedInto(Texture* loaded, Texture* given, const Ref<TTexture>& tex);
 };
 
 // The wrapper's image of one engine texture-filter entry. Its list is made

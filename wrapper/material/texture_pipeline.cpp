@@ -59,12 +59,19 @@ class TextureLoad {
     }
     if (tex_ == nullptr) return false;
     TTexture& t = *tex_;
+    // A texture the cache holds for the picture it has, given another file
+    // or other flags, is loaded into: under its new key the cache would find
+    // it itself and hand it out still showing the old picture.
+    const bool was_cached = !made_ && t.HeldByCache();
+    const std::string held_file = t.GetString(t.file);
+    const int held_flags = *t.flags;
     t.SetString(t.file, name_);
     t.SetString(t.file_abs, TTexture::FileAbs(name_));
     *t.flags = flags_;
     t.FilterFlags();
+    const bool reload = was_cached && (held_file != t.GetString(t.file) || held_flags != *t.flags);
 
-    Ref<TTexture> old = t.TexInList();
+    Ref<TTexture> old = reload ? nullptr : t.TexInList();
     if (old != nullptr && TTexture::tex_reload_bypass == 0) {
       if (old == tex_) {
         // The texture asked to load is the cached one: handed out once more.
@@ -87,7 +94,13 @@ class TextureLoad {
         return false;
       }
     }
-    if (old != tex_) {
+    if (reload) {
+      // It keeps its one place in the cache and is handed out once more;
+      // its old picture and frames go.
+      t.TextureListAdd(TTexture::tex_list());
+      qvTextureForgetImage(t.engine());
+      t.BindArrays();
+    } else if (old != tex_) {
       t.TextureListAdd(TTexture::tex_list_loaded());
       t.TextureListAdd(TTexture::tex_list());
     }
@@ -338,13 +351,19 @@ void TTexture::UploadDeferred() {
 
 // ---- Entry points -------------------------------------------------------------------------
 
+Ref<TTexture> TTexture::LoadedInto(Texture* loaded, Texture* given, const Ref<TTexture>& tex) {
+  if (loaded != given) return WrapperFor<TTexture>(loaded);
+  // A strip loaded into has a new frame array.
+  tex->BindArrays();
+  return tex;
+}
+
 Ref<TTexture> TTexture::LoadTexture(const std::string& file_name, int flags_value, Ref<TTexture> tex) {
   if (texture_loader_mode == 2) {
     Texture* given = InstanceAs<Texture>(tex);
     Texture* t = qvLoadTexture(file_name.c_str(), flags_value, given);
     if (t == nullptr) return nullptr;
-    if (t == given) return tex;
-    return WrapperFor<TTexture>(t);
+    return LoadedInto(t, given, tex);
   }
   return LoadAnimTextureStream(file_name, flags_value, 0, 0, 0, 1, std::move(tex));
 }
@@ -372,8 +391,7 @@ Ref<TTexture> TTexture::LoadAnimTexture(const std::string& file_name, int flags_
     Texture* t = qvLoadAnimTexture(file_name.c_str(), flags_value, frame_width, frame_height,
                                    first_frame, frame_count, given);
     if (t == nullptr) return nullptr;
-    if (t == given) return tex;
-    return WrapperFor<TTexture>(t);
+    return LoadedInto(t, given, tex);
   }
   return LoadAnimTextureStream(file_name, flags_value, frame_width, frame_height, first_frame,
                                frame_count, std::move(tex));

@@ -3,6 +3,7 @@
 // toolkit's hidden canvas.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <clocale>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@
 #include "toolkit/runtime.h"
 #include "wrapper/gl/gl_seam.h"
 #include "wrapper/gl/hardware_info.h"
+#include "wrapper/material/dds_module.h"
+#include "wrapper/material/pixmap_loader.h"
 #include "wrapper/material/texture_loading.h"
 #include "wrapper/maths/matrix.h"
 #include "wrapper/readers/loader_options.h"
@@ -480,6 +484,65 @@ TEST_F(StartTest, TexturesLoadedBeforeTheStartAreDrawnAfterIt) {
         gltest::ReadPixelTop(static_cast<int>(ProjectedX()), static_cast<int>(ProjectedY()));
     EXPECT_TRUE(gltest::PixelNear(px, s.r, s.g, s.b, 8))
         << s.x << ": " << int(px.r) << " " << int(px.g) << " " << int(px.b);
+  }
+  ClearWorld(1, 1, 1);
+  std::filesystem::remove_all(dir);
+}
+
+// Level 0 of a loaded texture as RGBA bytes, rows packed.
+std::vector<std::uint8_t> TextureBytes(const Ref<TTexture>& t) {
+  glBindTexture(GL_TEXTURE_2D, *t->texture);
+  GLint w = 0, h = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (!px.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return px;
+}
+
+// The start-up leaves stb_image at the head of the image loaders, so that it
+// decodes PNG and JPEG files as RGBA: flag 2 then keeps an RGB or grey file
+// opaque (alpha from brightness is only for images another loader delivers
+// without alpha; the pipeline's test covers those).
+TEST_F(StartTest, StbImageDecodesPngAndJpegSoFlag2KeepsThemOpaque) {
+  const std::vector<toolkit::PixmapLoaderPtr> chain = toolkit::PixmapLoaders();
+  ASSERT_EQ(chain.size(), 4u);
+  EXPECT_NE(dynamic_cast<TPixmapLoaderQuarvel*>(chain[0].get()), nullptr);
+  EXPECT_NE(dynamic_cast<TPixmapLoaderDDS*>(chain[1].get()), nullptr);
+  EXPECT_NE(dynamic_cast<toolkit::PngPixmapLoader*>(chain[2].get()), nullptr);
+  EXPECT_NE(dynamic_cast<toolkit::JpegPixmapLoader*>(chain[3].get()), nullptr);
+
+  const std::filesystem::path dir = testfs::FreshScratchDir("lb_loader_order_", false);
+  const auto save = [&](const std::string& name, int format, std::uint32_t argb) {
+    toolkit::PixmapPtr p = toolkit::CreatePixmap(4, 2, format);
+    p->Clear(argb);
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(toolkit::SavePixmapPNG(*p, path, 6));
+    return path;
+  };
+  const std::string files[] = {save("red_rgb.png", toolkit::PF_RGB888, 0xffff0000u),
+                               save("grey48.png", toolkit::PF_I8, 0xff303030u),
+                               std::string(LB_TEST_DATA_DIR) + "/images/ramp16.jpg"};
+  ASSERT_EQ(Start(0, 0, -1), 0);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    int w = 0, h = 0, channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> want(stbi_load(file.c_str(), &w, &h, &channels, 4),
+                                                   stbi_image_free);
+    ASSERT_NE(want, nullptr);
+    ASSERT_LE(channels, 3);  // the file has no alpha of its own
+    const Ref<TTexture> t = LoadTexture(file, 2);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(*t->width, w);
+    ASSERT_EQ(*t->height, h);
+    // stb_image's own decode, alpha 255 everywhere (red alone would give 85,
+    // grey 48 48, the ramp's black 0).
+    const std::vector<std::uint8_t> got = TextureBytes(t);
+    EXPECT_EQ(got, std::vector<std::uint8_t>(want.get(), want.get() + std::size_t(w) * h * 4));
+    for (std::size_t i = 3; i < got.size(); i += 4) ASSERT_EQ(got[i], 255) << "pixel " << i / 4;
   }
   ClearWorld(1, 1, 1);
   std::filesystem::remove_all(dir);

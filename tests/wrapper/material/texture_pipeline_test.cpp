@@ -13,6 +13,7 @@
 
 #include "tests/material/dds_writer.h"
 #include "tests/support/gl_harness.h"
+#include "tests/support/odd_images.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wrapper_gl.h"
 #include "tests/wrapper/texture_files.h"
@@ -245,6 +246,20 @@ TEST_F(TextureGLTest, CallersTextureIsLoadedIntoAndKeptOnACacheHit) {
   EXPECT_EQ(qvGlobalListSize(52, 2), 1);
 }
 
+TEST_F(TextureGLTest, ImagesOfAnySizeLoadAtTheirOwnSizeWithEveryLevel) {
+  for (auto [w, h] : oddimages::Sizes()) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const Pixels picture = oddimages::Picture(w, h);
+    const std::string name = "odd" + std::to_string(w) + "x" + std::to_string(h) + ".tga";
+    WriteAll(name, oddimages::TgaFile(w, h, picture));
+    Ref<TTexture> t = TTexture::LoadTexture(name, 8, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->TextureWidth(), w);
+    EXPECT_EQ(t->TextureHeight(), h);
+    oddimages::ExpectWholeWithEveryLevel(*t->texture, w, h, picture);
+  }
+}
+
 // ---- Strips --------------------------------------------------------------------------------
 
 // A 4 x 2 strip of four 1 x 2 cells... as 2 x 2 cells: columns 0-1 and rows
@@ -295,6 +310,57 @@ TEST_F(TextureGLTest, StripCellsFirstPastTheEndAndTheStripException) {
   EXPECT_EQ(TTexture::tex_list().cursor, qvGlobalListSize(52, 20));
   EXPECT_EQ(last->exists, 1);
   EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, *last->texture), Rgba({kCell[3], kCell[3]}));
+}
+
+// A loaded texture given another file is loaded into: it takes the new
+// picture, size, frames and name, and the cache holds it under the new key
+// only. A strip into a strip, an image into it, then (by the engine's
+// loader) a strip into the image.
+TEST_F(TextureGLTest, ALoadedTextureGivenAnotherFileTakesItsPicture) {
+  WriteAll("strip.tga", StripFile());
+  // The cells of strip.tga backwards, as a 2 x 4 column of 2 x 1 cells.
+  WriteAll("column.tga", Tga32(2, 4, {kCell[3], kCell[3], kCell[2], kCell[2], kCell[1], kCell[1],
+                                      kCell[0], kCell[0]}));
+  WriteAll("one.tga", Tga32(3, 1, {kCell[1], kCell[2], kCell[3]}));
+
+  Ref<TTexture> s = TTexture::LoadAnimTexture("strip.tga", 0, 2, 1, 0, 4, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(TTexture::LoadAnimTexture("column.tga", 0, 2, 1, 1, 3, s), s);
+  EXPECT_EQ(s->TextureName(), "column.tga");
+  EXPECT_EQ(*s->no_frames, 3);
+  ASSERT_NE(s->frames, nullptr);
+  EXPECT_EQ(s->gltex, s->frames);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, s->frames[i]), Rgba({kCell[2 - i], kCell[2 - i]}))
+        << "frame " << i;
+
+  EXPECT_EQ(TTexture::LoadTexture("one.tga", 8, s), s);
+  EXPECT_EQ(s->TextureName(), "one.tga");
+  EXPECT_EQ(*s->flags, 8);
+  EXPECT_EQ(*s->width, 3);
+  EXPECT_EQ(*s->height, 1);
+  EXPECT_EQ(*s->no_frames, 1);
+  EXPECT_EQ(s->frames, nullptr);
+  EXPECT_EQ(s->gltex, s->texture);
+  EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, *s->texture), Rgba({kCell[1], kCell[2], kCell[3]}));
+
+  // Cached once, under its last key; handed out by each of the three loads.
+  EXPECT_EQ(TTexture::tex_list_loaded().Snapshot(), (std::vector<Ref<TTexture>>{s}));
+  EXPECT_EQ(TTexture::tex_list().Snapshot(), (std::vector<Ref<TTexture>>{s, s, s}));
+  EXPECT_EQ(TTexture::LoadTexture("one.tga", 8, nullptr), s);
+  Ref<TTexture> again = TTexture::LoadAnimTexture("strip.tga", 0, 2, 1, 0, 4, nullptr);
+  EXPECT_NE(again, s);
+  EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, again->frames[3]), Rgba({kCell[3], kCell[3]}));
+
+  // The engine's loader loads into it too, and the wrapper finds its frames.
+  texture_loader_mode = 2;
+  EXPECT_EQ(TTexture::LoadAnimTexture("strip.tga", 0, 2, 1, 1, 3, s), s);
+  EXPECT_EQ(*s->no_frames, 3);
+  ASSERT_NE(s->frames, nullptr);
+  EXPECT_EQ(s->gltex, s->frames);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Level(GL_TEXTURE_2D, GL_TEXTURE_2D, s->frames[i]), Rgba({kCell[i + 1], kCell[i + 1]}))
+        << "frame " << i;
 }
 
 TEST_F(TextureGLTest, StripsTheImageCannotHoldAreRefusedBeforeAnyGLName) {
