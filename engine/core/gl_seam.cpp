@@ -180,15 +180,20 @@ void UploadMipmappedRGBA(unsigned target, int w, int h, const unsigned char* rgb
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
 
+  // An image wider or taller than GL takes is halved until it fits, and
+  // its first level that fits becomes level 0.
   const GLenum image = static_cast<GLenum>(target);
-  glTexImage2D(image, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  GLint max_side = 0;
+  glGetIntegerv(image == GL_TEXTURE_2D ? GL_MAX_TEXTURE_SIZE : GL_MAX_CUBE_MAP_TEXTURE_SIZE, &max_side);
   std::vector<unsigned char> above, level;
   const unsigned char* src = rgba;
-  for (int n = 1; w > 1 || h > 1; ++n) {
+  for (int n = 0;;) {
+    if (max_side <= 0 || (w <= max_side && h <= max_side))
+      glTexImage2D(image, n++, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, src);
+    if (w == 1 && h == 1) break;
     const int nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
     level.resize(static_cast<std::size_t>(nw) * nh * 4);
     HalveRGBA(src, w, h, level.data(), nw, nh);
-    glTexImage2D(image, n, GL_RGBA, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
     above.swap(level);
     src = above.data();
     w = nw;

@@ -64,8 +64,10 @@ void DeleteBuffers(int count, const int* names);
 // takes textures of any size since 2.0; nothing is scaled). Each level halves
 // the one above it, rounding down, and each of its pixels is the mean of a
 // 2 x 2 block there (2 x 1 or 1 x 2 where a side is already 1; an odd last
-// row or column joins the block beside it). The pixel-store state for
-// unpacking is left as it was. Nothing for a side below 1 or no pixels.
+// row or column joins the block beside it). An image with a side past GL's
+// largest texture is halved so until it fits, and the first level that fits
+// is level 0. The pixel-store state for unpacking is left as it was.
+// Nothing for a side below 1 or no pixels.
 void UploadMipmappedRGBA(unsigned target, int w, int h, const unsigned char* rgba);
 
 // ---- Fixed-function lights ------------------------------------------------

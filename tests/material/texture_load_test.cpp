@@ -338,6 +338,27 @@ TEST_F(TextureLoad, ImagesOfAnySizeLoadAtTheirOwnSizeWithEveryLevel) {
   }
 }
 
+// An image wider than GL takes is halved until it fits rather than left
+// without a picture: its first level that fits is level 0.
+TEST_F(TextureLoad, ImageWiderThanGLTakesIsHalvedUntilItFits) {
+  GLint max_side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
+  ASSERT_GT(max_side, 0);
+  const int w = max_side * 2 + 1, h = 2;
+  const Bytes picture = oddimages::Picture(w, h);
+  Texture* t = Load(WriteTemp("wide.tga", oddimages::TgaFile(w, h, picture)), 9);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width, w);
+  glBindTexture(GL_TEXTURE_2D, t->texture);
+  GLint lw = 0, lh = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &lw);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &lh);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_EQ(lw, max_side);
+  EXPECT_EQ(lh, 1);
+  oddimages::ExpectWholeWithEveryLevel(t->texture, max_side, 1, Read2D(t->texture));
+}
+
 // ---- DDS files through the loader ----
 
 TEST_F(TextureLoad, DdsFilesKeepTheirFormat) {

@@ -63,8 +63,13 @@ inline void ExpectWholeWithEveryLevel(GLuint name, int w, int h,
       ASSERT_EQ(px[i + 1], 128) << "level " << level << " pixel " << i / 4;
     }
     if (w == 1 && h == 1) {
+      // Past GL's last level (a texture of the largest size) the query
+      // fails and leaves lw as it was.
+      lw = 0;
       glGetTexLevelParameteriv(GL_TEXTURE_2D, level + 1, GL_TEXTURE_WIDTH, &lw);
       EXPECT_EQ(lw, 0) << "a level past 1 x 1";
+      while (glGetError() != GL_NO_ERROR) {
+      }
       break;
     }
     w = std::max(1, w / 2);
