@@ -421,8 +421,13 @@ int BrushTexture(const Ref<TBrush>& brush, const Ref<TTexture>& texture, int fra
                  int index = 0);
 int ClearTextureFilters();
 // Texture flags of CreateTexture, LoadTexture and LoadAnimTexture: 1 colour,
-// 2 alpha, 4 masked. An image's own alpha channel is kept; flag 2 gives an
-// image without one the alpha of its brightness. The texture's alpha does
+// 2 alpha, 4 masked. Flag 2 keeps an image's own alpha channel, and an
+// image without one (an RGB or grey PNG, a JPEG, an RGB DDS) loads opaque;
+// only an image that a pixmap loader added by the application delivers
+// without alpha takes the alpha of its brightness. Under the engine's
+// loader (TextureLoader("lib")) flag 2 instead sets the alpha of every
+// PNG, JPEG, BMP or TGA pixel, and of uncompressed four-channel DDS
+// images, from its brightness. The texture's alpha does
 // not make the entity blended: only an alpha below 1, EntityBlend 2 or 3,
 // or EntityFX 32 do, so a sprite draws its transparent texels opaque until
 // EntityFX(sprite, 33) (32 and full-bright) or EntityAlpha(sprite, 0.99).
