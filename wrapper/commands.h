@@ -485,6 +485,9 @@ int FlipMesh(const Ref<TMesh>& mesh);
 // The surface of that number, counted from 1.
 Ref<TSurface> GetSurface(const Ref<TMesh>& mesh, int index);
 int HandleSprite(const Ref<TSprite>& sprite, float x, float y);
+// A sprite textured with the file, which the engine's loader reads whatever
+// TextureLoader says: flag 2 replaces the image's own alpha with its
+// brightness (white texels stay opaque, whatever alpha the file gives them).
 Ref<TSprite> LoadSprite(const std::string& file, int flags = 0,
                         const Ref<TEntity>& parent = nullptr);
 // The size of the mesh's own surfaces, children left out. A mesh without
