@@ -413,4 +413,52 @@ void BM_FreeSkinnedCopies(benchmark::State& state) {
 }
 SMALL_GROWTH(BM_FreeSkinnedCopies);
 
+// 100 meshes, each with five bones made at the top level, freed one by one
+// while n cubes stand in the world: whether another mesh names a bone is
+// answered by the index, not by a walk over the cubes.
+void BM_FreeMeshWithLooseBones(benchmark::State& state) {
+  constexpr int kMeshes = 100;
+  std::vector<Ref<TMesh>> meshes;
+  Timed(
+      state, "per_free",
+      [&](int n) {
+        meshes.clear();
+        for (int i = 0; i < n; ++i) CreateCube();
+        for (int i = 0; i < kMeshes; ++i) {
+          meshes.push_back(CreateMesh());
+          for (int b = 0; b < 5; ++b) CreateBone(meshes.back());
+        }
+      },
+      [&](int) {
+        for (const Ref<TMesh>& m : meshes) FreeEntity(m);
+      });
+  CountPerItem(state, kMeshes, "per_free");  // the meshes freed, not the cubes
+  meshes.clear();
+}
+SMALL_GROWTH(BM_FreeMeshWithLooseBones);
+
+// 100 shaders freed one by one while n cubes stand in the world; every
+// other shader draws a cube, the others draw nothing. What names a shader
+// is found through the index, not by a walk over the cubes.
+void BM_FreeShaderAmongMeshes(benchmark::State& state) {
+  constexpr int kShaders = 100;
+  std::vector<Ref<TShader>> shaders;
+  Timed(
+      state, "per_free",
+      [&](int n) {
+        shaders.clear();
+        for (int i = 0; i < n; ++i) CreateCube();
+        for (int i = 0; i < kShaders; ++i) {
+          shaders.push_back(CreateShaderMaterial());
+          if (i % 2 == 0) ShadeEntity(CreateCube(), shaders.back());
+        }
+      },
+      [&](int) {
+        for (const Ref<TShader>& s : shaders) FreeShader(s);
+      });
+  CountPerItem(state, kShaders, "per_free");  // the shaders freed, not the cubes
+  shaders.clear();
+}
+SMALL_GROWTH(BM_FreeShaderAmongMeshes);
+
 }  // namespace
