@@ -413,51 +413,52 @@ void BM_FreeSkinnedCopies(benchmark::State& state) {
 }
 SMALL_GROWTH(BM_FreeSkinnedCopies);
 
-// 100 meshes, each with five bones made at the top level, freed one by one
-// while n cubes stand in the world: whether another mesh names a bone is
-// answered by the index, not by a walk over the cubes.
-void BM_FreeMeshWithLooseBones(benchmark::State& state) {
-  constexpr int kMeshes = 100;
-  std::vector<Ref<TMesh>> meshes;
+// 100 things made by make(i) while n cubes stand in the world, then
+// free() on each, first made first.
+template <class Made, class Make, class Free>
+void FreeAmongCubes(benchmark::State& state, Make make, Free free) {
+  constexpr int kFreed = 100;
+  std::vector<Made> made;
   Timed(
       state, "per_free",
       [&](int n) {
-        meshes.clear();
+        made.clear();
         for (int i = 0; i < n; ++i) CreateCube();
-        for (int i = 0; i < kMeshes; ++i) {
-          meshes.push_back(CreateMesh());
-          for (int b = 0; b < 5; ++b) CreateBone(meshes.back());
-        }
+        for (int i = 0; i < kFreed; ++i) made.push_back(make(i));
       },
       [&](int) {
-        for (const Ref<TMesh>& m : meshes) FreeEntity(m);
+        for (const Made& m : made) free(m);
       });
-  CountPerItem(state, kMeshes, "per_free");  // the meshes freed, not the cubes
-  meshes.clear();
+  CountPerItem(state, kFreed, "per_free");  // the things freed, not the cubes
+  made.clear();
+}
+
+// Meshes with five bones made at the top level each: whether another mesh
+// names a bone is answered by the index, not by a walk over the cubes.
+void BM_FreeMeshWithLooseBones(benchmark::State& state) {
+  FreeAmongCubes<Ref<TMesh>>(
+      state,
+      [](int) {
+        Ref<TMesh> mesh = CreateMesh();
+        for (int b = 0; b < 5; ++b) CreateBone(mesh);
+        return mesh;
+      },
+      [](const Ref<TMesh>& m) { FreeEntity(m); });
 }
 SMALL_GROWTH(BM_FreeMeshWithLooseBones);
 
-// 100 shaders freed one by one while n cubes stand in the world; every
-// other shader draws a cube, the others draw nothing. What names a shader
-// is found through the index, not by a walk over the cubes.
+// Shaders, every other one drawing a cube of its own, the others nothing:
+// what names a shader is found through the index, not by a walk over the
+// cubes.
 void BM_FreeShaderAmongMeshes(benchmark::State& state) {
-  constexpr int kShaders = 100;
-  std::vector<Ref<TShader>> shaders;
-  Timed(
-      state, "per_free",
-      [&](int n) {
-        shaders.clear();
-        for (int i = 0; i < n; ++i) CreateCube();
-        for (int i = 0; i < kShaders; ++i) {
-          shaders.push_back(CreateShaderMaterial());
-          if (i % 2 == 0) ShadeEntity(CreateCube(), shaders.back());
-        }
+  FreeAmongCubes<Ref<TShader>>(
+      state,
+      [](int i) {
+        Ref<TShader> shader = CreateShaderMaterial();
+        if (i % 2 == 0) ShadeEntity(CreateCube(), shader);
+        return shader;
       },
-      [&](int) {
-        for (const Ref<TShader>& s : shaders) FreeShader(s);
-      });
-  CountPerItem(state, kShaders, "per_free");  // the shaders freed, not the cubes
-  shaders.clear();
+      [](const Ref<TShader>& s) { FreeShader(s); });
 }
 SMALL_GROWTH(BM_FreeShaderAmongMeshes);
 
