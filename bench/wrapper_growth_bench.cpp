@@ -413,4 +413,53 @@ void BM_FreeSkinnedCopies(benchmark::State& state) {
 }
 SMALL_GROWTH(BM_FreeSkinnedCopies);
 
+// 100 things made by make(i) while n cubes stand in the world, then
+// free() on each, first made first.
+template <class Made, class Make, class Free>
+void FreeAmongCubes(benchmark::State& state, Make make, Free free) {
+  constexpr int kFreed = 100;
+  std::vector<Made> made;
+  Timed(
+      state, "per_free",
+      [&](int n) {
+        made.clear();
+        for (int i = 0; i < n; ++i) CreateCube();
+        for (int i = 0; i < kFreed; ++i) made.push_back(make(i));
+      },
+      [&](int) {
+        for (const Made& m : made) free(m);
+      });
+  CountPerItem(state, kFreed, "per_free");  // the things freed, not the cubes
+  made.clear();
+}
+
+// Meshes with five bones made at the top level each: whether another mesh
+// names a bone is answered by the index, not by a walk over the cubes.
+void BM_FreeMeshWithLooseBones(benchmark::State& state) {
+  FreeAmongCubes<Ref<TMesh>>(
+      state,
+      [](int) {
+        Ref<TMesh> mesh = CreateMesh();
+        for (int b = 0; b < 5; ++b) CreateBone(mesh);
+        return mesh;
+      },
+      [](const Ref<TMesh>& m) { FreeEntity(m); });
+}
+SMALL_GROWTH(BM_FreeMeshWithLooseBones);
+
+// Shaders, every other one drawing a cube of its own, the others nothing:
+// what names a shader is found through the index, not by a walk over the
+// cubes.
+void BM_FreeShaderAmongMeshes(benchmark::State& state) {
+  FreeAmongCubes<Ref<TShader>>(
+      state,
+      [](int i) {
+        Ref<TShader> shader = CreateShaderMaterial();
+        if (i % 2 == 0) ShadeEntity(CreateCube(), shader);
+        return shader;
+      },
+      [](const Ref<TShader>& s) { FreeShader(s); });
+}
+SMALL_GROWTH(BM_FreeShaderAmongMeshes);
+
 }  // namespace

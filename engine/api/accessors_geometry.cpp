@@ -264,6 +264,10 @@ void* qvMeshArrayResize(Mesh* m, int array_no, std::int32_t n) {
   return &items;
 }
 
+std::int32_t qvBoneNamedByAnotherMesh(Bone* bone, Mesh* mesh) {
+  return Mesh::BoneNamedByAnother(bone, mesh) ? 1 : 0;
+}
+
 // ---- Surface -----------------------------------------------------------------
 
 std::uint16_t* qvSurfaceShortPtr(Surface* s, int member_no) {

@@ -182,6 +182,10 @@ void qvMeshArrayRemove(Mesh* mesh, int array_no, Bone* bone);
 void qvMeshArraySet(Mesh* mesh, int array_no, std::int32_t index, Bone* bone);
 // New slots are null; a negative count changes nothing and answers null.
 void* qvMeshArrayResize(Mesh* mesh, int array_no, std::int32_t n);
+// 1 when a mesh of the entity list other than `mesh` names the bone in its
+// bones array, else 0; it reads only the arrays of the meshes that name the
+// bone, not every entity.
+std::int32_t qvBoneNamedByAnotherMesh(Bone* bone, Mesh* mesh);
 
 // ---- Surface members and arrays ----------------------------------------------
 std::uint16_t* qvSurfaceShortPtr(Surface* surface, int member_no);

@@ -7,13 +7,16 @@ namespace binding {
 
 // What an accessor answers for a member: the address of a plain value or an
 // embedded object, the first element of an array or a growable array (its
-// storage), or the pointer a pointer member holds.
+// storage), or the pointer a pointer member holds (or a slot that reads as
+// one: a ShaderSlot).
 template <class M>
 auto Address(M& member) {
   if constexpr (std::is_array_v<M>)
     return Address(member[0]);
   else if constexpr (std::is_pointer_v<M>)
     return member;
+  else if constexpr (requires { member.get(); })
+    return member.get();
   else if constexpr (requires { member.data(); })
     return member.data();
   else

@@ -1,5 +1,6 @@
 // Which meshes name a bone in their `bones` arrays, so that freeing a bone
-// visits only those meshes and freeing a mesh only its own bones.
+// visits only those meshes and freeing a mesh only its own bones, and asking
+// whether another mesh names a bone reads only those meshes' arrays.
 //
 // Every write that puts a bone into a mesh's array enters the pair here
 // (MeshBones, mesh_bone_array.h). The index may hold pairs whose bone has
@@ -48,6 +49,13 @@ void Scrub(Mesh* mesh, const Bone* bone) {
   if (mesh->bones.RemoveAll(bone) != 0) mesh->BonesChanged();
 }
 
+// Whether the mesh, other than `except` and in the entity list, still names
+// the bone.
+bool ListedNamer(const Mesh* mesh, const Bone* bone, const Mesh* except) {
+  return mesh != except && Entity::entity_list.Contains(mesh) &&
+         std::find(mesh->bones.begin(), mesh->bones.end(), bone) != mesh->bones.end();
+}
+
 }  // namespace
 
 void NoteBoneNamed(Mesh* mesh, Bone* bone) {
@@ -71,6 +79,19 @@ void Mesh::ForgetBone(const Bone* bone) {
   }
   names.handed_out.ForEach(
       [&](std::uintptr_t mesh, char) { Scrub(reinterpret_cast<Mesh*>(mesh), bone); });
+}
+
+bool Mesh::BoneNamedByAnother(const Bone* bone, const Mesh* except) {
+  if (bone == nullptr) return false;
+  const BoneNames& names = Names();
+  if (const std::vector<Mesh*>* meshes = names.meshes_of.Find(Key(bone)))
+    for (const Mesh* mesh : *meshes)
+      if (ListedNamer(mesh, bone, except)) return true;
+  bool named = false;
+  names.handed_out.ForEach([&](std::uintptr_t mesh, char) {
+    named = named || ListedNamer(reinterpret_cast<const Mesh*>(mesh), bone, except);
+  });
+  return named;
 }
 
 void Mesh::ForgetBoneNames() {

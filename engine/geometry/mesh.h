@@ -185,6 +185,10 @@ class Mesh : public Entity {
   // only those meshes and the ones whose arrays were handed out
   // (bone_names.cpp).
   static void ForgetBone(const Bone* bone);
+  // Whether a mesh of the entity list other than `except` names the bone in
+  // its bones array; asks only the meshes the index has for the bone (and
+  // those whose array was handed out).
+  static bool BoneNamedByAnother(const Bone* bone, const Mesh* except);
 
   // ---- Boolean operations and overlap (csg.cpp, tri_intersect.cpp) -------
   // A new mesh: 0 this minus other, 1 their union, 2 their intersection.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/draw_hold.h"
+#include "engine/core/shader_slot.h"
 
 class Brush;
 class Shader;
@@ -62,7 +63,7 @@ class Surface {
   std::vector<float> vert_weight3;
   std::vector<float> vert_weight4;
   Brush* brush = nullptr;                    // the surface's own brush
-  Shader* ShaderMat = nullptr;               // shader used instead of texture layers; not owned
+  ShaderSlot ShaderMat;                      // shader used instead of texture layers; not owned
   int vbo_id[7] = {0, 0, 0, 0, 0, 0, 0};     // GL buffers: coords, tex0, tex1, normals, colours, tris
   int vert_array_size = 1;                   // vertex capacity of the vertex arrays
   int tri_array_size = 1;                    // triangle capacity of the triangle array

@@ -1,6 +1,6 @@
 // The release news that core, geometry and material send when an object goes
 // away: each piece is passed to every subsystem that can still name the
-// object, in the order written here (terrains name cameras and shaders,
+// object, in the order written here (terrains name cameras, passes shaders,
 // octrees meshes, voxel sprites textures).
 #include "engine/render/release_entries.h"
 
@@ -50,10 +50,7 @@ void ForgetSurface(Surface* surface) {
   if (Pick::picked_surface == surface) Pick::picked_surface = nullptr;
 }
 
-void ForgetShader(Shader* shader) {
-  PostFX::ForgetShader(shader);
-  Terrain::ForgetShader(shader);
-}
+void ForgetShader(Shader* shader) { PostFX::ForgetShader(shader); }
 
 void ForgetTexture(Texture* texture) { VoxelSprite::ForgetTexture(texture); }
 

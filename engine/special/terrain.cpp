@@ -205,12 +205,6 @@ void Terrain::ForgetCamera(Camera* camera) {
   }
 }
 
-void Terrain::ForgetShader(Shader* shader) {
-  if (shader == nullptr) return;
-  for (Terrain* t : terrain_list)
-    if (t->ShaderMat == shader) t->ShaderMat = nullptr;
-}
-
 void Terrain::ClearMemos() {
   memos_.clear();
   col_memo_.reset();

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "engine/core/draw_hold.h"
+#include "engine/core/shader_slot.h"
 #include "engine/core/entity.h"
 #include "engine/core/tracked_list.h"
 
@@ -62,7 +63,7 @@ class Terrain : public Entity {
   float* height = nullptr;                    // heights, (S + 1)^2 entries (null without)
   ColTree* col_tree = nullptr;                // collision tree, owned
   Camera* eyepoint = nullptr;                 // camera the next mesh build serves
-  Shader* ShaderMat = nullptr;                // shader for drawing, or null
+  ShaderSlot ShaderMat;                       // shader for drawing, or null
 
   // Working members, not handed out.
   float* normals = nullptr;                   // three floats per grid entry (null without)
@@ -147,9 +148,6 @@ class Terrain : public Entity {
   // (engine/core/draw_hold.h): freed meanwhile, the terrain releases
   // everything at once but its record, which goes when the hold ends.
   using DrawHold = DrawHoldOf<Terrain>;
-  // Takes a shader off every terrain that draws with it: called when the
-  // shader is freed (created terrains stand in no entity list).
-  static void ForgetShader(Shader* shader);
   // Drops the memos of this terrain (for tests and after edits that bypass
   // the memo's checks).
   void ClearMemos();

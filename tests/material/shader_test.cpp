@@ -10,10 +10,13 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/api/quarvel.h"
 #include "engine/core/camera.h"
 #include "engine/core/global.h"
 #include "engine/core/matrix.h"
@@ -406,6 +409,97 @@ TEST_F(ShaderTest, FreeingTheAmbientShaderLeavesNothingPointingAtIt) {
   EXPECT_EQ(Shader::ambient_program, 0u);
   EXPECT_EQ(CurrentProgram(), 0);
   EXPECT_FALSE(glIsProgram(name));
+}
+
+// Shaders given by every way there is (surfaces made under the ambient
+// shader, set directly, ShadeMesh, the flat layer's shade calls, copies of
+// meshes and terrains, terrains made under the ambient shader), to surfaces
+// of meshes in the scene and outside it, terrains and post-processing
+// passes; surfaces, meshes, terrains and shaders freed in random order. A
+// shader's free finds the surfaces and terrains that name it through an
+// index, each of these ways must enter it: after every free exactly the
+// holders that named the shader name nothing, every other keeps its shader.
+TEST_F(ShaderTest, FreedShadersLeaveEveryHolderThatNamedThemHoweverTheyCameIn) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const auto number = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const auto pick = [&](auto& v) { return v[static_cast<std::size_t>(number(static_cast<int>(v.size())))]; };
+    std::vector<Shader*> shaders;  // live, and null
+    std::vector<Mesh*> bare = {Mesh::NewMesh(), Mesh::NewMesh()};
+    Camera* cam = Camera::CreateCamera();
+    PostFX* chain = PostFX::CreatePostFX(cam, 3);
+    ASSERT_NE(chain, nullptr);
+    std::vector<Mesh*> meshes;
+    std::vector<Surface*> surfaces;
+    std::vector<Terrain*> terrains;
+    // What holds a shader, as the scene now has it, and the shader each names.
+    const auto gather = [&] {
+      std::map<const void*, Shader*> held;
+      meshes = bare;
+      for (Entity* e : Entity::entity_list)
+        if (Mesh* m = dynamic_cast<Mesh*>(e)) meshes.push_back(m);
+      surfaces.clear();
+      for (Mesh* m : meshes)
+        for (const auto* list : {&m->surf_list, &m->anim_surf_list})
+          for (Surface* surface : *list) {
+            surfaces.push_back(surface);
+            held[surface] = surface->ShaderMat;
+          }
+      terrains.assign(Terrain::terrain_list.begin(), Terrain::terrain_list.end());
+      for (Terrain* t : terrains) held[t] = t->ShaderMat;
+      for (PostFXPass& p : chain->passes) held[&p] = p.shader;
+      return held;
+    };
+    for (int i = 0; i < 3; ++i) shaders.push_back(Shader::CreateShaderMaterial("random"));
+    shaders.push_back(nullptr);
+    for (int i = 0; i < 3; ++i) Mesh::CreateCube();
+    Terrain::CreateTerrain(4);
+    gather();
+    for (int step = 0; step < 600; ++step) {
+      Shader* shader = pick(shaders);
+      Mesh* m = pick(meshes);
+      Surface* surface = surfaces.empty() ? nullptr : pick(surfaces);
+      Terrain* terrain = terrains.empty() ? nullptr : pick(terrains);
+      const bool listed = std::find(bare.begin(), bare.end(), m) == bare.end();
+      switch (number(15)) {
+        case 0: shaders.insert(shaders.begin(), Shader::CreateShaderMaterial("random")); break;
+        case 1: Global::ambient_shader = shader; break;
+        case 2: m->CreateSurface(); break;
+        case 3: if (surface != nullptr) surface->ShaderMat = shader; break;
+        case 4: m->ShadeMesh(shader); break;
+        case 5: if (surface != nullptr) qvShadeSurface(surface, shader); break;
+        case 6: qvShadeEntity(number(2) == 0 || terrain == nullptr ? static_cast<Entity*>(m) : terrain, shader); break;
+        case 7: if (listed) m->CopyMesh(nullptr); break;
+        case 8: if (listed) m->CopyEntity(nullptr); break;
+        case 9: number(2) == 0 || terrain == nullptr ? Terrain::CreateTerrain(4) : terrain->CopyEntity(nullptr); break;
+        case 10: if (terrain != nullptr) terrain->ShaderMat = shader; break;
+        case 11: chain->PostFXShader(number(3), shader); break;
+        case 12: if (surface != nullptr && number(3) == 0) qvFreeSurface(surface); break;
+        case 13:
+          if (listed && meshes.size() > 4) m->FreeEntity();
+          else if (terrain != nullptr && terrains.size() > 2) terrain->FreeEntity();
+          break;
+        case 14: {
+          if (shader == nullptr || shaders.size() < 3) break;
+          std::map<const void*, Shader*> expected = gather();
+          for (auto& [holder, named] : expected)
+            if (named == shader) named = nullptr;
+          shaders.erase(std::find(shaders.begin(), shaders.end(), shader));
+          shader->FreeShader();
+          ASSERT_EQ(gather(), expected) << "step " << step << ": the holders after a shader's free";
+          break;
+        }
+      }
+      gather();
+    }
+    for (Shader* s : shaders)
+      if (s != nullptr) s->FreeShader();
+    for (const auto& [holder, named] : gather()) EXPECT_EQ(named, nullptr);
+    chain->FreePostFX();
+    Global::ClearWorld(1, 0, 0);
+    for (Mesh* m : bare) m->FreeEntity();
+  }
 }
 
 TEST_F(ShaderTest, ShaderWithoutProgramRecordIsHandled) {

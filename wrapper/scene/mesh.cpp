@@ -43,27 +43,11 @@ const MemberTable<TMesh, Mesh>& MeshMembers() {
 
 constinit SpecialKindWrap special_kind_wrap = nullptr;
 
-// Whether a listed mesh other than `owner` names the bone in its bones array.
-bool NamedByAnotherMesh(Entity* bone, Mesh* owner) {
-  const std::int32_t n = qvGlobalListSize(qv::Entity::kClass, qv::Entity::entity_list);
-  std::int32_t cursor = 0;
-  for (std::int32_t i = 0; i < n; ++i) {
-    Entity* e = qvGlobalEntityListItem(qv::Entity::kClass, qv::Entity::entity_list, &cursor);
-    if (e == nullptr || e == owner || !IsEngineMesh(e)) continue;
-    Mesh* m = static_cast<Mesh*>(e);
-    const std::int32_t bones = qvMeshListSize(m, qv::Mesh::bones);
-    std::int32_t at = 0;
-    for (std::int32_t k = 0; k < bones; ++k)
-      if (qvMeshArrayItem(m, qv::Mesh::bones, &at) == bone) return true;
-  }
-  return false;
-}
-
 // A live bone of the mesh that has no parent and that no other mesh names:
 // nothing but the mesh's free would ever free it.
 bool IsLooseBone(const Ref<TBone>& b, Mesh* owner) {
-  Entity* e = b != nullptr && b->exists == 1 ? b->entity() : nullptr;
-  return e != nullptr && qvGetParent(e) == nullptr && !NamedByAnotherMesh(e, owner);
+  Bone* bone = b != nullptr && b->exists == 1 ? b->bone() : nullptr;
+  return bone != nullptr && qvGetParent(bone) == nullptr && qvBoneNamedByAnotherMesh(bone, owner) == 0;
 }
 
 }  // namespace

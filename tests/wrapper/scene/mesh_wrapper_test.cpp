@@ -1203,4 +1203,72 @@ TEST_F(MeshWrapperTest, BoneMirrorsStayWhatAFullCopyMakesThroughEveryChange) {
   }
 }
 
+TEST_F(MeshWrapperTest, FreedMeshTakesALooseBoneAlongUnlessAnotherListedMeshNamesIt) {
+  // Random runs in which bones made without a parent come to be named by
+  // other meshes through every way in (a paired append, the flat layer's
+  // append and set, a write through the array it hands out) and cease to be
+  // (a removal, an overwrite, a shrink, the other mesh's free), a mesh
+  // outside the scene naming some of them too. Whether another mesh names a
+  // bone is asked of the index; when a mesh wrapper is freed, each of its
+  // loose bones goes exactly when a walk over the listed meshes finds none.
+  const auto listed = [](const Entity* e) {
+    return std::find(Entity::entity_list.begin(), Entity::entity_list.end(), e) != Entity::entity_list.end();
+  };
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    meshes::ResetWorld();
+    Rolls roll{seed};
+    Mesh* outside = qvNewMesh();
+    std::vector<Ref<TMesh>> meshes;
+    for (int i = 0; i < 4; ++i) meshes.push_back(TMesh::CreateMesh(nullptr));
+    std::vector<Ref<TBone>> made;
+    for (int step = 0; step < 400; ++step) {
+      std::vector<Ref<TMesh>> live_meshes;
+      for (const Ref<TMesh>& k : meshes)
+        if (k->mesh() != nullptr) live_meshes.push_back(k);
+      const Ref<TMesh>& m = live_meshes[roll(live_meshes.size())];
+      std::vector<Bone*> live;
+      for (const Ref<TBone>& b : made)
+        if (b->exists != 0 && b->bone() != nullptr) live.push_back(b->bone());
+      Bone* any = live.empty() ? nullptr : live[roll(live.size())];
+      Mesh* engine = m->mesh();
+      const auto size = static_cast<std::int32_t>(engine->bones.size());
+      switch (roll(10)) {
+        case 0:
+        case 1: made.push_back(m->CreateBone(nullptr)); break;
+        case 2: if (any != nullptr) m->MeshListAdd(m->bones, TBone::GetObject(any)); break;
+        case 3: qvMeshArrayAdd(roll(4) == 0 ? outside : engine, qv::Mesh::bones, any); break;
+        case 4:
+          if (size > 0)
+            qvMeshArraySet(engine, qv::Mesh::bones, static_cast<std::int32_t>(roll(static_cast<std::size_t>(size))),
+                           roll(2) == 0 ? any : nullptr);
+          break;
+        case 5:
+          if (roll(4) == 0) static_cast<std::vector<Bone*>*>(qvMeshArrayPtr(engine, qv::Mesh::bones))->push_back(any);
+          break;
+        case 6: qvMeshArrayRemove(engine, qv::Mesh::bones, any); break;
+        case 7: qvMeshArrayResize(engine, qv::Mesh::bones, std::max(0, size - static_cast<std::int32_t>(roll(3)))); break;
+        case 8: meshes.push_back(TMesh::CreateMesh(nullptr)); break;
+        default: {
+          if (live_meshes.size() < 3) break;
+          // What a walk over every listed mesh says of each loose bone.
+          std::vector<std::pair<Bone*, bool>> expected;
+          for (const Ref<TBone>& b : m->bones.Snapshot()) {
+            Bone* bone = b != nullptr && b->exists == 1 ? b->bone() : nullptr;
+            if (bone == nullptr || qvGetParent(bone) != nullptr) continue;
+            bool named = false;
+            for (Entity* e : Entity::entity_list)
+              if (Mesh* other = dynamic_cast<Mesh*>(e); other != nullptr && other != engine)
+                named = named || std::find(other->bones.begin(), other->bones.end(), bone) != other->bones.end();
+            expected.emplace_back(bone, named);
+          }
+          m->FreeEntity();
+          for (const auto& [bone, named] : expected)
+            ASSERT_EQ(listed(bone), named) << "seed " << seed << " step " << step;
+        }
+      }
+    }
+    qvFreeEntity(outside);
+  }
+}
+
 }  // namespace
