@@ -388,6 +388,20 @@ TEST_F(CSGTest, SphereAndCubeStayClosedAtEveryScale) {
   }
 }
 
+// Cuts through one corner of a piece from many planes of a fine sphere leave
+// fans of thin pieces side by side along the seam. Each stays: dropped, they
+// would leave a gap as wide as all of them together.
+TEST_F(CSGTest, FineSphereCutFromCubeStaysClosed) {
+  Mesh* cube = Mesh::CreateCube();
+  Mesh* sphere = Mesh::CreateSphere(48);
+  sphere->ScaleEntity(1.2f, 1.2f, 1.2f);
+  sphere->PositionEntity(0.8f, 0.6f, 0.4f);
+  Mesh* r = CSG::MeshCSG(cube, sphere, 0);
+  const std::vector<Tri> tris = WorldTris(r);
+  EXPECT_EQ(UncoveredEdges(tris, 1e-3), 0);
+  EXPECT_NEAR(Volume(tris), 8.0 - Volume(WorldTris(CSG::MeshCSG(cube, sphere, 2))), 1e-3);
+}
+
 TEST_F(CSGTest, DisjointCubes) {
   for (int method = 0; method < 3; ++method) {
     SCOPED_TRACE("method " + std::to_string(method));
