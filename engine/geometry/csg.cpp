@@ -296,9 +296,6 @@ class SplitGrid {
       if (list.Live(i) && list[i].mesh == side) Insert(i, RecordBox(list[i]));
   }
 
-  // The box of a record the grid holds (as RecordBox gave it).
-  const Box& BoxOf(size_t slot) const { return boxes_[slot]; }
-
   void Insert(size_t slot, const Box& b) {
     if (slot >= boxes_.size()) boxes_.resize(slot + 1 + boxes_.size() / 2);
     boxes_[slot] = b;
@@ -315,8 +312,11 @@ class SplitGrid {
         for (int x = r0[0]; x <= r1[0]; ++x) cells_[Index(x, y, z)].push_back(id);
   }
 
-  // Slots of the candidates for a box, ascending, each once.
-  void Query(const Box& b, std::vector<uint32_t>* out) {
+  // Slots of the candidates for a box, ascending, each once: the live
+  // records whose boxes meet it. (Removed records stay in the cells; along
+  // a seam, where a record is cut many times over, they would outnumber
+  // the rest.)
+  void Query(const Box& b, const CSGTriangleList& list, std::vector<uint32_t>* out) {
     out->clear();
     if (++stamp_ == 0) {
       std::fill(seen_.begin(), seen_.end(), 0u);
@@ -326,7 +326,7 @@ class SplitGrid {
       if (id >= seen_.size()) seen_.resize(static_cast<size_t>(id) + 1 + seen_.size() / 2, 0u);
       if (seen_[id] == stamp_) return;
       seen_[id] = stamp_;
-      out->push_back(id);
+      if (list.Live(id) && BoxesMeet(boxes_[id], b)) out->push_back(id);
     };
     int r0[3], r1[3];
     Range(b, r0, r1);
@@ -505,15 +505,15 @@ void CSG::SplitPass(Mesh* mesh) {
     ++k;
     const CSGTriangle cutter = list[r];
     const Box cutter_box = RecordBox(cutter);
-    grid.Query(cutter_box, &candidates);
+    grid.Query(cutter_box, list, &candidates);
     for (uint32_t slot : candidates) {
       if (!list.Live(slot)) continue;
       const CSGTriangle& t = list[slot];
       // Pieces made by this cutter carry generation k and are not cut again.
       if (t.mesh != mesh || t.generation >= k) continue;
-      // BoxesOverlap on the boxes the grid keeps.
-      if (!BoxesMeet(grid.BoxOf(slot), cutter_box) || !PlaneCutsEdges(t, cutter) || !PlaneCutsEdges(cutter, t))
-        continue;
+      // The grid answers only records whose boxes meet the cutter's
+      // (BoxesOverlap on the boxes it keeps).
+      if (!PlaneCutsEdges(t, cutter) || !PlaneCutsEdges(cutter, t)) continue;
       if (list.count >= max_records) continue;
       const size_t first_new = list.Slots();
       SplitTriangle(t, cutter, k);
