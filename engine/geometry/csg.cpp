@@ -18,6 +18,7 @@
 CSGTriangleList CSG::triangle_list;
 int CSG::max_split_rounds = 256;
 int CSG::max_records = 1 << 20;
+float CSG::unit = 1.0f;
 
 // ---- The list ---------------------------------------------------------------
 
@@ -106,18 +107,19 @@ CSGTriangle MakeRecord(Mesh* mesh, Surface* surface, const float q0[3], const fl
 }
 
 // The box BoxesOverlap uses: the corners' minimum and an extent of at least
-// 0.01 on every axis; hi = lo + extent.
+// 0.01 units on every axis; hi = lo + extent.
 struct Box {
   float lo[3], hi[3];
 };
 
 inline Box RecordBox(const CSGTriangle& t) {
+  const float least = 0.01f * CSG::unit;
   Box b;
   for (int i = 0; i < 3; ++i) {
     const float mn = std::min(std::min(t.p0[i], t.p1[i]), t.p2[i]);
     const float mx = std::max(std::max(t.p0[i], t.p1[i]), t.p2[i]);
     float size = mx - mn;
-    if (size < 0.01f) size = 0.01f;
+    if (size < least) size = least;
     b.lo[i] = mn;
     b.hi[i] = mn + size;
   }
@@ -132,13 +134,13 @@ inline bool BoxesMeet(const Box& a, const Box& b) {
 }
 
 // Where the plane (n, d) crosses edge a->b: the parameter t and the point.
-// False when the edge runs (nearly) parallel to the plane or t lies
-// outside 0..1.
+// False when the edge runs (nearly) parallel to the plane (it rises less
+// than 0.0001 units along it) or t lies outside 0..1.
 inline bool EdgeCrossing(const float n[3], float d, const float a[3], const float b[3], float x[3]) {
   float ab[3];
   Sub(b, a, ab);
   const float den = Dot(n, ab);
-  if (!(std::fabs(den) >= 0.0001f)) return false;
+  if (!(std::fabs(den) >= 0.0001f * CSG::unit)) return false;
   const float t = -(Dot(n, a) + d) / den;
   if (!(t >= 0.0f && t <= 1.0f)) return false;
   if (x != nullptr) {
@@ -164,17 +166,25 @@ inline void CrossingUV(const float a[3], const float b[3], const float x[3], con
   out[1] = uva[1] + (uvb[1] - uva[1]) * la / sum;
 }
 
+// The least size of the determinant RayHit accepts: 0.000001 square units
+// (for a ray of unit length, twice the area the triangle shows the ray).
+// Small enough that a ray crossing a small triangle of a finely divided
+// mesh at a shallow angle still meets it: near the poles of a fine sphere
+// a larger limit lets the ray pass between the triangles where it enters
+// and it finds only the one where it leaves.
+inline float DetLimit() { return 0.000001f * CSG::unit * CSG::unit; }
+
 // One ray against one triangle (corners in the order given). Keeps only
-// triangles that face the ray, with a determinant of at least 0.00001 in
+// triangles that face the ray, with a determinant of at least det_limit in
 // size; answers the distance to where the ray meets the plane.
 inline bool RayHit(const float* c0, const float* c1, const float* c2, const float origin[3],
-                   const float dir[3], float* dist) {
+                   const float dir[3], float det_limit, float* dist) {
   float e1[3], e2[3], nrm[3];
   Sub(c1, c0, e1);
   Sub(c2, c0, e2);
   Cross(e1, e2, nrm);
   const float det = Dot(dir, nrm);
-  if (det >= 0.0f || std::fabs(det) < 0.00001f) return false;
+  if (det >= 0.0f || std::fabs(det) < det_limit) return false;
   // Solve origin + t dir = c0 + u e1 + v e2 by Cramer's rule; the system's
   // determinant is -det.
   const float inv = -1.0f / det;
@@ -193,8 +203,9 @@ inline bool RayHit(const float* c0, const float* c1, const float* c2, const floa
 }
 
 inline bool RayHitFacing(const float* c, const float origin[3], const float dir[3], bool facing,
-                         float* dist) {
-  return facing ? RayHit(c, c + 3, c + 6, origin, dir, dist) : RayHit(c + 6, c + 3, c, origin, dir, dist);
+                         float det_limit, float* dist) {
+  return facing ? RayHit(c, c + 3, c + 6, origin, dir, det_limit, dist)
+                : RayHit(c + 6, c + 3, c, origin, dir, det_limit, dist);
 }
 
 // Corners of every triangle of the mesh's own surfaces (surfaces 1 to the
@@ -215,6 +226,32 @@ std::vector<float> MeshCorners(Mesh* mesh) {
       }
   }
   return out;
+}
+
+// The unit of an operation on two meshes (the world copies of the operands):
+// the power of two nearest, on a log scale, to half the longest side of the
+// bounds of the larger one. Corners that are not finite do not count; with
+// none left, 1.
+float OperandUnit(Mesh* a, Mesh* b) {
+  double longest = 0.0;
+  for (Mesh* m : {a, b}) {
+    const std::vector<float> c = MeshCorners(m);
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (size_t i = 0; i + 3 <= c.size(); i += 3) {
+      if (!std::isfinite(c[i]) || !std::isfinite(c[i + 1]) || !std::isfinite(c[i + 2])) continue;
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], static_cast<double>(c[i + k]));
+        hi[k] = std::max(hi[k], static_cast<double>(c[i + k]));
+      }
+    }
+    for (int k = 0; k < 3; ++k)
+      if (hi[k] >= lo[k]) longest = std::max(longest, hi[k] - lo[k]);
+  }
+  if (!(longest > 0.0)) return 1.0f;
+  // Kept well inside float range, so that its square and the limits made
+  // from it stay normal numbers.
+  const long e = std::clamp(std::lround(std::log2(longest / 2.0)), -30L, 30L);
+  return std::ldexp(1.0f, static_cast<int>(e));
 }
 
 // ---- The grid the split passes search ----------------------------------------
@@ -259,9 +296,6 @@ class SplitGrid {
       if (list.Live(i) && list[i].mesh == side) Insert(i, RecordBox(list[i]));
   }
 
-  // The box of a record the grid holds (as RecordBox gave it).
-  const Box& BoxOf(size_t slot) const { return boxes_[slot]; }
-
   void Insert(size_t slot, const Box& b) {
     if (slot >= boxes_.size()) boxes_.resize(slot + 1 + boxes_.size() / 2);
     boxes_[slot] = b;
@@ -278,8 +312,11 @@ class SplitGrid {
         for (int x = r0[0]; x <= r1[0]; ++x) cells_[Index(x, y, z)].push_back(id);
   }
 
-  // Slots of the candidates for a box, ascending, each once.
-  void Query(const Box& b, std::vector<uint32_t>* out) {
+  // Slots of the candidates for a box, ascending, each once: the live
+  // records whose boxes meet it. (Removed records stay in the cells; along
+  // a seam, where a record is cut many times over, they would outnumber
+  // the rest.)
+  void Query(const Box& b, const CSGTriangleList& list, std::vector<uint32_t>* out) {
     out->clear();
     if (++stamp_ == 0) {
       std::fill(seen_.begin(), seen_.end(), 0u);
@@ -289,7 +326,7 @@ class SplitGrid {
       if (id >= seen_.size()) seen_.resize(static_cast<size_t>(id) + 1 + seen_.size() / 2, 0u);
       if (seen_[id] == stamp_) return;
       seen_[id] = stamp_;
-      out->push_back(id);
+      if (list.Live(id) && BoxesMeet(boxes_[id], b)) out->push_back(id);
     };
     int r0[3], r1[3];
     Range(b, r0, r1);
@@ -358,7 +395,7 @@ bool CSG::BoxesOverlap(const CSGTriangle& a, const CSGTriangle& b) {
 
 void CSG::AddPiece(Mesh* mesh, Surface* surface, const float q0[3], const float uv0[2], const float q1[3],
                    const float uv1[2], const float q2[3], const float uv2[2], int generation) {
-  if (Degenerate(q0, q1, q2, kEnterLimit)) return;
+  if (Degenerate(q0, q1, q2, kEnterLimit * unit)) return;
   triangle_list.Append(MakeRecord(mesh, surface, q0, uv0, q1, uv1, q2, uv2, generation));
 }
 
@@ -468,15 +505,15 @@ void CSG::SplitPass(Mesh* mesh) {
     ++k;
     const CSGTriangle cutter = list[r];
     const Box cutter_box = RecordBox(cutter);
-    grid.Query(cutter_box, &candidates);
+    grid.Query(cutter_box, list, &candidates);
     for (uint32_t slot : candidates) {
       if (!list.Live(slot)) continue;
       const CSGTriangle& t = list[slot];
       // Pieces made by this cutter carry generation k and are not cut again.
       if (t.mesh != mesh || t.generation >= k) continue;
-      // BoxesOverlap on the boxes the grid keeps.
-      if (!BoxesMeet(grid.BoxOf(slot), cutter_box) || !PlaneCutsEdges(t, cutter) || !PlaneCutsEdges(cutter, t))
-        continue;
+      // The grid answers only records whose boxes meet the cutter's
+      // (BoxesOverlap on the boxes it keeps).
+      if (!PlaneCutsEdges(t, cutter) || !PlaneCutsEdges(cutter, t)) continue;
       if (list.count >= max_records) continue;
       const size_t first_new = list.Slots();
       SplitTriangle(t, cutter, k);
@@ -500,10 +537,11 @@ void CSG::SplitLoop(Mesh* mesh) {
 
 float CSG::RayDistance(Mesh* mesh, const float origin[3], const float dir[3], bool facing) {
   const std::vector<float> corners = MeshCorners(mesh);
+  const float det_limit = DetLimit();
   float best = kNoHit;
   for (size_t i = 0; i + 9 <= corners.size(); i += 9) {
     float dist;
-    if (RayHitFacing(&corners[i], origin, dir, facing, &dist) && dist < best) best = dist;
+    if (RayHitFacing(&corners[i], origin, dir, facing, det_limit, &dist) && dist < best) best = dist;
   }
   return best;
 }
@@ -600,6 +638,7 @@ bool SlabEntry(const float lo[3], const float hi[3], const float origin[3], cons
 float CSGRayIndex::Distance(const float origin[3], const float dir[3], bool facing) const {
   float best = CSG::kNoHit;
   if (nodes_.empty()) return best;
+  const float det_limit = DetLimit();
   const double dir_len = std::sqrt(static_cast<double>(dir[0]) * dir[0] + static_cast<double>(dir[1]) * dir[1] +
                                    static_cast<double>(dir[2]) * dir[2]);
   if (!(dir_len > 0.0) || !std::isfinite(dir_len)) {
@@ -625,7 +664,7 @@ float CSGRayIndex::Distance(const float origin[3], const float dir[3], bool faci
       for (int i = node.first; i < node.first + node.count; ++i) {
         float dist;
         const float* c = &corners_[static_cast<size_t>(order_[static_cast<size_t>(i)]) * 9];
-        if (RayHitFacing(c, origin, dir, facing, &dist) && dist < best) best = dist;
+        if (RayHitFacing(c, origin, dir, facing, det_limit, &dist) && dist < best) best = dist;
       }
       continue;
     }
@@ -708,7 +747,7 @@ void CSG::Rebuild(Mesh* mesh, Mesh* other, bool keep_inside, bool keep_touching)
     Surface* target = surf;
     for (size_t slot : records[home]) {
       const CSGTriangle& t = triangle_list[slot];
-      if (Degenerate(t.p0, t.p1, t.p2, kWriteLimit)) continue;
+      if (Degenerate(t.p0, t.p1, t.p2, kWriteLimit * unit)) continue;
       float centre[3];
       for (int a = 0; a < 3; ++a)
         centre[a] = static_cast<float>((t.p0[a] + t.p1[a] + t.p2[a]) * (1.0 / 3.0));
@@ -716,7 +755,11 @@ void CSG::Rebuild(Mesh* mesh, Mesh* other, bool keep_inside, bool keep_touching)
       const float lf = rays.Distance(centre, dir, true);
       const float lb = rays.Distance(centre, dir, false);
       const bool inside = lf > lb;
-      const bool touching = lf <= lb && lf < 0.001f;
+      // Faces lying on each other meet to within rounding. A wider margin
+      // takes the other mesh's surface for one lying on a small piece when
+      // it merely passes close to the piece's centre, as it does along every
+      // seam, and drops the piece.
+      const bool touching = lf <= lb && lf < 0.00001f * unit;
       const bool keep = touching ? keep_touching : (keep_inside ? inside : !inside);
       if (!keep) continue;
       // Three vertices of its own per triangle: a full surface continues in
@@ -751,6 +794,9 @@ Mesh* CSG::MeshCSG(Mesh* mesh1, Mesh* mesh2, int method) {
       if (s != nullptr) s->ClearSurface(1, 1);
     a->no_surfs = static_cast<int>(a->surf_list.size());
   }
+  // Every limit from here on is measured in the operands' own unit, so the
+  // result does not depend on the units the model is made in.
+  unit = OperandUnit(a, b);
   BuildTriangles(a);
   BuildTriangles(b);
   SplitLoop(a);
@@ -769,6 +815,7 @@ Mesh* CSG::MeshCSG(Mesh* mesh1, Mesh* mesh2, int method) {
   Rebuild(b, mesh1, method != 1, method == 1 || method == 2);
   c->FreeEntity();
   triangle_list.Release();
+  unit = 1.0f;
 
   // What is kept of mesh 2 bounds the cavity: turn it to face into it.
   if (method == 0) b->FlipMesh();

@@ -82,9 +82,20 @@ class CSG {
   static int max_split_rounds;  // 256
   static int max_records;       // 1 << 20
 
-  // Degeneracy limits: when triangles enter the list, and when written back.
-  static constexpr float kEnterLimit = 0.01f;
-  static constexpr float kWriteLimit = 0.0001f;
+  // The length every limit of an operation is measured in: a power of two
+  // near half the longest side of the larger operand's world bounds (1 for
+  // operands about two units across, as the primitives are). Set for the
+  // length of MeshCSG, 1 outside it. Being a power of two, it scales the
+  // limits without rounding: operands scaled by a power of two give the
+  // same pieces, scaled.
+  static float unit;
+
+  // Degeneracy limits, in units: when triangles enter the list (a piece
+  // thinner than this is a sliver and is dropped), and when written back.
+  // Both small: cuts that pass close to a corner leave fans of thin pieces
+  // side by side, and dropping each leaves a hole as wide as all together.
+  static constexpr float kEnterLimit = 0.00001f;
+  static constexpr float kWriteLimit = 0.00001f;
   // What RayDistance answers when nothing is hit.
   static constexpr float kNoHit = 65536.0f;
 
@@ -107,14 +118,14 @@ class CSG {
   // Appends the pieces of tri cut by the cutter's plane (nothing when the
   // plane crosses no edge). The caller removes tri.
   static void SplitTriangle(CSGTriangle tri, CSGTriangle cutter, int generation);
-  // Appends one record unless it is degenerate (limit kEnterLimit).
+  // Appends one record unless it is degenerate (limit kEnterLimit units).
   static void AddPiece(Mesh* mesh, Surface* surface, const float q0[3], const float uv0[2],
                        const float q1[3], const float uv1[2], const float q2[3], const float uv2[2],
                        int generation);
   // Whether other's plane meets an edge of tri.
   static bool PlaneCutsEdges(const CSGTriangle& tri, const CSGTriangle& other);
-  // Whether the bounding boxes overlap (each side at least 0.01; touching
-  // counts).
+  // Whether the bounding boxes overlap (each side at least 0.01 units;
+  // touching counts).
   static bool BoxesOverlap(const CSGTriangle& a, const CSGTriangle& b);
   // Distance along the ray to the nearest triangle of mesh that faces the
   // ray (facing true) or faces away from it (false); kNoHit when none.

@@ -87,9 +87,12 @@ double Volume(const std::vector<Tri>& tris) {
 V3 Centre(const Tri& t) { return Mul(Add(Add(t.p[0], t.p[1]), t.p[2]), 1.0 / 3.0); }
 
 // Directed edges not covered, along their whole length, by edges running
-// the other way along the same line. Zero for a closed, consistently
-// turned surface, also where an edge meets a split neighbour (one long edge
-// against two short ones).
+// the other way along the same line (to within tol). Zero for a closed,
+// consistently turned surface, also where an edge meets a split neighbour
+// (one long edge against two short ones) and where a neighbour's edge runs
+// along it for part of its length and then parts from it; any gap longer
+// than tol is counted. Only edges whose boxes come within tol of each other
+// can cover each other: a grid of the edges' boxes finds them.
 int UncoveredEdges(const std::vector<Tri>& tris, double tol) {
   struct Edge {
     V3 a, b;
@@ -97,22 +100,74 @@ int UncoveredEdges(const std::vector<Tri>& tris, double tol) {
   std::vector<Edge> edges;
   for (const Tri& t : tris)
     for (int c = 0; c < 3; ++c) edges.push_back({t.p[c], t.p[(c + 1) % 3]});
+  if (edges.empty()) return 0;
+  V3 lo = edges[0].a, hi = edges[0].a;
+  for (const Edge& e : edges)
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min({lo[a], e.a[a], e.b[a]});
+      hi[a] = std::max({hi[a], e.a[a], e.b[a]});
+    }
+  const int cells = 32;
+  auto cell = [&](int a, double v) {
+    const double w = std::max(hi[a] - lo[a], 1e-30);
+    return std::clamp(static_cast<int>((v - lo[a]) / w * cells), 0, cells - 1);
+  };
+  auto range = [&](const Edge& e, int r0[3], int r1[3]) {
+    for (int a = 0; a < 3; ++a) {
+      r0[a] = cell(a, std::min(e.a[a], e.b[a]) - tol);
+      r1[a] = cell(a, std::max(e.a[a], e.b[a]) + tol);
+    }
+  };
+  std::vector<std::vector<int>> grid(cells * cells * cells);
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i) {
+    int r0[3], r1[3];
+    range(edges[i], r0, r1);
+    for (int x = r0[0]; x <= r1[0]; ++x)
+      for (int y = r0[1]; y <= r1[1]; ++y)
+        for (int z = r0[2]; z <= r1[2]; ++z) grid[(x * cells + y) * cells + z].push_back(i);
+  }
+  std::vector<int> seen(edges.size(), -1);
   int uncovered = 0;
-  for (const Edge& e : edges) {
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i) {
+    const Edge& e = edges[i];
     const V3 ab = Sub(e.b, e.a);
     const double len = Len(ab);
     const V3 u = Mul(ab, 1.0 / len);
+    // The offset of p from e's line, square to it.
     auto off_line = [&](const V3& p) {
       const V3 ap = Sub(p, e.a);
-      return Len(Sub(ap, Mul(u, Dot(ap, u))));
+      return Sub(ap, Mul(u, Dot(ap, u)));
     };
     std::vector<std::pair<double, double>> spans;
-    for (const Edge& o : edges) {
-      if (Dot(Sub(o.b, o.a), u) >= 0) continue;
-      if (off_line(o.a) > tol || off_line(o.b) > tol) continue;
-      const double s0 = Dot(Sub(o.b, e.a), u), s1 = Dot(Sub(o.a, e.a), u);
-      spans.push_back({s0, s1});
-    }
+    int r0[3], r1[3];
+    range(e, r0, r1);
+    for (int x = r0[0]; x <= r1[0]; ++x)
+      for (int y = r0[1]; y <= r1[1]; ++y)
+        for (int z = r0[2]; z <= r1[2]; ++z)
+          for (int j : grid[(x * cells + y) * cells + z]) {
+            if (seen[j] == i) continue;
+            seen[j] = i;
+            const Edge& o = edges[j];
+            if (Dot(Sub(o.b, o.a), u) >= 0) continue;
+            // The part o.a + s (o.b - o.a) of the other edge lying within tol
+            // of the line: |w + s dw| <= tol, an interval of s.
+            const V3 w = off_line(o.a), dw = Sub(off_line(o.b), w);
+            const double qa = Dot(dw, dw), qb = Dot(w, dw), qc = Dot(w, w) - tol * tol;
+            double s0 = 0, s1 = 1;
+            if (qa < 1e-300) {
+              if (qc > 0) continue;
+            } else {
+              const double disc = qb * qb - qa * qc;
+              if (disc < 0) continue;
+              s0 = std::max(0.0, (-qb - std::sqrt(disc)) / qa);
+              s1 = std::min(1.0, (-qb + std::sqrt(disc)) / qa);
+              if (s0 > s1) continue;
+            }
+            const V3 d = Sub(o.b, o.a);
+            const double t0 = Dot(Sub(Add(o.a, Mul(d, s1)), e.a), u);
+            const double t1 = Dot(Sub(Add(o.a, Mul(d, s0)), e.a), u);
+            spans.push_back({t0, t1});
+          }
     std::sort(spans.begin(), spans.end());
     double reach = 0;
     for (const auto& s : spans) {
@@ -156,14 +211,20 @@ bool InResult(int method, bool in1, bool in2) {
 
 // Every triangle of the result bounds the result's solid, facing out: just
 // behind it the point lies in the solid the method describes, just in front
-// of it outside. This also says that no kept triangle lies inside the other
+// of it outside ("just": longest_step, or less for a triangle so thin that
+// the other operand's surface passes closer to its centre). This also says that no kept triangle lies inside the other
 // operand where the method drops such triangles. Answers the number of
 // triangles for which that fails.
 int MisplacedTriangles(const std::vector<Tri>& result, const std::vector<Tri>& solid1,
-                       const std::vector<Tri>& solid2, int method, double step) {
+                       const std::vector<Tri>& solid2, int method, double longest_step) {
   int bad = 0;
   for (const Tri& t : result) {
     const V3 c = Centre(t);
+    // A step shorter than the triangle is wide: a thin piece along a seam
+    // lies close to the other operand's surface.
+    const double area2 = Len(Cross(Sub(t.p[1], t.p[0]), Sub(t.p[2], t.p[0])));
+    const double perimeter = Len(Sub(t.p[1], t.p[0])) + Len(Sub(t.p[2], t.p[1])) + Len(Sub(t.p[0], t.p[2]));
+    const double step = std::min(longest_step, 0.25 * area2 / perimeter);
     const V3 behind = Sub(c, Mul(t.n, step)), ahead = Add(c, Mul(t.n, step));
     const bool in = InResult(method, Inside(solid1, behind), Inside(solid2, behind));
     const bool out = !InResult(method, Inside(solid1, ahead), Inside(solid2, ahead));
@@ -257,15 +318,88 @@ TEST_F(CSGTest, CubeMinusSphere) {
     r->FreeEntity();
   }
   // The pieces add up: (cube - sphere) + (cube & sphere) = cube, and
-  // cube | sphere = cube + sphere - (cube & sphere). Not exactly: pieces
-  // thinner than 0.01 are dropped when cut, which leaves slits along the
-  // seam (each under 0.01 wide).
+  // cube | sphere = cube + sphere - (cube & sphere), to within the slivers
+  // dropped along the seam.
   const double cube_volume = Volume(cube_tris), sphere_volume = Volume(sphere_tris);
   EXPECT_NEAR(cube_volume, 8.0, 1e-4);
-  EXPECT_NEAR(volume[0] + volume[2], cube_volume, 0.1);
-  EXPECT_NEAR(volume[1], cube_volume + sphere_volume - volume[2], 0.1);
+  EXPECT_NEAR(volume[0] + volume[2], cube_volume, 1e-3);
+  EXPECT_NEAR(volume[1], cube_volume + sphere_volume - volume[2], 1e-3);
   EXPECT_GT(volume[2], 1.0);
   EXPECT_LT(volume[0], cube_volume - 1.0);
+}
+
+// A sphere of 32 segments (3,968 triangles; the edges round its poles are
+// under a hundredth of its radius) and a cube, at a tenth of a unit, one
+// unit and a thousand units. Apart, the union keeps every triangle of both;
+// with the sphere inside a cube twice its size, the subtraction keeps every
+// triangle of both and the cavity is closed; with the sphere across a corner
+// of the cube, every method gives a closed surface bounding the solid it
+// describes.
+TEST_F(CSGTest, SphereAndCubeStayClosedAtEveryScale) {
+  const size_t sphere_tris = 4 * 32 * 31;
+  for (const double scale : {0.1, 1.0, 1000.0}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    const float s = static_cast<float>(scale);
+    const double tol = 1e-3 * scale;
+    Mesh* sphere = Mesh::CreateSphere(32);
+    sphere->ScaleEntity(s, s, s);
+    Mesh* cube = Mesh::CreateCube();
+    const std::vector<Tri> sphere_world = WorldTris(sphere);
+    ASSERT_EQ(sphere_world.size(), sphere_tris);
+    const double sphere_volume = Volume(sphere_world);
+
+    cube->ScaleEntity(s, s, s);
+    cube->PositionEntity(10 * s, 0, 0);
+    Mesh* apart = CSG::MeshCSG(sphere, cube, 1);
+    std::vector<Tri> tris = WorldTris(apart);
+    EXPECT_EQ(tris.size(), sphere_tris + 12);
+    EXPECT_EQ(UncoveredEdges(tris, tol), 0);
+    EXPECT_NEAR(Volume(tris), sphere_volume + 8 * scale * scale * scale, 1e-5 * scale * scale * scale);
+
+    cube->ScaleEntity(2 * s, 2 * s, 2 * s);
+    cube->PositionEntity(0, 0, 0);
+    Mesh* hollow = CSG::MeshCSG(cube, sphere, 0);
+    tris = WorldTris(hollow);
+    EXPECT_EQ(tris.size(), sphere_tris + 12);
+    EXPECT_EQ(UncoveredEdges(tris, tol), 0);
+    EXPECT_NEAR(Volume(tris), 64 * scale * scale * scale - sphere_volume, 1e-5 * scale * scale * scale);
+
+    cube->ScaleEntity(s, s, s);
+    sphere->ScaleEntity(1.2f * s, 1.2f * s, 1.2f * s);
+    sphere->PositionEntity(0.8f * s, 0.6f * s, 0.4f * s);
+    const std::vector<Tri> cube_tris = WorldTris(cube), ball_tris = WorldTris(sphere);
+    double volume[3];
+    for (int method = 0; method < 3; ++method) {
+      SCOPED_TRACE("method " + std::to_string(method));
+      Mesh* r = CSG::MeshCSG(cube, sphere, method);
+      tris = WorldTris(r);
+      volume[method] = Volume(tris);
+      EXPECT_EQ(UncoveredEdges(tris, tol), 0);
+      // Every piece classified (a slow check: once).
+      if (scale == 1.0) {
+        EXPECT_EQ(MisplacedTriangles(tris, cube_tris, ball_tris, method, tol), 0);
+      }
+      r->FreeEntity();
+    }
+    const double cube_volume = 8 * scale * scale * scale, ball_volume = Volume(ball_tris);
+    EXPECT_NEAR(volume[0] + volume[2], cube_volume, 1e-4 * cube_volume);
+    EXPECT_NEAR(volume[1] + volume[2], cube_volume + ball_volume, 1e-4 * cube_volume);
+    for (Mesh* m : {apart, hollow, sphere, cube}) m->FreeEntity();
+  }
+}
+
+// Cuts through one corner of a piece from many planes of a fine sphere leave
+// fans of thin pieces side by side along the seam. Each stays: dropped, they
+// would leave a gap as wide as all of them together.
+TEST_F(CSGTest, FineSphereCutFromCubeStaysClosed) {
+  Mesh* cube = Mesh::CreateCube();
+  Mesh* sphere = Mesh::CreateSphere(48);
+  sphere->ScaleEntity(1.2f, 1.2f, 1.2f);
+  sphere->PositionEntity(0.8f, 0.6f, 0.4f);
+  Mesh* r = CSG::MeshCSG(cube, sphere, 0);
+  const std::vector<Tri> tris = WorldTris(r);
+  EXPECT_EQ(UncoveredEdges(tris, 1e-3), 0);
+  EXPECT_NEAR(Volume(tris), 8.0 - Volume(WorldTris(CSG::MeshCSG(cube, sphere, 2))), 1e-3);
 }
 
 TEST_F(CSGTest, DisjointCubes) {
@@ -445,8 +579,9 @@ TEST_F(CSGTest, SplitTriangleCases) {
       {"ThroughCornerAndOppositeEdge", 0.0f, -1.0f, 2},  // x - y = 0 through (0,0,0)
       {"Misses", 5.0f, 0.0f, 0},
       {"AlongAnEdge", 0.0f, 0.0f, 1},  // the plane holds the edge p2p0: one copy
-      // Both pieces at the tip have an edge of 0.005: only the wide piece is left.
-      {"SliversDropped", 3.995f, 0.0f, 1},
+      // Both pieces at the tip have an edge of 0.000005, under the sliver
+      // limit: only the wide piece is left.
+      {"SliversDropped", 3.999995f, 0.0f, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
