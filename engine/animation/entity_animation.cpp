@@ -152,6 +152,7 @@ void SetVertexKeys(Mesh& mesh, float frame, bool pos_key, bool rot_key, bool sca
   const float (*m)[4] = mesh.rotmat.grid;
   const float d = m[0][3] + m[1][3] + m[2][3] + m[3][3];
   std::vector<float> block;
+  const bool grow_frame_box = !mesh.frame_box.Empty();
   auto s_it = mesh.surf_list.begin();
   auto a_it = mesh.anim_surf_list.begin();
   for (; s_it != mesh.surf_list.end() && a_it != mesh.anim_surf_list.end(); ++s_it, ++a_it) {
@@ -199,9 +200,12 @@ void SetVertexKeys(Mesh& mesh, float frame, bool pos_key, bool rot_key, bool sca
     // One range insert moves the later blocks once.
     s->vert_coords.insert(s->vert_coords.begin() + static_cast<std::ptrdiff_t>(k * block_len), block.begin(),
                           block.end());
+    // A model culled by where its frames reach takes the new key in.
+    if (grow_frame_box) {
+      mesh.frame_box.TakeStored(block.data(), nv);
+      mesh.reset_bounds = 1;
+    }
   }
-  // A model culled by where its frames reach takes the new key in.
-  if (!mesh.frame_box.Empty()) mesh.KeepFrameBox();
 }
 
 }  // namespace
