@@ -348,8 +348,9 @@ void GroupPairs() {
 // another entity, which the placing of a source swept before it may carry.
 bool MayLeaveSweepStart(const Entity& e) {
   if (e.parent != nullptr && e.parent != Global::root_ent) return true;
-  return std::memcmp(e.mat.grid, e.old_mat.grid, sizeof e.mat.grid) != 0 || e.old_x != e.mat.grid[3][0] ||
-         e.old_y != e.mat.grid[3][1] || e.old_z != -e.mat.grid[3][2];
+  const Vector at = GlobalPosition(e);
+  return std::memcmp(e.mat.grid, e.old_mat.grid, sizeof e.mat.grid) != 0 || e.old_x != at.x ||
+         e.old_y != at.y || e.old_z != at.z;
 }
 
 // Pass 1. Until its own sweep, every source stands where its sweep starts

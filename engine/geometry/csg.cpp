@@ -507,7 +507,6 @@ void CSG::SplitPass(Mesh* mesh) {
     const Box cutter_box = RecordBox(cutter);
     grid.Query(cutter_box, list, &candidates);
     for (uint32_t slot : candidates) {
-      if (!list.Live(slot)) continue;
       const CSGTriangle& t = list[slot];
       // Pieces made by this cutter carry generation k and are not cut again.
       if (t.mesh != mesh || t.generation >= k) continue;
@@ -747,7 +746,6 @@ void CSG::Rebuild(Mesh* mesh, Mesh* other, bool keep_inside, bool keep_touching)
     Surface* target = surf;
     for (size_t slot : records[home]) {
       const CSGTriangle& t = triangle_list[slot];
-      if (Degenerate(t.p0, t.p1, t.p2, kWriteLimit * unit)) continue;
       float centre[3];
       for (int a = 0; a < 3; ++a)
         centre[a] = static_cast<float>((t.p0[a] + t.p1[a] + t.p2[a]) * (1.0 / 3.0));

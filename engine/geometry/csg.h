@@ -90,12 +90,12 @@ class CSG {
   // same pieces, scaled.
   static float unit;
 
-  // Degeneracy limits, in units: when triangles enter the list (a piece
-  // thinner than this is a sliver and is dropped), and when written back.
-  // Both small: cuts that pass close to a corner leave fans of thin pieces
-  // side by side, and dropping each leaves a hole as wide as all together.
+  // The degeneracy limit, in units, at which triangles enter the list: a
+  // piece thinner than this is a sliver and is dropped. Every record enters
+  // through it, so nothing written back is thinner. Small: cuts that pass
+  // close to a corner leave fans of thin pieces side by side, and dropping
+  // each leaves a hole as wide as all together.
   static constexpr float kEnterLimit = 0.00001f;
-  static constexpr float kWriteLimit = 0.00001f;
   // What RayDistance answers when nothing is hit.
   static constexpr float kNoHit = 65536.0f;
 
