@@ -156,38 +156,15 @@ void Set2DState(int width, int height) {
   glEnable(GL_TEXTURE_2D);
 }
 
-TextState BeginText(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  TextState before;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &before.active_unit);
-  glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &before.client_active_unit);
-  before.lighting = glIsEnabled(GL_LIGHTING) == GL_TRUE;
-  before.blend = glIsEnabled(GL_BLEND) == GL_TRUE;
-  glGetIntegerv(GL_BLEND_SRC_RGB, &before.blend_src_rgb);
-  glGetIntegerv(GL_BLEND_DST_RGB, &before.blend_dst_rgb);
-  glGetIntegerv(GL_BLEND_SRC_ALPHA, &before.blend_src_alpha);
-  glGetIntegerv(GL_BLEND_DST_ALPHA, &before.blend_dst_alpha);
-  glGetFloatv(GL_CURRENT_COLOR, before.colour);
-
-  glActiveTexture(GL_TEXTURE0);
-  glClientActiveTexture(GL_TEXTURE0);
+void BeginText(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
   glDisable(GL_LIGHTING);
   glColor3ub(red, green, blue);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  return before;
 }
 
-void EndText(const TextState& before) {
-  glColor4fv(before.colour);
-  glBlendFuncSeparate(static_cast<GLenum>(before.blend_src_rgb),
-                      static_cast<GLenum>(before.blend_dst_rgb),
-                      static_cast<GLenum>(before.blend_src_alpha),
-                      static_cast<GLenum>(before.blend_dst_alpha));
-  (before.blend ? glEnable : glDisable)(GL_BLEND);
-  (before.lighting ? glEnable : glDisable)(GL_LIGHTING);
-  glClientActiveTexture(static_cast<GLenum>(before.client_active_unit));
-  glActiveTexture(static_cast<GLenum>(before.active_unit));
-}
+void EndText() { glPopAttrib(); }
 
 // ---- Lights and fog --------------------------------------------------------------------
 

@@ -55,20 +55,14 @@ void Restore3DState();
 // texture matrices, texturing off on every unit but 2D texturing on unit 0,
 // viewport and scissor box over width x height.
 void Set2DState(int width, int height);
-// What BeginText changes, as it was before, for EndText to put back.
-struct TextState {
-  int active_unit = 0, client_active_unit = 0;
-  bool lighting = false, blend = false;
-  int blend_src_rgb = 0, blend_dst_rgb = 0, blend_src_alpha = 0, blend_dst_alpha = 0;
-  float colour[4] = {};
-};
-// The state text is drawn in: texture unit 0 active and client-active,
-// lighting off, the colour, alpha blending. Gives back what it changed, as
-// it was; EndText puts that back, so text drawn between the two leaves the
-// GL state as it found it (the 2D drawing state of a 2D block, or the 3D
-// state the renderer's caches describe).
-TextState BeginText(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
-void EndText(const TextState& before);
+// The state text is drawn in: lighting off, the colour, alpha blending,
+// with what that changes (the current colour, the switches, the blend
+// function) saved on GL's attribute stack; EndText takes it back off, so
+// text drawn between the two leaves the GL state as it found it (the 2D
+// drawing state of a 2D block, or the 3D state the renderer's caches
+// describe). The toolkit's text drawing keeps its own texture unit state.
+void BeginText(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+void EndText();
 
 // ---- Lights and fog --------------------------------------------------------------------
 // Reads (GetLightParam) or writes (SetLightParam) one parameter of GL light

@@ -63,10 +63,9 @@ int DebugText(int x, int y, const std::string& text) {
   // Everything the text is drawn in goes back as it was: inside a 2D block
   // the drawing after it keeps the 2D state (unlit, blended, textured), and
   // outside one the renderer's state caches still describe GL.
-  const gl_seam::TextState before =
-      gl_seam::BeginText(debug_text_color[0], debug_text_color[1], debug_text_color[2]);
+  gl_seam::BeginText(debug_text_color[0], debug_text_color[1], debug_text_color[2]);
   toolkit::DrawText(text, x, y);
-  gl_seam::EndText(before);
+  gl_seam::EndText();
   return 0;
 }
 
