@@ -5,8 +5,12 @@
 #   MODE=package       BUILD is installed into WORK/prefix, the consumer
 #                      finds it with find_package, and a flat-layer program
 #                      is built with pkg-config's flags alone
+# With SANITIZE on (BUILD was made with LB_SANITIZE=ON), the programs built
+# on the installed package must start with the sanitizer run-time defaults
+# that the libraries compile in (cmake/sanitizer_defaults.cpp).
 # Run as: cmake -DMODE=... -DSOURCE=<tree> -DBUILD=<build dir> -DWORK=<dir>
-#         -DGENERATOR=<generator> -DCXX=<compiler> -DJOBS=<n> -P consume.cmake
+#         -DGENERATOR=<generator> -DCXX=<compiler> -DJOBS=<n> [-DSANITIZE=ON]
+#         -P consume.cmake
 cmake_minimum_required(VERSION 3.20)
 
 set(consumer ${CMAKE_CURRENT_LIST_DIR}/consumer)
@@ -16,6 +20,16 @@ function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${what} failed (${result}): ${ARGN}")
+  endif()
+endfunction()
+
+# The run time lists every flag with the value in force when asked (help=1).
+function(expect_sanitizer_defaults program)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:help=1" ${program}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(FIND "${out}" "Intercept __tls_get_addr. (Current Value: false)" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${program} does not start with the sanitizer defaults:\n${out}")
   endif()
 endfunction()
 
@@ -48,6 +62,9 @@ endif()
 
 run("building the consumer" ${CMAKE_COMMAND} --build ${build} -j ${JOBS})
 run("running the consumer" ${build}/consumer)
+if(SANITIZE AND MODE STREQUAL "package")
+  expect_sanitizer_defaults(${build}/consumer)
+endif()
 
 if(MODE STREQUAL "package")
   file(GLOB_RECURSE pc_files ${prefix}/*/lumenbench-quarvel.pc)
@@ -66,4 +83,7 @@ if(MODE STREQUAL "package")
   run("building the flat-layer program" ${CXX} -std=c++20 ${CMAKE_CURRENT_LIST_DIR}/flat_consumer.cpp
       -o ${WORK}/flat_consumer ${flags})
   run("running the flat-layer program" ${WORK}/flat_consumer)
+  if(SANITIZE)
+    expect_sanitizer_defaults(${WORK}/flat_consumer)
+  endif()
 endif()
