@@ -4,6 +4,7 @@
 // surfaces, meshes and entities.
 #include <GL/glew.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/material/texture.h"
 #include "tests/api/flat_fixture.h"
 #include "tests/support/gl_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -40,12 +42,6 @@ const char* kFragment150 =
     "#version 150 compatibility\n"
     "void main() { gl_FragColor = vec4(1.0); }\n";
 
-std::string WriteFile(const std::string& name, const char* text) {
-  const std::string path = ::testing::TempDir() + name;
-  std::ofstream(path) << text;
-  return path;
-}
-
 bool Linked(Shader* shader) {
   GLint status = 0;
   glGetProgramiv(static_cast<GLuint>(qvGetShaderProgram(shader)), GL_LINK_STATUS, &status);
@@ -58,10 +54,24 @@ bool Active(Shader* shader, const std::string& name) {
 
 class FlatShader : public flattest::StartedEngineTest {
  protected:
+  void SetUp() override {
+    flattest::StartedEngineTest::SetUp();
+    dir_ = testfs::FreshScratchDir("lb_flat_shader_", true);
+  }
   void TearDown() override {
     qvAmbientShader(nullptr);
     flattest::StartedEngineTest::TearDown();
+    std::filesystem::remove_all(dir_);
   }
+
+  // Writes a shader file in the test's own folder; answers its path.
+  std::string WriteFile(const std::string& name, const char* text) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  std::filesystem::path dir_;
 };
 
 TEST_F(FlatShader, ShadersFromTextsAndFiles) {

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/material/texture.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -24,8 +26,9 @@ Px FramePixel(int k, int x, int y) {
 
 // An uncompressed 32-bit TGA, stored top row first: a grid of columns x
 // rows frames of fw x fh pixels, frame k at column k mod columns, row k div
-// columns.
-std::string WriteStrip(const std::string& leaf, int columns, int rows, int fw, int fh) {
+// columns, written as leaf in dir.
+std::string WriteStrip(const std::filesystem::path& dir, const std::string& leaf, int columns,
+                       int rows, int fw, int fh) {
   const int w = columns * fw, h = rows * fh;
   std::vector<unsigned char> bytes(18, 0);
   bytes[2] = 2;  // true colour
@@ -41,7 +44,7 @@ std::string WriteStrip(const std::string& leaf, int columns, int rows, int fw, i
       const Px p = FramePixel(k, x % fw, y % fh);
       bytes.insert(bytes.end(), {p.b, p.g, p.r, p.a});
     }
-  const std::string path = ::testing::TempDir() + "material_" + leaf;
+  const std::string path = (dir / leaf).string();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f != nullptr) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -52,10 +55,15 @@ std::string WriteStrip(const std::string& leaf, int columns, int rows, int fw, i
 
 class Material3DTest : public rendertest::RenderTest {
  protected:
+  void SetUp() override {
+    rendertest::RenderTest::SetUp();
+    dir_ = testfs::FreshScratchDir("lb_material_3d_", false);
+  }
   void TearDown() override {
     for (Texture* t : materials_) t->FreeTexture();
     materials_.clear();
     rendertest::RenderTest::TearDown();
+    std::filesystem::remove_all(dir_);
   }
   Texture* Load(const std::string& file, int flags, int fw, int fh, int first, int count) {
     Texture* t = Texture::LoadMaterial(file, flags, fw, fh, first, count);
@@ -63,13 +71,14 @@ class Material3DTest : public rendertest::RenderTest {
     return t;
   }
   std::vector<Texture*> materials_;
+  std::filesystem::path dir_;
 };
 
 // 128 x 64 with 32 x 32 frames and count 8: a 32 x 32 x 8 texture whose
 // slices 0-3 are the top row of frames and 4-7 the second, each frame's top
 // row first. Two loads give two textures, in neither list.
 TEST_F(Material3DTest, FramesBecomeSlicesInReadingOrder) {
-  const std::string file = WriteStrip("grid.tga", 4, 2, 32, 32);
+  const std::string file = WriteStrip(dir_, "grid.tga", 4, 2, 32, 32);
   Texture* t = Load(file, 0, 32, 32, 0, 8);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->width, 32);
@@ -114,7 +123,7 @@ TEST_F(Material3DTest, FramesBecomeSlicesInReadingOrder) {
 // frame k. A count below the frames there takes the first ones; the first
 // argument changes nothing.
 TEST_F(Material3DTest, SampledAtSeveralDepths) {
-  const std::string file = WriteStrip("depths.tga", 4, 2, 8, 8);
+  const std::string file = WriteStrip(dir_, "depths.tga", 4, 2, 8, 8);
   Texture* t = Load(file, 0, 8, 8, 5, 6);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->no_frames, 6);
@@ -173,8 +182,8 @@ TEST_F(Material3DTest, SampledAtSeveralDepths) {
 
 // Loads that cannot give whole frames from a decoded image fail.
 TEST_F(Material3DTest, LoadsWithoutWholeFramesFail) {
-  const std::string file = WriteStrip("small.tga", 4, 2, 8, 8);  // 32 x 16, 8 frames
-  const std::string junk = ::testing::TempDir() + "material_junk.png";
+  const std::string file = WriteStrip(dir_, "small.tga", 4, 2, 8, 8);  // 32 x 16, 8 frames
+  const std::string junk = (dir_ / "junk.png").string();
   if (FILE* f = std::fopen(junk.c_str(), "wb")) {
     std::fputs("this is not an image at all", f);
     std::fclose(f);
@@ -194,7 +203,7 @@ TEST_F(Material3DTest, LoadsWithoutWholeFramesFail) {
       {"more frames than the image holds", file, 8, 8, 9},
       {"huge frames", file, 0x40000000, 0x40000000, 0x7FFFFFFF},
       {"not an image", junk, 8, 8, 1},
-      {"missing file", ::testing::TempDir() + "material_missing.tga", 8, 8, 1},
+      {"missing file", (dir_ / "missing.tga").string(), 8, 8, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "engine/special/fluid.h"
 #include "engine/special/terrain.h"
 #include "tests/support/gl_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -65,10 +67,6 @@ GLint CurrentProgram() {
   return p;
 }
 
-std::string TempPath(const std::string& leaf) {
-  return ::testing::TempDir() + "shader_test_" + leaf;
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);
   f << bytes;
@@ -78,6 +76,7 @@ class ShaderTest : public gltest::GLTest {
  protected:
   void SetUp() override {
     gltest::GLTest::SetUp();
+    dir_ = testfs::FreshScratchDir("lb_shader_test_", false);
     if (IsSkipped()) return;
     Global::ambient_shader = nullptr;
     Shader::ambient_program = 0;
@@ -112,7 +111,12 @@ class ShaderTest : public gltest::GLTest {
     textures_.clear();
     Global::ambient_shader = nullptr;
     gltest::GLTest::TearDown();
+    std::filesystem::remove_all(dir_);
   }
+
+  // A path in this process's own folder.
+  std::string TempPath(const std::string& leaf) const { return (dir_ / leaf).string(); }
+  std::filesystem::path dir_;
 
   // A shader from two sources, linked; both stages must compile and link.
   Shader* Make(const std::string& vs, const std::string& fs, const std::string& name = "t") {
@@ -243,7 +247,7 @@ TEST_F(ShaderTest, SourcesOfTwelveBytesOrLessAreRefused) {
       {"12-byte file", true, file12, 0},
       {"missing file", true, TempPath("missing.glsl"), 0},
       {"empty file name", true, "", 0},
-      {"a directory", true, ::testing::TempDir(), 0},
+      {"a directory", true, dir_.string(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

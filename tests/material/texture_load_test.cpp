@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "engine/material/texture.h"
 #include "tests/support/gl_harness.h"
 #include "tests/support/odd_images.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -35,13 +37,6 @@ std::string Dds(const std::string& name) { return std::string(LB_TEST_DATA_DIR) 
 Bytes ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::string WriteTemp(const std::string& name, const Bytes& bytes) {
-  const std::string path = testing::TempDir() + "texture_load_" + name;
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return path;
 }
 
 const unsigned char kGrid[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
@@ -61,6 +56,7 @@ class TextureLoad : public gltest::GLTest {
  protected:
   void SetUp() override {
     gltest::GLTest::SetUp();
+    dir_ = testfs::FreshScratchDir("lb_texture_load_", false);
     if (IsSkipped()) return;
     Texture::ClearTextures();
     Texture::ClearTextureFilters();
@@ -74,7 +70,18 @@ class TextureLoad : public gltest::GLTest {
     Texture::ClearTextureFilters();
     Global::CubeMapLayout("flipcubemap", 0, 0, 0, 0, 0, 0);
     gltest::GLTest::TearDown();
+    std::filesystem::remove_all(dir_);
   }
+
+  // Writes a file in this process's own folder; answers its path.
+  std::string WriteTemp(const std::string& name, const Bytes& bytes) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+
+  std::filesystem::path dir_;
 
   static Texture* Load(const std::string& path, int flags, Texture* supplied = nullptr) {
     std::string name = path;

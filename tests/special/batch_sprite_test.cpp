@@ -5,7 +5,7 @@
 #include <stb_image_write.h>
 
 #include <cmath>
-#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "engine/special/batch_sprite.h"
 #include "engine/special/batch_sprite_mesh.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -350,12 +351,15 @@ class BatchSpriteRenderTest : public rendertest::RenderTest {
     rendertest::RenderTest::SetUp();
     BatchSprite::batch_list.clear();
     BatchSprite::current_batch = 0;
+    dir_ = testfs::FreshScratchDir("lb_batch_sprite_", true);
   }
   void TearDown() override {
     rendertest::RenderTest::TearDown();
     BatchSprite::batch_list.clear();
     BatchSprite::current_batch = 0;
+    std::filesystem::remove_all(dir_);
   }
+  std::filesystem::path dir_;
 };
 
 TEST_F(BatchSpriteRenderTest, OneDrawShowsEverySpritesAngleScaleAndColour) {
@@ -386,10 +390,10 @@ TEST_F(BatchSpriteRenderTest, OneDrawShowsEverySpritesAngleScaleAndColour) {
   EXPECT_PIXEL_NEAR(PixelAt(Project(0, 4, 20)), 0, 0, 0, 8);
 }
 
-// A 2 x 2 PNG of one colour written for the test; answers its path.
-std::string WriteSolidPng(const std::string& name, unsigned char r, unsigned char g,
+// A 2 x 2 PNG of one colour written at file; answers its path.
+std::string WriteSolidPng(const std::filesystem::path& file, unsigned char r, unsigned char g,
                           unsigned char b) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = file.string();
   unsigned char px[2 * 2 * 4];
   for (int i = 0; i < 4; ++i) {
     px[i * 4 + 0] = r;
@@ -402,7 +406,7 @@ std::string WriteSolidPng(const std::string& name, unsigned char r, unsigned cha
 }
 
 TEST_F(BatchSpriteRenderTest, LoadBatchTextureTexturesTheChosenBatch) {
-  const std::string file = WriteSolidPng("batch_tex_blue.png", 0, 0, 255);
+  const std::string file = WriteSolidPng(dir_ / "batch_tex_blue.png", 0, 0, 255);
   // No batch yet: batch 1 is made; the table holds at least 10 entries.
   BatchSpriteMesh* first = BatchSprite::LoadBatchTexture(file, 1, 0);
   ASSERT_NE(first, nullptr);
@@ -427,7 +431,6 @@ TEST_F(BatchSpriteRenderTest, LoadBatchTextureTexturesTheChosenBatch) {
   s->EntityColor(255, 255, 128, 0);
   RenderFrame();
   EXPECT_PIXEL_NEAR(Centre(), 0, 0, 128, 8);
-  std::remove(file.c_str());
 }
 
 }  // namespace

@@ -5,13 +5,14 @@
 #include <stb_image_write.h>
 
 #include <cmath>
-#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/core/global.h"
 #include "engine/special/voxel_sprite.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -188,8 +189,8 @@ TEST(VoxelViewTest, LevelIsTheDistanceInSixteenthsOfTheFarRange) {
 
 // A 2 x 2 x 2 volume: red where u >= 0.5, green where v >= 0.5, blue in the
 // second slice (frames side by side in the strip).
-std::string WriteVolumeStrip() {
-  const std::string path = ::testing::TempDir() + "voxel_strip.png";
+std::string WriteVolumeStrip(const std::filesystem::path& dir) {
+  const std::string path = (dir / "voxel_strip.png").string();
   unsigned char px[4 * 2 * 4];
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 4; ++x) {
@@ -210,7 +211,8 @@ class VoxelRenderTest : public rendertest::RenderTest {
     if (HasFatalFailure()) return;
     // Nearest sampling: no file-name filter adds mip-mapping.
     Texture::ClearTextureFilters();
-    path = WriteVolumeStrip();
+    dir_ = testfs::FreshScratchDir("lb_voxel_", true);
+    path = WriteVolumeStrip(dir_);
     material = Texture::LoadMaterial(path, 1, 2, 2, 0, 2);
     ASSERT_NE(material, nullptr);
     material->TextureBlend(0);  // the texels as they are
@@ -219,7 +221,7 @@ class VoxelRenderTest : public rendertest::RenderTest {
     rendertest::RenderTest::TearDown();
     if (material != nullptr) material->FreeTexture();
     Texture::TextureFilter("", 9);
-    std::remove(path.c_str());
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
   VoxelSprite* MakeSprite(bool buffers) {
@@ -238,6 +240,7 @@ class VoxelRenderTest : public rendertest::RenderTest {
     return out;
   }
 
+  std::filesystem::path dir_;
   std::string path;
   Texture* material = nullptr;
 };

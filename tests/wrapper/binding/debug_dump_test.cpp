@@ -6,9 +6,11 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include "tests/wrapper/node_kinds.h"
 #include "toolkit/runtime.h"
 
@@ -151,15 +153,14 @@ TEST_F(DebugDumpTest, UnboundMembersAndNullObjectsHaveTheirOwnLines) {
 }
 
 // Switches the process to a locale that writes a decimal comma: an installed
-// one, or one compiled into a private directory when localedef is there.
-bool UseCommaLocale() {
+// one, or one compiled into the directory dir when localedef is there.
+bool UseCommaLocale(const std::string& dir) {
   const auto comma = [] {
     const std::lconv* lc = std::localeconv();
     return lc != nullptr && std::string(lc->decimal_point) == ",";
   };
   for (const char* n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
     if (std::setlocale(LC_ALL, n) != nullptr && comma()) return true;
-  const std::string dir = ::testing::TempDir() + "lb_locales";
   const std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
                           "/de_DE.UTF-8' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return false;
@@ -171,8 +172,10 @@ bool UseCommaLocale() {
 
 TEST_F(DebugDumpTest, FloatsKeepTheirPointUnderACommaDecimalLocale) {
   const std::string old = std::setlocale(LC_ALL, nullptr);
-  if (!UseCommaLocale()) {
+  const std::filesystem::path locales = testfs::FreshScratchDir("lb_locales_", false);
+  if (!UseCommaLocale(locales.string())) {
     std::setlocale(LC_ALL, old.c_str());
+    std::filesystem::remove_all(locales);
     GTEST_SKIP() << "no comma-decimal locale to be had";
   }
   char probe[32];
@@ -182,6 +185,7 @@ TEST_F(DebugDumpTest, FloatsKeepTheirPointUnderACommaDecimalLocale) {
   node_->mat->DebugFields(0, 0);
   std::setlocale(LC_ALL, old.c_str());
   unsetenv("LOCPATH");
+  std::filesystem::remove_all(locales);
   const std::vector<std::string> got = Take();
   ASSERT_EQ(got.size(), 17u);
   EXPECT_EQ(got[4], " px: 115.000000");

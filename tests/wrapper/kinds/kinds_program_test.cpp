@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include "tests/support/toolkit_canvas.h"
 #include "wrapper/commands.h"
 #include "wrapper/startup.h"
@@ -21,8 +23,8 @@ namespace {
 using namespace quarvel;
 
 // A strip of two 2 x 2 frames, all yellow: a 2 x 2 x 2 volume.
-std::string WriteYellowStrip() {
-  const std::string path = ::testing::TempDir() + "kinds_program_strip.png";
+std::string WriteYellowStrip(const std::filesystem::path& dir) {
+  const std::string path = (dir / "kinds_program_strip.png").string();
   std::vector<unsigned char> px(4 * 2 * 4);
   for (std::size_t i = 0; i < px.size(); i += 4) {
     px[i] = 255;
@@ -62,11 +64,14 @@ class KindsProgramTest : public gltest::ToolkitCanvasTest {
     gltest::ToolkitCanvasTest::SetUp();
     InitEngineModule();
     ASSERT_EQ(StartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 2, 60, -1, 1), 0);
+    dir_ = testfs::FreshScratchDir("lb_kinds_program_", true);
   }
   void TearDown() override {
     gl_seam::PopStateStacks();
     gltest::ToolkitCanvasTest::TearDown();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
+  std::filesystem::path dir_;
 };
 
 TEST_F(KindsProgramTest, TerrainParticlesFluidAndVoxelSpriteShowOnScreen) {
@@ -108,7 +113,7 @@ TEST_F(KindsProgramTest, TerrainParticlesFluidAndVoxelSpriteShowOnScreen) {
   PositionEntity(blob, -3, 1.5f, 10);
 
   // A yellow voxel cube in the middle, a little higher.
-  const std::string strip = WriteYellowStrip();
+  const std::string strip = WriteYellowStrip(dir_);
   const Ref<TMaterial> material = LoadMaterial(strip, 1, 2, 2, 0, 2);
   ASSERT_NE(material, nullptr);
   TextureBlend(material, 0);

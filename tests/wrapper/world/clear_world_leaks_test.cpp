@@ -14,6 +14,7 @@
 #include "engine/core/entity.h"
 #include "engine/material/texture.h"
 #include "tests/formats/b3d_writer.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/toolkit_canvas.h"
 #include "wrapper/commands.h"
 #include "wrapper/gl/gl_seam.h"
@@ -43,8 +44,7 @@ class ClearWorldLeavesNothingTest : public gltest::ToolkitCanvasTest {
     gltest::ToolkitCanvasTest::SetUp();
     InitEngineModule();
     ASSERT_EQ(StartEngineGraphics(gltest::kWidth, gltest::kHeight, 0, 2, 60, -1, 1), 0);
-    dir_ = fs::path(::testing::TempDir()) / "clear_world_leaks_test";
-    fs::create_directories(dir_);
+    dir_ = testfs::FreshScratchDir("lb_clear_world_leaks_", true);
   }
   void TearDown() override {
     MeshLoader("trw", 0);
