@@ -163,7 +163,15 @@ int LightMesh(const Ref<TMesh>& mesh, float red, float green, float blue, float 
 // frees it in any case.
 Ref<TBone> CreateBone(const Ref<TMesh>& mesh, const Ref<TEntity>& parent = nullptr);
 Ref<TMesh> CreateQuad(const Ref<TEntity>& parent = nullptr);
-// The mesh that a boolean operation of the two meshes makes.
+// The mesh that a boolean operation of the two meshes makes: method 0
+// subtracts mesh2 from mesh1, 1 joins them, 2 keeps what both hold. Its
+// vertices are in world space and its own transform is the identity. Faces
+// of the two that lie on one plane, to within 1e-5 of the operands' size
+// (more far from the origin, where float positions are coarser), count as
+// one plane in any frame: where they lie on each other, the union and the
+// intersection keep mesh2's face once, the subtraction neither; where they
+// face each other (boxes standing on each other), only the subtraction
+// keeps a face there.
 Ref<TMesh> MeshCSG(const Ref<TMesh>& mesh1, const Ref<TMesh>& mesh2, int method = 0);
 Ref<TMesh> RepeatMesh(const Ref<TMesh>& mesh, const Ref<TEntity>& parent = nullptr);
 int SkinMesh(const Ref<TMesh>& mesh, int surface_number, int vertex, int bone1, float weight1,

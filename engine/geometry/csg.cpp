@@ -3,6 +3,7 @@
 #include "engine/geometry/csg.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -16,6 +17,8 @@
 #include "engine/geometry/surface.h"
 
 CSGTriangleList CSG::triangle_list;
+CSGPlanePairs CSG::plane_pairs;
+float CSG::plane_limit = CSG::kPlaneLimit;
 int CSG::max_split_rounds = 256;
 int CSG::max_records = 1 << 20;
 float CSG::unit = 1.0f;
@@ -78,7 +81,7 @@ inline void Copy3(const float* src, float* dst) {
 // length, and d = -(q0 . n).
 CSGTriangle MakeRecord(Mesh* mesh, Surface* surface, const float q0[3], const float uv0[2],
                        const float q1[3], const float uv1[2], const float q2[3], const float uv2[2],
-                       int generation) {
+                       int generation, int face) {
   CSGTriangle r;
   r.mesh = mesh;
   r.surface = surface;
@@ -103,6 +106,7 @@ CSGTriangle MakeRecord(Mesh* mesh, Surface* surface, const float q0[3], const fl
   }
   r.d = -Dot(q0, r.n);
   r.generation = generation;
+  r.face = face;
   return r;
 }
 
@@ -133,20 +137,25 @@ inline bool BoxesMeet(const Box& a, const Box& b) {
   return true;
 }
 
-// Where the plane (n, d) crosses edge a->b: the parameter t and the point.
-// False when the edge runs (nearly) parallel to the plane (it rises less
-// than 0.0001 units along it) or t lies outside 0..1.
-inline bool EdgeCrossing(const float n[3], float d, const float a[3], const float b[3], float x[3]) {
-  float ab[3];
-  Sub(b, a, ab);
-  const float den = Dot(n, ab);
-  if (!(std::fabs(den) >= 0.0001f * CSG::unit)) return false;
-  const float t = -(Dot(n, a) + d) / den;
-  if (!(t >= 0.0f && t <= 1.0f)) return false;
+// Where each corner of a triangle lies against the plane (n, d): its signed
+// distance, or 0 for a corner within plane_limit of the plane, which lies
+// on it. Decided once per corner, so that whether an edge is crossed and
+// where its pieces go never disagree, and no cut leaves a sliver thinner
+// than the rounding between a corner and a plane it lies on.
+inline void CornerSides(const float n[3], float d, const float* const p[3], float side[3]) {
+  for (int i = 0; i < 3; ++i) {
+    side[i] = Dot(n, p[i]) + d;
+    if (!(std::fabs(side[i]) > CSG::plane_limit)) side[i] = 0.0f;
+  }
+}
+
+// Whether edge a->b, whose ends lie at sa and sb (as CornerSides gives
+// them), crosses the plane: its ends lie on opposite sides. Then x is where.
+inline bool EdgeCrossing(float sa, float sb, const float a[3], const float b[3], float x[3]) {
+  if (!((sa < 0.0f && sb > 0.0f) || (sa > 0.0f && sb < 0.0f))) return false;
   if (x != nullptr) {
-    x[0] = a[0] + ab[0] * t;
-    x[1] = a[1] + ab[1] * t;
-    x[2] = a[2] + ab[2] * t;
+    const float t = sa / (sa - sb);
+    for (int k = 0; k < 3; ++k) x[k] = a[k] + (b[k] - a[k]) * t;
   }
   return true;
 }
@@ -252,6 +261,20 @@ float OperandUnit(Mesh* a, Mesh* b) {
   // from it stay normal numbers.
   const long e = std::clamp(std::lround(std::log2(longest / 2.0)), -30L, 30L);
   return std::ldexp(1.0f, static_cast<int>(e));
+}
+
+// The plane limit of an operation on two meshes (their world copies):
+// kPlaneLimit units, or more where the operands stand so far from the origin
+// that float positions there are coarser: moving a corner into the world
+// rounds it by a few steps of the largest coordinate, and two faces on one
+// plane may then lie that far apart.
+float OperandPlaneLimit(Mesh* a, Mesh* b) {
+  float reach = 0.0f;
+  for (Mesh* m : {a, b})
+    for (const float v : MeshCorners(m))
+      if (std::isfinite(v)) reach = std::max(reach, std::fabs(v));
+  constexpr float kRoundingSteps = 32.0f;
+  return std::max(CSG::kPlaneLimit * CSG::unit, kRoundingSteps * FLT_EPSILON * reach);
 }
 
 // ---- The grid the split passes search ----------------------------------------
@@ -367,7 +390,95 @@ class SplitGrid {
   uint32_t stamp_ = 0;
 };
 
+// How two records of the two sides lie, by the pairs decided for their
+// triangles: as CSGPlanePairs::Facing.
+int PairFacing(const CSGTriangle& x, const CSGTriangle& y) {
+  const CSGPlanePairs& pairs = CSG::plane_pairs;
+  if (pairs.Empty() || x.face < 0 || y.face < 0) return 0;
+  return x.mesh == pairs.second ? pairs.Facing(y.face, x.face) : pairs.Facing(x.face, y.face);
+}
+
 }  // namespace
+
+// ---- Faces on one plane -------------------------------------------------------
+
+int CSGPlanePairs::PlaneFacing(const float* f, const float* g, double limit) {
+  // Unit normals and plane distances in double, from the corners as stored.
+  double n[2][3], d[2];
+  const float* t[2] = {f, g};
+  for (int k = 0; k < 2; ++k) {
+    const float* c = t[k];
+    const double e1[3] = {double(c[3]) - c[0], double(c[4]) - c[1], double(c[5]) - c[2]};
+    const double e2[3] = {double(c[6]) - c[3], double(c[7]) - c[4], double(c[8]) - c[5]};
+    double* m = n[k];
+    m[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    m[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    m[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    if (!(len > 0.0) || !std::isfinite(len)) return 0;
+    for (int a = 0; a < 3; ++a) m[a] /= len;
+    d[k] = -(m[0] * c[0] + m[1] * c[1] + m[2] * c[2]);
+  }
+  // Every corner of each within limit of the other's plane: a small
+  // triangle near a large one's plane but turned against it is not on it,
+  // since the large one's corners lie far from the small one's plane.
+  for (int k = 0; k < 2; ++k) {
+    const float* c = t[1 - k];
+    for (int i = 0; i < 9; i += 3) {
+      const double dist = n[k][0] * c[i] + n[k][1] * c[i + 1] + n[k][2] * c[i + 2] + d[k];
+      if (!(std::fabs(dist) <= limit)) return 0;
+    }
+  }
+  return n[0][0] * n[1][0] + n[0][1] * n[1][1] + n[0][2] * n[1][2] > 0.0 ? 1 : -1;
+}
+
+void CSGPlanePairs::Build(Mesh* first, Mesh* second_mesh, float limit) {
+  Clear();
+  second = second_mesh;
+  const std::vector<float> corners = MeshCorners(first);
+  const CSGRayIndex others(second_mesh);
+  const int count1 = static_cast<int>(corners.size() / 9);
+  mates_[0].resize(static_cast<size_t>(count1));
+  mates_[1].resize(static_cast<size_t>(others.Count()));
+  std::vector<int> near;
+  for (int i = 0; i < count1; ++i) {
+    const float* f = &corners[static_cast<size_t>(i) * 9];
+    float lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(std::min(f[a], f[3 + a]), f[6 + a]) - limit;
+      hi[a] = std::max(std::max(f[a], f[3 + a]), f[6 + a]) + limit;
+    }
+    others.Overlapping(lo, hi, &near);
+    for (int j : near) {
+      const int facing = PlaneFacing(f, others.Corners(j), limit);
+      if (facing == 0) continue;
+      pairs_.push_back({(static_cast<long long>(i) << 32) | j, facing});
+      mates_[0][static_cast<size_t>(i)].push_back({j, facing});
+      mates_[1][static_cast<size_t>(j)].push_back({i, facing});
+    }
+  }
+  // Filled by ascending first, each first's seconds ascending; the lists of
+  // the second side are filled by ascending first too.
+}
+
+void CSGPlanePairs::Clear() {
+  second = nullptr;
+  pairs_.clear();
+  for (auto& side : mates_) side.clear();
+}
+
+int CSGPlanePairs::Facing(int face_of_first, int face_of_second) const {
+  const long long key = (static_cast<long long>(face_of_first) << 32) | face_of_second;
+  const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<long long, int>{key, -2});
+  return it != pairs_.end() && it->first == key ? it->second : 0;
+}
+
+const std::vector<CSGPlanePairs::Mate>& CSGPlanePairs::MatesOf(bool of_second, int face) const {
+  static const std::vector<Mate> none;
+  const auto& side = mates_[of_second ? 1 : 0];
+  if (face < 0 || static_cast<size_t>(face) >= side.size()) return none;
+  return side[static_cast<size_t>(face)];
+}
 
 // ---- Tests on records -------------------------------------------------------
 
@@ -382,9 +493,21 @@ bool CSG::Degenerate(const float p0[3], const float p1[3], const float p2[3], fl
 }
 
 bool CSG::PlaneCutsEdges(const CSGTriangle& tri, const CSGTriangle& other) {
-  return EdgeCrossing(other.n, other.d, tri.p0, tri.p1, nullptr) ||
-         EdgeCrossing(other.n, other.d, tri.p1, tri.p2, nullptr) ||
-         EdgeCrossing(other.n, other.d, tri.p2, tri.p0, nullptr);
+  const float* p[3] = {tri.p0, tri.p1, tri.p2};
+  float side[3];
+  CornerSides(other.n, other.d, p, side);
+  return EdgeCrossing(side[0], side[1], p[0], p[1], nullptr) ||
+         EdgeCrossing(side[1], side[2], p[1], p[2], nullptr) ||
+         EdgeCrossing(side[2], side[0], p[2], p[0], nullptr);
+}
+
+bool CSG::PlaneReaches(const CSGTriangle& tri, const CSGTriangle& other) {
+  const float* p[3] = {tri.p0, tri.p1, tri.p2};
+  float side[3];
+  CornerSides(other.n, other.d, p, side);
+  const bool above = side[0] > 0.0f && side[1] > 0.0f && side[2] > 0.0f;
+  const bool below = side[0] < 0.0f && side[1] < 0.0f && side[2] < 0.0f;
+  return !above && !below;
 }
 
 bool CSG::BoxesOverlap(const CSGTriangle& a, const CSGTriangle& b) {
@@ -394,18 +517,19 @@ bool CSG::BoxesOverlap(const CSGTriangle& a, const CSGTriangle& b) {
 // ---- Building and cutting ---------------------------------------------------
 
 void CSG::AddPiece(Mesh* mesh, Surface* surface, const float q0[3], const float uv0[2], const float q1[3],
-                   const float uv1[2], const float q2[3], const float uv2[2], int generation) {
+                   const float uv1[2], const float q2[3], const float uv2[2], int generation, int face) {
   if (Degenerate(q0, q1, q2, kEnterLimit * unit)) return;
-  triangle_list.Append(MakeRecord(mesh, surface, q0, uv0, q1, uv1, q2, uv2, generation));
+  triangle_list.Append(MakeRecord(mesh, surface, q0, uv0, q1, uv1, q2, uv2, generation, face));
 }
 
 void CSG::BuildTriangles(Mesh* mesh) {
   if (mesh == nullptr) return;
   int left = mesh->WalkCount();
+  int face = 0;  // numbered as MeshCorners walks them
   for (auto it = mesh->surf_list.begin(); left > 0; ++it, --left) {
     Surface* s = *it;
     if (s == nullptr) continue;
-    for (int t = 0; s->HasTriangle(t); ++t) {
+    for (int t = 0; s->HasTriangle(t); ++t, ++face) {
       float p[3][3], uv[3][2];
       for (int c = 0; c < 3; ++c) {
         const int v = s->TriangleVertex(t, c);
@@ -415,7 +539,7 @@ void CSG::BuildTriangles(Mesh* mesh) {
         uv[c][0] = s->VertexU(v, 0);
         uv[c][1] = s->VertexV(v, 0);
       }
-      AddPiece(mesh, s, p[0], uv[0], p[1], uv[1], p[2], uv[2], 0);
+      AddPiece(mesh, s, p[0], uv[0], p[1], uv[1], p[2], uv[2], 0, face);
     }
   }
 }
@@ -425,34 +549,24 @@ void CSG::SplitTriangle(CSGTriangle tri, CSGTriangle cutter, int generation) {
   const float* p[3] = {tri.p0, tri.p1, tri.p2};
   const float* uv[3] = {tri.uv0, tri.uv1, tri.uv2};
   float x[3][3], xuv[3][2];  // x[i]: crossing on the edge from corner i to corner i+1
+  float side[3];
+  CornerSides(cutter.n, cutter.d, p, side);
+  // Corners on opposite sides make at most two crossings; a corner on the
+  // plane is crossed by none, so a plane through a corner and across the
+  // opposite edge crosses that edge alone and makes two pieces.
   bool crossed[3];
   for (int i = 0; i < 3; ++i) {
     const int j = (i + 1) % 3;
-    crossed[i] = EdgeCrossing(cutter.n, cutter.d, p[i], p[j], x[i]);
+    crossed[i] = EdgeCrossing(side[i], side[j], p[i], p[j], x[i]);
     if (crossed[i]) CrossingUV(p[i], p[j], x[i], uv[i], uv[j], xuv[i]);
-  }
-
-  if (crossed[0] && crossed[1] && crossed[2]) {
-    // The plane runs through a corner, so two crossings fall on it. Each
-    // corner's distance is to the nearer of the crossings on the edge
-    // leaving it and on the edge opposite it; the crossing opposite the
-    // corner with the greatest distance is dropped.
-    const float d0 = std::min(Distance(p[0], x[0]), Distance(p[0], x[1]));
-    const float d1 = std::min(Distance(p[1], x[1]), Distance(p[1], x[2]));
-    const float d2 = std::min(Distance(p[2], x[2]), Distance(p[2], x[0]));
-    if (d0 >= d1 && d0 >= d2)
-      crossed[1] = false;
-    else if (d1 >= d2)
-      crossed[2] = false;
-    else
-      crossed[0] = false;
   }
 
   Mesh* m = tri.mesh;
   Surface* s = tri.surface;
   const int k = generation;
+  const int face = tri.face;
   auto piece = [&](const float* a, const float* ua, const float* b, const float* ub, const float* c,
-                   const float* uc) { AddPiece(m, s, a, ua, b, ub, c, uc, k); };
+                   const float* uc) { AddPiece(m, s, a, ua, b, ub, c, uc, k, face); };
   const float* x01 = x[0];
   const float* x12 = x[1];
   const float* x20 = x[2];
@@ -512,7 +626,10 @@ void CSG::SplitPass(Mesh* mesh) {
       if (t.mesh != mesh || t.generation >= k) continue;
       // The grid answers only records whose boxes meet the cutter's
       // (BoxesOverlap on the boxes it keeps).
-      if (!PlaneCutsEdges(t, cutter) || !PlaneCutsEdges(cutter, t)) continue;
+      if (!PlaneCutsEdges(t, cutter) || !PlaneReaches(cutter, t)) continue;
+      // A cutter on the piece's own plane has nothing to cut, whichever way
+      // the rounding of its corners tilts it.
+      if (PairFacing(t, cutter) != 0) continue;
       if (list.count >= max_records) continue;
       const size_t first_new = list.Slots();
       SplitTriangle(t, cutter, k);
@@ -634,7 +751,47 @@ bool SlabEntry(const float lo[3], const float hi[3], const float origin[3], cons
 
 }  // namespace
 
-float CSGRayIndex::Distance(const float origin[3], const float dir[3], bool facing) const {
+void CSGRayIndex::Overlapping(const float lo[3], const float hi[3], std::vector<int>* out) const {
+  out->clear();
+  if (nodes_.empty()) return;
+  auto meets = [&](const float* a_lo, const float* a_hi) {
+    for (int a = 0; a < 3; ++a)
+      if (!(a_lo[a] <= hi[a] && lo[a] <= a_hi[a])) return false;
+    return true;
+  };
+  int stack[128];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const Node& node = nodes_[static_cast<size_t>(stack[--top])];
+    if (!meets(node.lo, node.hi)) continue;
+    if (node.left >= 0) {
+      stack[top++] = node.left;
+      stack[top++] = node.right;
+      continue;
+    }
+    for (int i = node.first; i < node.first + node.count; ++i) {
+      const int tri = order_[static_cast<size_t>(i)];
+      const float* c = Corners(tri);
+      float t_lo[3], t_hi[3];
+      for (int a = 0; a < 3; ++a) {
+        t_lo[a] = std::min(std::min(c[a], c[3 + a]), c[6 + a]);
+        t_hi[a] = std::max(std::max(c[a], c[3 + a]), c[6 + a]);
+      }
+      if (meets(t_lo, t_hi)) out->push_back(tri);
+    }
+  }
+  std::sort(out->begin(), out->end());
+}
+
+float CSGRayIndex::Distance(const float origin[3], const float dir[3], bool facing,
+                            const std::vector<CSGPlanePairs::Mate>* skip) const {
+  auto skipped = [skip](int tri) {
+    if (skip == nullptr || skip->empty()) return false;
+    const auto it = std::lower_bound(skip->begin(), skip->end(), tri,
+                                     [](const CSGPlanePairs::Mate& m, int t) { return m.face < t; });
+    return it != skip->end() && it->face == tri;
+  };
   float best = CSG::kNoHit;
   if (nodes_.empty()) return best;
   const float det_limit = DetLimit();
@@ -662,8 +819,9 @@ float CSGRayIndex::Distance(const float origin[3], const float dir[3], bool faci
     if (node.left < 0) {
       for (int i = node.first; i < node.first + node.count; ++i) {
         float dist;
-        const float* c = &corners_[static_cast<size_t>(order_[static_cast<size_t>(i)]) * 9];
-        if (RayHitFacing(c, origin, dir, facing, det_limit, &dist) && dist < best) best = dist;
+        const int tri = order_[static_cast<size_t>(i)];
+        if (skipped(tri)) continue;
+        if (RayHitFacing(Corners(tri), origin, dir, facing, det_limit, &dist) && dist < best) best = dist;
       }
       continue;
     }
@@ -715,10 +873,38 @@ Mesh* CSG::WorldCopy(Mesh* mesh) {
   return copy;
 }
 
-void CSG::Rebuild(Mesh* mesh, Mesh* other, bool keep_inside, bool keep_touching) {
+namespace {
+
+// Whether the point, moved along n (a unit normal of the plane the triangle
+// lies on), meets the triangle g (nine floats): its place on the plane lies
+// within g, edges included. In double, with a margin far below any piece's
+// width: a centre on the edge two triangles of one face share lies on both.
+bool OnTriangle(const float centre[3], const float n[3], const float* g) {
+  const double e1[3] = {double(g[3]) - g[0], double(g[4]) - g[1], double(g[5]) - g[2]};
+  const double e2[3] = {double(g[6]) - g[0], double(g[7]) - g[1], double(g[8]) - g[2]};
+  const double dir[3] = {n[0], n[1], n[2]};
+  const double p[3] = {dir[1] * e2[2] - dir[2] * e2[1], dir[2] * e2[0] - dir[0] * e2[2],
+                       dir[0] * e2[1] - dir[1] * e2[0]};
+  const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+  if (!(std::fabs(det) > 0.0)) return false;
+  const double tv[3] = {double(centre[0]) - g[0], double(centre[1]) - g[1], double(centre[2]) - g[2]};
+  const double u = (tv[0] * p[0] + tv[1] * p[1] + tv[2] * p[2]) / det;
+  const double q[3] = {tv[1] * e1[2] - tv[2] * e1[1], tv[2] * e1[0] - tv[0] * e1[2],
+                       tv[0] * e1[1] - tv[1] * e1[0]};
+  const double v = (dir[0] * q[0] + dir[1] * q[1] + dir[2] * q[2]) / det;
+  constexpr double kMargin = 1e-9;
+  return u >= -kMargin && v >= -kMargin && u + v <= 1.0 + kMargin;
+}
+
+}  // namespace
+
+void CSG::Rebuild(Mesh* mesh, Mesh* other, bool keep_inside, bool keep_touching, bool keep_facing_away) {
   if (mesh == nullptr) return;
   Mesh* solid = WorldCopy(other);
   const CSGRayIndex rays(solid);
+  // The other mesh's triangles are numbered in walk order, as the pairs
+  // number them: its copy walks as it does.
+  const bool of_second = mesh == plane_pairs.second;
 
   std::vector<Surface*> surfaces;
   int left = mesh->WalkCount();
@@ -749,16 +935,32 @@ void CSG::Rebuild(Mesh* mesh, Mesh* other, bool keep_inside, bool keep_touching)
       float centre[3];
       for (int a = 0; a < 3; ++a)
         centre[a] = static_cast<float>((t.p0[a] + t.p1[a] + t.p2[a]) * (1.0 / 3.0));
-      const float dir[3] = {-t.n[0], -t.n[1], -t.n[2]};
-      const float lf = rays.Distance(centre, dir, true);
-      const float lb = rays.Distance(centre, dir, false);
-      const bool inside = lf > lb;
-      // Faces lying on each other meet to within rounding. A wider margin
-      // takes the other mesh's surface for one lying on a small piece when
-      // it merely passes close to the piece's centre, as it does along every
-      // seam, and drops the piece.
-      const bool touching = lf <= lb && lf < 0.00001f * unit;
-      const bool keep = touching ? keep_touching : (keep_inside ? inside : !inside);
+      // A piece of a triangle that lies on one plane with triangles of the
+      // other mesh lies on the other's surface where its centre falls
+      // within one of them; which way they face decides.
+      const std::vector<CSGPlanePairs::Mate>& mates = plane_pairs.MatesOf(of_second, t.face);
+      int on = 0;
+      for (const CSGPlanePairs::Mate& m : mates) {
+        if (m.face < rays.Count() && OnTriangle(centre, t.n, rays.Corners(m.face))) {
+          on = m.facing;
+          break;
+        }
+      }
+      bool keep;
+      if (on > 0) {
+        keep = keep_touching;
+      } else if (on < 0) {
+        keep = keep_facing_away;
+      } else {
+        // Elsewhere rays decide. They pass over the triangles on the
+        // piece's plane: its centre lies off them, and a hit at a rounding's
+        // distance before or behind the centre would say nothing.
+        const float dir[3] = {-t.n[0], -t.n[1], -t.n[2]};
+        const float lf = rays.Distance(centre, dir, true, &mates);
+        const float lb = rays.Distance(centre, dir, false, &mates);
+        const bool inside = lf > lb;
+        keep = keep_inside ? inside : !inside;
+      }
       if (!keep) continue;
       // Three vertices of its own per triangle: a full surface continues in
       // a new one with the same brush rather than wrapping its 16-bit corners.
@@ -795,10 +997,14 @@ Mesh* CSG::MeshCSG(Mesh* mesh1, Mesh* mesh2, int method) {
   // Every limit from here on is measured in the operands' own unit, so the
   // result does not depend on the units the model is made in.
   unit = OperandUnit(a, b);
+  // Which faces of the two lie on one plane is decided here, once, and
+  // every cut and every sorting below goes by it.
+  plane_limit = OperandPlaneLimit(a, b);
+  plane_pairs.Build(a, b, plane_limit);
   BuildTriangles(a);
   BuildTriangles(b);
   SplitLoop(a);
-  Rebuild(a, mesh2, method == 2, false);
+  Rebuild(a, mesh2, method == 2, false, false);
   triangle_list.Clear();
 
   // Mesh 2's triangles, cut by mesh 1's planes, classified against mesh 1.
@@ -809,10 +1015,16 @@ Mesh* CSG::MeshCSG(Mesh* mesh1, Mesh* mesh2, int method) {
   // A face of mesh 2 lying on a face of mesh 1 that faces the same way
   // bounds both the union and the intersection: it is kept once, from mesh 2
   // (mesh 1's copy of it was dropped above), so neither result has a hole
-  // there.
-  Rebuild(b, mesh1, method != 1, method == 1 || method == 2);
+  // there. Faces lying on each other facing each other bound neither the
+  // union (they are its inner wall) nor the intersection (it has no volume
+  // there); for the subtraction the one of mesh 2, turned below, stands for
+  // mesh 1's.
+  const bool sub = method != 1 && method != 2;
+  Rebuild(b, mesh1, method != 1, method == 1 || method == 2, sub);
   c->FreeEntity();
   triangle_list.Release();
+  plane_pairs.Clear();
+  plane_limit = kPlaneLimit;
   unit = 1.0f;
 
   // What is kept of mesh 2 bounds the cavity: turn it to face into it.

@@ -11,6 +11,7 @@
 
 #include "engine/core/brush.h"
 #include "engine/core/entity.h"
+#include "engine/core/pivot.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "tests/geometry/geometry_fixtures.h"
@@ -107,7 +108,8 @@ int UncoveredEdges(const std::vector<Tri>& tris, double tol) {
       lo[a] = std::min({lo[a], e.a[a], e.b[a]});
       hi[a] = std::max({hi[a], e.a[a], e.b[a]});
     }
-  const int cells = 32;
+  // About one cell per edge, up to 32 a side.
+  const int cells = std::clamp(static_cast<int>(std::cbrt(static_cast<double>(edges.size()))), 1, 32);
   auto cell = [&](int a, double v) {
     const double w = std::max(hi[a] - lo[a], 1e-30);
     return std::clamp(static_cast<int>((v - lo[a]) / w * cells), 0, cells - 1);
@@ -517,6 +519,85 @@ TEST_F(CSGTest, FacesLyingOnEachOtherAreKeptOnceFromTheSecondMesh) {
   }
 }
 
+// Faces of the two operands that lie on one plane in their parent's frame,
+// with that parent turned: the world copies put such faces a few float
+// steps apart, and every piece of them must still be sorted as lying on the
+// other operand's face. Layouts: cubes side by side along x at several
+// offsets (overlapping by any amount, and touching face to face at 2); a
+// wall with a door cut through it flush with its foot; and a box standing
+// on another's top face. Turns: none, quarter turns (whose sines and
+// cosines are not exact in float), the turns of a level's pieces, and
+// random ones; each at the origin and a hundred units away, where float
+// positions are coarser.
+struct PlanarLayout {
+  std::string name;
+  V3 a_scale, b_scale, b_pos;
+  double volume[3];  // true volume of subtraction, union, intersection
+};
+
+double Overlap(double offset) { return std::max(0.0, 2.0 - offset) * 4.0; }
+
+PlanarLayout SideBySide(double offset) {
+  const double o = Overlap(offset);
+  return {"side by side at " + std::to_string(offset), {1, 1, 1}, {1, 1, 1}, {offset, 0, 0},
+          {8 - o, 16 - o, o}};
+}
+
+TEST_F(CSGTest, FacesOnOnePlaneAreOnePlaneInATurnedFrame) {
+  const PlanarLayout layouts[] = {
+      SideBySide(1.0), SideBySide(0.25), SideBySide(1.75), SideBySide(2.0),
+      // The wall (8 x 4 x 0.5) minus a door 1 x 2 x 1 standing on its foot.
+      {"door", {4, 2, 0.25}, {0.5, 1, 0.5}, {0, -1, 0}, {15, 17, 1}},
+      // A 1 x 1 x 1 box standing on the cube's top face: they touch only in
+      // a plane, so the union is both and the intersection is empty.
+      {"box on top", {1, 1, 1}, {0.5, 0.5, 0.5}, {0.2, 1.5, -0.3}, {8, 9, 0}},
+  };
+  std::vector<V3> turns = {{0, 0, 0},   {0, 90, 0},   {90, 0, 0},  {0, 45, 0},  {0, 30, 0},
+                           {10, 0, 0},  {23, 41, 17}, {33, -8, 71}, {0, 0, 90}, {90, 90, 0},
+                           {0, 180, 0}, {-90, 0, 270}, {180, 90, -90}};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> angle(-180, 180);
+  for (int i = 0; i < 12; ++i) turns.push_back({angle(rng), angle(rng), angle(rng)});
+  struct Frame {
+    V3 turn;
+    float away;
+  };
+  std::vector<Frame> frames;
+  for (const float away : {0.0f, 100.0f})
+    for (const V3& turn : turns) frames.push_back({turn, away});
+
+  for (const PlanarLayout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const double size = std::max(layout.volume[0] + layout.volume[2], 1.0);
+    for (const Frame& f : frames) {
+      SCOPED_TRACE("turn " + std::to_string(f.turn[0]) + " " + std::to_string(f.turn[1]) + " " +
+                   std::to_string(f.turn[2]) + " at " + std::to_string(f.away));
+      Pivot* frame = Pivot::CreatePivot();
+      frame->RotateEntity(float(f.turn[0]), float(f.turn[1]), float(f.turn[2]));
+      frame->PositionEntity(f.away, -0.7f * f.away, 0.3f * f.away);
+      Mesh* a = Mesh::CreateCube(frame);
+      a->ScaleEntity(float(layout.a_scale[0]), float(layout.a_scale[1]), float(layout.a_scale[2]));
+      Mesh* b = Mesh::CreateCube(frame);
+      b->ScaleEntity(float(layout.b_scale[0]), float(layout.b_scale[1]), float(layout.b_scale[2]));
+      b->PositionEntity(float(layout.b_pos[0]), float(layout.b_pos[1]), float(layout.b_pos[2]));
+      const std::vector<Tri> a_tris = WorldTris(a), b_tris = WorldTris(b);
+      for (int method = 0; method < 3; ++method) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        Mesh* r = CSG::MeshCSG(a, b, method);
+        const std::vector<Tri> tris = WorldTris(r);
+        EXPECT_NEAR(Volume(tris), layout.volume[method], 1e-3 * size);
+        EXPECT_EQ(UncoveredEdges(tris, 1e-4), 0);
+        EXPECT_EQ(MisplacedTriangles(tris, a_tris, b_tris, method, 1e-3), 0);
+        if (layout.volume[method] == 0) {
+          EXPECT_EQ(tris.size(), 0u) << "faces lying on each other kept";
+        }
+        r->FreeEntity();
+      }
+      frame->FreeEntity();
+    }
+  }
+}
+
 TEST_F(CSGTest, OperandsAreUnchangedAndOnlyTheResultIsLeft) {
   Mesh* a = Mesh::CreateCube();
   Mesh* child = Mesh::CreateCube(a);
@@ -578,10 +659,11 @@ TEST_F(CSGTest, SplitTriangleCases) {
       {"TwoEdges", 1.0f, 0.0f, 3},
       {"ThroughCornerAndOppositeEdge", 0.0f, -1.0f, 2},  // x - y = 0 through (0,0,0)
       {"Misses", 5.0f, 0.0f, 0},
-      {"AlongAnEdge", 0.0f, 0.0f, 1},  // the plane holds the edge p2p0: one copy
-      // Both pieces at the tip have an edge of 0.000005, under the sliver
-      // limit: only the wide piece is left.
-      {"SliversDropped", 3.999995f, 0.0f, 1},
+      {"AlongAnEdge", 0.0f, 0.0f, 0},  // the plane holds the edge p2p0: nothing crossed
+      // The tip lies within the plane limit: it lies on the plane, and no
+      // sliver 0.000005 wide is cut off.
+      {"CornerWithinThePlaneLimit", 3.999995f, 0.0f, 0},
+      {"CornerJustBeyondThePlaneLimit", 3.99995f, 0.0f, 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -706,7 +788,7 @@ void SplitPassByWalk(Mesh* m) {
       if (!list.Live(t)) continue;
       if (list[t].mesh != m || list[t].generation >= k) continue;
       if (!CSG::BoxesOverlap(list[t], list[r]) || !CSG::PlaneCutsEdges(list[t], list[r]) ||
-          !CSG::PlaneCutsEdges(list[r], list[t]))
+          !CSG::PlaneReaches(list[r], list[t]))
         continue;
       CSG::SplitTriangle(list[t], list[r], k);
       list.Remove(t);
