@@ -166,9 +166,9 @@ Ref<TMesh> CreateQuad(const Ref<TEntity>& parent = nullptr);
 // The mesh that a boolean operation of the two meshes makes: method 0
 // subtracts mesh2 from mesh1, 1 joins them, 2 keeps what both hold. Its
 // vertices are in world space and its own transform is the identity. Faces
-// of the two that lie on one plane, to within 1e-5 of the operands' size
-// (more far from the origin, where float positions are coarser), count as
-// one plane in any frame: where they lie on each other, the union and the
+// of the two that lie on one plane, to within a hundred-thousandth of half
+// the larger operand's size (more far from the origin, where float
+// positions are coarser), count as one plane in any frame: where they lie on each other, the union and the
 // intersection keep mesh2's face once, the subtraction neither; where they
 // face each other (boxes standing on each other), only the subtraction
 // keeps a face there.

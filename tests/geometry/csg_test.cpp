@@ -546,6 +546,8 @@ PlanarLayout SideBySide(double offset) {
 TEST_F(CSGTest, FacesOnOnePlaneAreOnePlaneInATurnedFrame) {
   const PlanarLayout layouts[] = {
       SideBySide(1.0), SideBySide(0.25), SideBySide(1.75), SideBySide(2.0),
+      // Moved on two axes: only the faces z = -1 and z = 1 lie on one plane.
+      {"shifted on x and y", {1, 1, 1}, {1, 1, 1}, {0.6, 0.4, 0}, {3.52, 11.52, 4.48}},
       // The wall (8 x 4 x 0.5) minus a door 1 x 2 x 1 standing on its foot.
       {"door", {4, 2, 0.25}, {0.5, 1, 0.5}, {0, -1, 0}, {15, 17, 1}},
       // A 1 x 1 x 1 box standing on the cube's top face: they touch only in
