@@ -237,12 +237,23 @@ std::vector<float> MeshCorners(Mesh* mesh) {
   return out;
 }
 
-// The unit of an operation on two meshes (the world copies of the operands):
+// The unit and the plane limit of an operation on two meshes (the world
+// copies of the operands), from one walk over their corners. The unit is
 // the power of two nearest, on a log scale, to half the longest side of the
-// bounds of the larger one. Corners that are not finite do not count; with
-// none left, 1.
-float OperandUnit(Mesh* a, Mesh* b) {
+// bounds of the larger one (1 with no finite corner). The plane limit is
+// kPlaneLimit units, or more where the operands stand so far from the
+// origin that float positions there are coarser: moving a corner into the
+// world rounds it by a few steps of the largest coordinate, and two faces
+// on one plane may then lie that far apart. Corners that are not finite do
+// not count.
+struct OperandScale {
+  float unit = 1.0f;
+  float plane_limit = CSG::kPlaneLimit;
+};
+
+OperandScale MeasureOperands(Mesh* a, Mesh* b) {
   double longest = 0.0;
+  float reach = 0.0f;
   for (Mesh* m : {a, b}) {
     const std::vector<float> c = MeshCorners(m);
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -251,30 +262,22 @@ float OperandUnit(Mesh* a, Mesh* b) {
       for (int k = 0; k < 3; ++k) {
         lo[k] = std::min(lo[k], static_cast<double>(c[i + k]));
         hi[k] = std::max(hi[k], static_cast<double>(c[i + k]));
+        reach = std::max(reach, std::fabs(c[i + k]));
       }
     }
     for (int k = 0; k < 3; ++k)
       if (hi[k] >= lo[k]) longest = std::max(longest, hi[k] - lo[k]);
   }
-  if (!(longest > 0.0)) return 1.0f;
-  // Kept well inside float range, so that its square and the limits made
-  // from it stay normal numbers.
-  const long e = std::clamp(std::lround(std::log2(longest / 2.0)), -30L, 30L);
-  return std::ldexp(1.0f, static_cast<int>(e));
-}
-
-// The plane limit of an operation on two meshes (their world copies):
-// kPlaneLimit units, or more where the operands stand so far from the origin
-// that float positions there are coarser: moving a corner into the world
-// rounds it by a few steps of the largest coordinate, and two faces on one
-// plane may then lie that far apart.
-float OperandPlaneLimit(Mesh* a, Mesh* b) {
-  float reach = 0.0f;
-  for (Mesh* m : {a, b})
-    for (const float v : MeshCorners(m))
-      if (std::isfinite(v)) reach = std::max(reach, std::fabs(v));
+  OperandScale scale;
+  if (longest > 0.0) {
+    // Kept well inside float range, so that its square and the limits made
+    // from it stay normal numbers.
+    const long e = std::clamp(std::lround(std::log2(longest / 2.0)), -30L, 30L);
+    scale.unit = std::ldexp(1.0f, static_cast<int>(e));
+  }
   constexpr float kRoundingSteps = 32.0f;
-  return std::max(CSG::kPlaneLimit * CSG::unit, kRoundingSteps * FLT_EPSILON * reach);
+  scale.plane_limit = std::max(CSG::kPlaneLimit * scale.unit, kRoundingSteps * FLT_EPSILON * reach);
+  return scale;
 }
 
 // ---- The grid the split passes search ----------------------------------------
@@ -441,6 +444,8 @@ void CSGPlanePairs::Build(Mesh* first, Mesh* second_mesh, float limit) {
   mates_[0].resize(static_cast<size_t>(count1));
   mates_[1].resize(static_cast<size_t>(others.Count()));
   std::vector<int> near;
+  // Both sides' lists come out by ascending number: the firsts are walked
+  // in order, and each one's seconds come sorted.
   for (int i = 0; i < count1; ++i) {
     const float* f = &corners[static_cast<size_t>(i) * 9];
     float lo[3], hi[3];
@@ -452,25 +457,28 @@ void CSGPlanePairs::Build(Mesh* first, Mesh* second_mesh, float limit) {
     for (int j : near) {
       const int facing = PlaneFacing(f, others.Corners(j), limit);
       if (facing == 0) continue;
-      pairs_.push_back({(static_cast<long long>(i) << 32) | j, facing});
       mates_[0][static_cast<size_t>(i)].push_back({j, facing});
       mates_[1][static_cast<size_t>(j)].push_back({i, facing});
+      any_ = true;
     }
   }
-  // Filled by ascending first, each first's seconds ascending; the lists of
-  // the second side are filled by ascending first too.
 }
 
 void CSGPlanePairs::Clear() {
   second = nullptr;
-  pairs_.clear();
+  any_ = false;
   for (auto& side : mates_) side.clear();
 }
 
+const CSGPlanePairs::Mate* CSGPlanePairs::Find(const std::vector<Mate>& mates, int face) {
+  const auto it = std::lower_bound(mates.begin(), mates.end(), face,
+                                   [](const Mate& m, int f) { return m.face < f; });
+  return it != mates.end() && it->face == face ? &*it : nullptr;
+}
+
 int CSGPlanePairs::Facing(int face_of_first, int face_of_second) const {
-  const long long key = (static_cast<long long>(face_of_first) << 32) | face_of_second;
-  const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<long long, int>{key, -2});
-  return it != pairs_.end() && it->first == key ? it->second : 0;
+  const Mate* m = Find(MatesOf(false, face_of_first), face_of_second);
+  return m != nullptr ? m->facing : 0;
 }
 
 const std::vector<CSGPlanePairs::Mate>& CSGPlanePairs::MatesOf(bool of_second, int face) const {
@@ -787,10 +795,7 @@ void CSGRayIndex::Overlapping(const float lo[3], const float hi[3], std::vector<
 float CSGRayIndex::Distance(const float origin[3], const float dir[3], bool facing,
                             const std::vector<CSGPlanePairs::Mate>* skip) const {
   auto skipped = [skip](int tri) {
-    if (skip == nullptr || skip->empty()) return false;
-    const auto it = std::lower_bound(skip->begin(), skip->end(), tri,
-                                     [](const CSGPlanePairs::Mate& m, int t) { return m.face < t; });
-    return it != skip->end() && it->face == tri;
+    return skip != nullptr && !skip->empty() && CSGPlanePairs::Find(*skip, tri) != nullptr;
   };
   float best = CSG::kNoHit;
   if (nodes_.empty()) return best;
@@ -996,10 +1001,11 @@ Mesh* CSG::MeshCSG(Mesh* mesh1, Mesh* mesh2, int method) {
   }
   // Every limit from here on is measured in the operands' own unit, so the
   // result does not depend on the units the model is made in.
-  unit = OperandUnit(a, b);
+  const OperandScale scale = MeasureOperands(a, b);
+  unit = scale.unit;
   // Which faces of the two lie on one plane is decided here, once, and
   // every cut and every sorting below goes by it.
-  plane_limit = OperandPlaneLimit(a, b);
+  plane_limit = scale.plane_limit;
   plane_pairs.Build(a, b, plane_limit);
   BuildTriangles(a);
   BuildTriangles(b);

@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 class Mesh;
@@ -87,7 +86,7 @@ class CSGPlanePairs {
   // of either triangle may lie from the other's plane.
   void Build(Mesh* first, Mesh* second, float limit);
   void Clear();
-  bool Empty() const { return pairs_.empty(); }
+  bool Empty() const { return !any_; }
   // The mesh whose triangles are the second of each pair; pieces of any
   // other mesh count as the first's (the first operand is copied anew for
   // the second half of an operation).
@@ -103,14 +102,16 @@ class CSGPlanePairs {
     int facing;
   };
   const std::vector<Mate>& MatesOf(bool of_second, int face) const;
+  // The entry for face in a list of mates sorted by number; null if none.
+  static const Mate* Find(const std::vector<Mate>& mates, int face);
 
   // Whether the two triangles (nine floats each) lie on one plane within
   // limit, and how they face: as Facing. The same answer either way round.
   static int PlaneFacing(const float* f, const float* g, double limit);
 
  private:
-  std::vector<std::vector<Mate>> mates_[2];
-  std::vector<std::pair<long long, int>> pairs_;  // (first << 32 | second, facing), sorted
+  std::vector<std::vector<Mate>> mates_[2];  // by face of the first, of the second
+  bool any_ = false;
 };
 
 class CSG {
